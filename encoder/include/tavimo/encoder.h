@@ -1,0 +1,154 @@
+// Code 128 encoding for the Strivane bar code fonts.
+//
+// A bar code is printed by setting the font string (start character, data
+// characters, checksum character, stop character) in one of the fonts. This
+// header declares the encoding modes, the options read by Make, the result of
+// an encoding with the record that the output commands read, the two
+// value-to-character maps of the font families and the special characters of
+// the Insert command. Text is held as Unicode code points; every character the
+// encoder writes (33-126, 194-206, 226, 228) is its Windows-1252 code too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavimo {
+
+enum class Mode { SubsetA, SubsetB, SubsetC, SCC14, SSCC18, AutoSense };
+
+// AB: faces for subsets A and B. C: faces for subset C, the shipping codes and
+// AutoSense.
+enum class Family { AB, C };
+
+struct Options {
+    Mode mode = Mode::SubsetB;
+    bool uccEan = false;       // "UCC/EAN": FNC1 after the start
+    bool noQuotes = false;     // "No quotes?": 226 in place of a data double quote
+    bool showChecksum = false; // "Show checksum?": report after the font string
+};
+
+// Fixed characters of both families.
+inline constexpr char32_t kStartA = U'{';
+inline constexpr char32_t kStartB = U'|';
+inline constexpr char32_t kStartC = U'}';
+inline constexpr char32_t kStop = U'~';
+inline constexpr char32_t kFnc1AB = 205; // FNC1 in the AB family
+inline constexpr char32_t kFnc1C = 206;  // FNC1 in the C family
+inline constexpr char32_t kAltQuote = 226;
+
+// The character that draws a symbol value (0 to 102) in each family. Where the
+// map gives the double quote (34), alternateQuote gives 226 instead.
+constexpr char32_t FontCharAB(int value, bool alternateQuote) {
+    if (value == 0)
+        return 228;
+    if (value <= 90)
+        return (value == 2 && alternateQuote) ? kAltQuote : char32_t(value + 32);
+    return char32_t(value + 103);
+}
+constexpr char32_t FontCharC(int value, bool alternateQuote) {
+    if (value <= 89)
+        return (value == 1 && alternateQuote) ? kAltQuote : char32_t(value + 33);
+    return char32_t(value + 104);
+}
+
+// True when text is exactly two characters, both digits 0 to 9.
+bool IsDigitPair(std::u32string_view text);
+
+enum class AutoSubset { B, C };
+// AutoSense's switching test over the next four characters (fewer at the end).
+bool SubsetSwitchDue(std::u32string_view window, AutoSubset current);
+
+// What the last successful Make leaves for the output commands.
+struct LastBarCode {
+    std::u32string checksumText;     // "  %d" of the checksum value
+    char32_t checksumChar = 0;       // as written into the font string
+    char32_t mod10Digit = 0;         // SCC-14 and SSCC-18 only
+    std::u32string humanReadableText; // SCC-14 and SSCC-18 line; empty after subset C
+};
+
+// The outcome of one encoding. Reuse one object for many encodings: its
+// buffers keep their capacity, so encoding then allocates nothing.
+struct Encoding {
+    bool ok = false;
+    std::string error; // UTF-8 message when !ok
+
+    Family family = Family::AB;
+    std::u32string fontString; // start, FNC1, data, checksum, stop
+    std::u32string report;     // the "Show checksum?" report, or empty
+    int sum = 0;               // weighted sum, start value included
+    int checksumValue = 0;     // sum mod 103
+    char32_t checksumCode = 0; // checksum character before the alternate quote
+    char32_t checksumChar = 0; // checksum character as written (226 for 34)
+
+    bool shippingCode = false;        // SCC-14 or SSCC-18
+    char32_t mod10Digit = 0;          // shipping codes: the check digit ('0'-'9')
+    std::u32string humanReadableText; // shipping codes: the human-readable line
+
+    // The text of the font string box: font string and report.
+    std::u32string barTextOut() const { return fontString + report; }
+    // The preview: font string and two blanks.
+    std::u32string previewText() const { return fontString + U"  "; }
+    // "  %d" of the checksum value.
+    std::u32string checksumText() const;
+    // Folds this successful encoding into the record the way a Make does:
+    // checksum fields always, check digit and human-readable line for the
+    // shipping codes, an empty human-readable line for subset C.
+    void updateLastBarCode(LastBarCode& last, Mode mode) const;
+};
+
+// Encodes data in the options' mode. Never throws for any input; on failure
+// out.ok is false and out.error holds the message.
+void Encode(std::u32string_view data, const Options& options, Encoding& out);
+Encoding Encode(std::u32string_view data, const Options& options);
+
+// Failure messages.
+namespace msg {
+inline constexpr std::string_view NoData = "Error, no data to bar code";
+inline constexpr std::string_view OnlyNumbers =
+    "Error, you can only use numbers in bar code 128 Subset C";
+inline constexpr std::string_view EvenDigits = "Error, you must encode an even number of digits";
+inline constexpr std::string_view SplitPair =
+    "Error, a special character can't stand between the two digits of a pair in bar code 128 "
+    "Subset C";
+inline constexpr std::string_view Scc14Length =
+    "Error, SCC-14 data is 13 digits long plus a checksum that we calculate";
+inline constexpr std::string_view Sscc18Length =
+    "Error, SSCC-18 data is 17 digits long plus a checksum that we calculate";
+} // namespace msg
+
+// "Error: input character "%c" not legal in bar code 128 subset %c".
+std::string IllegalCharacterMessage(char32_t c, char subset);
+
+// The Insert command's choice for an item of the special-character list.
+struct SpecialCharacter {
+    enum class Outcome {
+        Append,  // append ch to the data
+        Error,   // show message
+        Nothing, // a subset A "Ct..." text naming no control letter
+    };
+    Outcome outcome = Outcome::Nothing;
+    char32_t ch = 0;
+    std::string_view message;
+};
+SpecialCharacter InsertSpecialCharacter(Mode mode, std::u32string_view itemText);
+
+// The 34 items of the special-character list, in order.
+inline constexpr std::string_view kSpecialItems[] = {
+    "FNC1",   "FNC2",   "FNC3",   "FNC4",      "CodeA",     "CodeB",
+    "CodeC",  "Null",   "Bell",   "Tab",       "Line Feed", "Form Feed",
+    "Carriage Return", "Escape", "Ctrl-A", "Ctrl-B", "Ctrl-C", "Ctrl-D",
+    "Ctrl-E", "Ctrl-F", "Ctrl-H", "Ctrl-K",    "Ctrl-N",    "Ctrl-P",
+    "Ctrl-Q", "Ctrl-R", "Ctrl-S", "Ctrl-T",    "Ctrl-U",    "Ctrl-V",
+    "Ctrl-W", "Ctrl-X", "Ctrl-Y", "Ctrl-Z"};
+
+// UTF-8 and the code points the encoder works in.
+// Decodes text into out (replaced). Returns false on invalid UTF-8 (overlong
+// forms, surrogates, values above 0x10FFFF, truncated sequences).
+bool DecodeUtf8(std::string_view text, std::u32string& out);
+// Appends the UTF-8 form of text to out.
+void AppendUtf8(std::u32string_view text, std::string& out);
+std::string ToUtf8(std::u32string_view text);
+std::u32string FromUtf8(std::string_view text); // invalid bytes become U+FFFD
+
+} // namespace tavimo
