@@ -3,6 +3,7 @@
 #include "qtplatform.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QMessageBox>
@@ -26,6 +27,16 @@ void setPlatform(Platform* p) { current = p; }
 
 void showWarningBox(QWidget* mainWindow, const QString& text) {
     platform().warning(mainWindow, text);
+}
+
+QString dataFolder() {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {QStringLiteral("../share/tavimo"), QStringLiteral("../data"), QStringLiteral("data")}) {
+        if (bin.exists(candidate))
+            return QDir::cleanPath(bin.filePath(candidate));
+    }
+    return QDir::cleanPath(bin.filePath(QStringLiteral("../share/tavimo")));
 }
 
 void QtPlatform::beep() { QApplication::beep(); }

@@ -44,6 +44,11 @@ Platform& platform();
 // Installs p (not owned) as the platform; nullptr returns to the real one.
 void setPlatform(Platform* p);
 
+// The folder of the program's data (help, tips, label templates): the
+// installed share/tavimo beside the program's bin folder, or the data folder
+// of a build tree. Without a final "/".
+QString dataFolder();
+
 // Shows the warning box the way every warning of the program is shown.
 void showWarningBox(QWidget* mainWindow, const QString& text);
 

@@ -1,0 +1,16 @@
+// The commands that take a made bar code out of the main window.
+#include "tform1.h"
+
+#include "ui_TForm1.h"
+
+namespace tavimo {
+
+void TForm1::CopyClipBoardClickClick() { focusData(); }
+
+void TForm1::PrintBarCodeClickClick() { focusData(); }
+
+void TForm1::PrintLabelsClick() { focusData(); }
+
+void TForm1::BuildGraphicClick() { focusData(); }
+
+} // namespace tavimo

@@ -1,0 +1,36 @@
+// The preview box is a rich text box: a control font plus per-character
+// fonts. These helpers set its text and fonts and read them back run by run.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <vector>
+
+class QTextEdit;
+class QTextDocument;
+
+namespace tavimo {
+
+// A font by face name and size in points.
+QFont pointFont(const QString& family, int points);
+
+// Replaces the whole text, every character in controlFont, which also becomes
+// the box's font.
+void setPreviewText(QTextEdit* box, const QString& text, const QFont& controlFont);
+
+// Gives the characters [start, start + length) the font's face and size.
+void setCharacterFont(QTextEdit* box, int start, int length, const QFont& font);
+
+// A stretch of text in one face and size. Line breaks come as "\n" runs
+// of their own.
+struct PreviewRun {
+    QString text;
+    QString family;
+    qreal pointSize = -1; // -1 when the size is in pixels
+    int pixelSize = -1;   // -1 when the size is in points
+    bool operator==(const PreviewRun&) const = default;
+};
+
+std::vector<PreviewRun> previewRuns(const QTextDocument* document);
+
+} // namespace tavimo

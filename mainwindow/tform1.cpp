@@ -1,0 +1,380 @@
+#include "tform1.h"
+
+#include "platform.h"
+#include "preview.h"
+#include "ui_TForm1.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QScreen>
+#include <QTextDocument>
+
+// The button pictures live in this library's resources.
+static void initResources() { Q_INIT_RESOURCE(mainwindow); }
+
+namespace tavimo {
+
+namespace {
+
+QString qs(std::u32string_view s) {
+    return QString::fromUcs4(s.data(), qsizetype(s.size()));
+}
+
+QString qs(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// The faces the window's texts are set in. "MS Sans Serif" is not found on
+// Linux desktops; Liberation Sans has Arial's metrics, which fit the captions
+// at the window's pixel heights.
+const QString kUiFace = QStringLiteral("Liberation Sans");
+
+QFont pixelFont(int pixels, bool bold = false) {
+    QFont f(kUiFace);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+const QString TForm1::kProductPage = QStringLiteral("https://tavimo.quenlar.example/tavimo.htm");
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
+    initResources();
+    ui->setupUi(this);
+    setFixedSize(477, 398);
+    applyFonts();
+    connectControls();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::applyFonts() {
+    setFont(pixelFont(10));
+    const QFont bold11 = pixelFont(11, true);
+    for (QWidget* w : {static_cast<QWidget*>(ui->Subset), static_cast<QWidget*>(ui->FontSize),
+                       static_cast<QWidget*>(ui->GroupBox2), static_cast<QWidget*>(ui->GroupBox1)})
+        w->setFont(bold11);
+    for (QWidget* w : ui->Panel1->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractButton*>(w) && w->parentWidget() != ui->Panel1)
+            w->setFont(pixelFont(11));
+    }
+    ui->PointSize->setFont(pixelFont(11));
+    ui->DispSums->setFont(pixelFont(9));
+    for (QWidget* w : {static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->StaticText4),
+                       static_cast<QWidget*>(ui->StaticText6), static_cast<QWidget*>(ui->StaticText7),
+                       static_cast<QWidget*>(ui->InsertFNC1)})
+        w->setFont(pixelFont(10, true));
+    ui->BarTextInput->setFont(pixelFont(15));
+    ui->BarTextOut->setFont(pixelFont(15));
+    QFont link = pixelFont(10);
+    link.setUnderline(true);
+    ui->StaticText2->setFont(link);
+    ui->StaticText2->setStyleSheet(QStringLiteral("color: #0000c0"));
+    setPreviewText(ui->BarCodeOut, QString(), pixelFont(10));
+}
+
+template <class F> auto TForm1::guarded(F handler) {
+    // An error that escapes a command ends it and is shown in the error box.
+    return [this, handler](auto&&...) { runGuarded([&] { (this->*handler)(); }); };
+}
+
+void TForm1::connectControls() {
+    for (QRadioButton* b : {ui->SubsetA, ui->SubsetB, ui->SubsetC, ui->SCC14, ui->SSCC18,
+                            ui->AutoSense})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                runGuarded([&] { SubSetAClick(); });
+        });
+    for (QRadioButton* b : {ui->FontA, ui->FontB, ui->FontC, ui->FontD, ui->FontE, ui->FontF})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                runGuarded([&] { FontAClick(); });
+        });
+    connect(ui->UCCEAN, &QCheckBox::toggled, this, guarded(&TForm1::UCCEANClick));
+    connect(ui->HumanReadable, &QCheckBox::toggled, this, guarded(&TForm1::HumanReadableClick));
+    connect(ui->DispSums, &QCheckBox::toggled, this, [this](bool on) {
+        runGuarded([&] {
+            // A bar code made with the report shown must not stay in the
+            // preview once the report is switched off: the report would be
+            // drawn as bars.
+            if (!on)
+                DiscardBarCode();
+            FontAClick();
+        });
+    });
+    connect(ui->Quotes, &QCheckBox::toggled, this, guarded(&TForm1::FontAClick));
+    connect(ui->TipCheckBox, &QCheckBox::toggled, this, guarded(&TForm1::TipCheckBoxClick));
+    connect(ui->PointSize, &QComboBox::editTextChanged, this, guarded(&TForm1::PointSizeChange));
+    ui->PointSize->installEventFilter(this);
+    ui->BarTextInput->installEventFilter(this);
+    ui->StaticText2->installEventFilter(this);
+
+    connect(ui->MakeBarCodeClick, &QPushButton::clicked, this,
+            guarded(&TForm1::MakeBarCodeClickClick));
+    connect(ui->BitBtn1, &QPushButton::clicked, this, guarded(&TForm1::BitBtn1Click));
+    connect(ui->CopyClipBoardClick, &QPushButton::clicked, this,
+            guarded(&TForm1::CopyClipBoardClickClick));
+    connect(ui->PrintBarCodeClick, &QPushButton::clicked, this,
+            guarded(&TForm1::PrintBarCodeClickClick));
+    connect(ui->PrintLabels, &QPushButton::clicked, this, guarded(&TForm1::PrintLabelsClick));
+    connect(ui->BuildGraphic, &QPushButton::clicked, this, guarded(&TForm1::BuildGraphicClick));
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton1Click));
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton2Click));
+    connect(ui->SpeedButton8, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton8Click));
+    connect(ui->SpeedButton9, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton9Click));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->PointSize && event->type() == QEvent::FocusOut) {
+        // Leaving the Width box for another control of this window applies
+        // the width; the window losing the focus or the list opening does not.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            runGuarded([&] { FontAClick(); });
+    } else if (watched == ui->BarTextInput && event->type() == QEvent::KeyPress) {
+        // F1 opens the help whatever the shift state; the key goes on as usual.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
+            runGuarded([&] { SpeedButton9Click(); });
+    } else if (watched == ui->StaticText2 && event->type() == QEvent::MouseButtonRelease) {
+        runGuarded([&] { StaticText2Click(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && !startUpDone && isVisible()) {
+        // The start-up work runs once per run, however often the window is
+        // activated again.
+        startUpDone = true;
+        if (startUp)
+            runGuarded(startUp);
+    }
+    return result;
+}
+
+Mode TForm1::mode() const {
+    if (ui->SubsetA->isChecked())
+        return Mode::SubsetA;
+    if (ui->SubsetB->isChecked())
+        return Mode::SubsetB;
+    if (ui->SubsetC->isChecked())
+        return Mode::SubsetC;
+    if (ui->SCC14->isChecked())
+        return Mode::SCC14;
+    if (ui->SSCC18->isChecked())
+        return Mode::SSCC18;
+    return Mode::AutoSense;
+}
+
+Options TForm1::options() const {
+    Options o;
+    o.mode = mode();
+    o.uccEan = ui->UCCEAN->isChecked();
+    o.noQuotes = ui->Quotes->isChecked();
+    o.showChecksum = ui->DispSums->isChecked();
+    return o;
+}
+
+int TForm1::parseWidth(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw UserError(QStringLiteral("'%1' is not a valid whole number").arg(text));
+    // A bar code a thousand points wide is already some 14 inches per
+    // character; far larger sizes make the text engine stall for minutes.
+    if (value > kMaxWidth)
+        throw UserError(QStringLiteral("The width %1 is too large: the largest width is %2 points")
+                            .arg(value)
+                            .arg(kMaxWidth));
+    return value;
+}
+
+int TForm1::widthValue() const { return parseWidth(ui->PointSize->currentText()); }
+
+QString TForm1::BarCodeFontName() const {
+    const bool shipping = ui->SCC14->isChecked() || ui->SSCC18->isChecked();
+    const bool humanReadable =
+        ui->HumanReadable->isChecked() && !shipping && !ui->AutoSense->isChecked();
+    const QString group =
+        (ui->SubsetA->isChecked() || ui->SubsetB->isChecked()) ? QStringLiteral("AB")
+                                                               : QStringLiteral("C");
+    const QRadioButton* heights[] = {ui->FontA, ui->FontB, ui->FontC,
+                                     ui->FontD, ui->FontE, ui->FontF};
+    for (int i = 0; i < 6; ++i) {
+        if (heights[i]->isChecked())
+            return QStringLiteral("Strivane") + group +
+                   (humanReadable ? QStringLiteral("hr") : QString()) + QLatin1Char(' ') +
+                   QChar(u'a' + i);
+    }
+    return QString();
+}
+
+void TForm1::UpdateInfoPanel() {
+    const QString first =
+        ui->UCCEAN->isChecked() ? QStringLiteral("EAN 128 Subset ") : QStringLiteral("128 Subset ");
+    ui->BitBtn1->show();
+    ui->ComboBox1->show();
+    ui->UCCEAN->show();
+    ui->HumanReadable->show();
+    ui->InsertFNC1->hide();
+    QString line;
+    if (ui->SubsetA->isChecked()) {
+        line = first + QStringLiteral("A:  A-Z, 0-9, + control characters");
+    } else if (ui->SubsetB->isChecked()) {
+        line = first + QStringLiteral("B:  standard ASCII (A-Z, a-z, 0-9)");
+    } else if (ui->SubsetC->isChecked()) {
+        line = first + QStringLiteral("C:  high density numeric (00-99)");
+    } else if (ui->SCC14->isChecked()) {
+        ui->UCCEAN->hide();
+        line = QStringLiteral("Shipping Code Container 14 digit bar code");
+        ui->BitBtn1->hide();
+        ui->ComboBox1->hide();
+    } else if (ui->SSCC18->isChecked()) {
+        ui->UCCEAN->hide();
+        line = QStringLiteral("Serial Shipping Code Container 18 digit bar code");
+        ui->BitBtn1->hide();
+        ui->ComboBox1->hide();
+    } else {
+        ui->HumanReadable->setChecked(false); // runs its reaction when it was checked
+        ui->UCCEAN->show();
+        line = QStringLiteral("Automatically switch between subsets based on data");
+        ui->HumanReadable->hide();
+        ui->BitBtn1->show();
+        ui->InsertFNC1->show();
+        ui->ComboBox1->hide();
+    }
+    ui->Label1->setText(line);
+    ui->Label2->setText(ui->HumanReadable->isChecked() && !ui->AutoSense->isChecked()
+                            ? QStringLiteral("With text below the bar code")
+                            : QStringLiteral("Bar code only"));
+}
+
+void TForm1::DiscardBarCode() {
+    barCodeMade = false;
+    ui->BarTextOut->clear();
+    ui->BarCodeOut->clear();
+}
+
+void TForm1::ShowBarCodeError(const QString& message) {
+    setPreviewText(ui->BarCodeOut, message, pointFont(QStringLiteral("Arial"), 12));
+    ui->BarTextOut->clear();
+    platform().beep();
+    focusData();
+}
+
+void TForm1::RefreshPreview() {
+    ui->BarCodeOut->clear();
+    const int points = widthValue();
+    setPreviewText(ui->BarCodeOut, ui->BarTextOut->text(), pointFont(BarCodeFontName(), points));
+}
+
+void TForm1::RestylePreviewBarCode() {
+    const QString all = ui->BarCodeOut->toPlainText();
+    const QString code = ui->BarTextOut->text();
+    qsizetype start = all.indexOf(code, 0, Qt::CaseSensitive);
+    qsizetype length = code.size();
+    if (start < 0 || code.isEmpty()) {
+        start = 0;
+        length = all.size();
+    }
+    const int points = widthValue();
+    setCharacterFont(ui->BarCodeOut, int(start), int(length), pointFont(BarCodeFontName(), points));
+}
+
+void TForm1::focusData() { ui->BarTextInput->setFocus(Qt::OtherFocusReason); }
+
+void TForm1::MakeBarCodeClickClick() {
+    focusData();
+    const QString data = ui->BarTextInput->text();
+    const std::u32string codePoints = data.toStdU32String();
+    const Encoding e = Encode(codePoints, options());
+    if (!e.ok) {
+        ShowBarCodeError(qs(e.error));
+        barCodeMade = false;
+        return;
+    }
+    // The width is checked before anything is written, so a bad width leaves
+    // the last bar code as it was.
+    const int points = widthValue();
+    e.updateLastBarCode(LastBarCode, mode());
+    ui->BarTextOut->setText(qs(e.barTextOut()));
+    setPreviewFromMake(e, points);
+    barCodeMade = true;
+}
+
+void TForm1::setPreviewFromMake(const Encoding& e, int points) {
+    const QFont barFont = pointFont(BarCodeFontName(), points);
+    const QString preview = qs(e.previewText());
+    if (e.shippingCode && ui->HumanReadable->isChecked()) {
+        setPreviewText(ui->BarCodeOut, preview + QLatin1Char('\n') + qs(e.humanReadableText),
+                       barFont);
+        setCharacterFont(ui->BarCodeOut, 0, int(e.fontString.size()), barFont);
+        setCharacterFont(ui->BarCodeOut, int(preview.size()) + 1, int(e.humanReadableText.size()),
+                         pointFont(QStringLiteral("Arial"), points * 7 / 24));
+    } else {
+        setPreviewText(ui->BarCodeOut, preview, barFont);
+    }
+}
+
+void TForm1::BitBtn1Click() {
+    setPreviewText(ui->BarCodeOut, QString(), pointFont(QStringLiteral("Arial"), 12));
+    DiscardBarCode();
+    focusData();
+    const SpecialCharacter s =
+        InsertSpecialCharacter(mode(), ui->ComboBox1->currentText().toStdU32String());
+    switch (s.outcome) {
+    case SpecialCharacter::Outcome::Error: ShowBarCodeError(qs(s.message)); break;
+    case SpecialCharacter::Outcome::Append: {
+        QLineEdit* input = ui->BarTextInput;
+        const char32_t ch = s.ch;
+        input->setText(input->text() + QString::fromUcs4(&ch, 1));
+        input->deselect();
+        input->setCursorPosition(int(input->text().size()));
+        break;
+    }
+    case SpecialCharacter::Outcome::Nothing: break;
+    }
+}
+
+void TForm1::SubSetAClick() {
+    UpdateInfoPanel();
+    DiscardBarCode();
+    focusData();
+}
+
+void TForm1::UCCEANClick() {
+    UpdateInfoPanel();
+    DiscardBarCode();
+    focusData();
+}
+
+void TForm1::HumanReadableClick() {
+    if (ui->SCC14->isChecked() || ui->SSCC18->isChecked())
+        DiscardBarCode();
+    UpdateInfoPanel();
+    if (barCodeMade)
+        RestylePreviewBarCode();
+    focusData();
+}
+
+void TForm1::FontAClick() {
+    if (ui->SCC14->isChecked() || ui->SSCC18->isChecked() || ui->DispSums->isChecked())
+        DiscardBarCode();
+    if (barCodeMade)
+        RefreshPreview();
+    focusData();
+}
+
+void TForm1::PointSizeChange() {
+    const QString text = ui->PointSize->currentText();
+    if (text.size() < 2 || parseWidth(text) < 18) {
+        ui->PointSize->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    FontAClick();
+}
+
+} // namespace tavimo

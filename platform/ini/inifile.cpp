@@ -1,0 +1,522 @@
+#include "inifile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace tavimo {
+
+namespace {
+
+constexpr std::size_t kMaxValueBytes = 2047;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+enum class LineKind { Other, Section, Key };
+
+struct Line {
+    std::size_t offset = 0;  // of the line's first byte in the file
+    std::string_view text;   // without the line ending
+    std::string_view ending; // "", "\n" or "\r\n"
+    LineKind kind = LineKind::Other;
+    std::string_view name;       // section name or key, trimmed
+    std::size_t valueBegin = 0;  // offsets into text of the trimmed value
+    std::size_t valueEnd = 0;
+};
+
+void classify(Line& line, bool firstLine) {
+    std::string_view text = line.text;
+    std::size_t skipped = 0;
+    if (firstLine && text.starts_with(kByteOrderMark)) {
+        skipped = kByteOrderMark.size();
+        text.remove_prefix(skipped);
+    }
+    const std::string_view t = trim(text);
+    if (t.empty() || t.front() == ';') {
+        return;
+    }
+    if (t.front() == '[') {
+        const std::size_t close = t.rfind(']');
+        if (close != std::string_view::npos) {
+            line.kind = LineKind::Section;
+            line.name = trim(t.substr(1, close - 1));
+        }
+        return;
+    }
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        return;
+    }
+    line.kind = LineKind::Key;
+    line.name = trim(text.substr(0, eq));
+    std::size_t begin = eq + 1;
+    while (begin < text.size() && isBlank(text[begin])) {
+        ++begin;
+    }
+    std::size_t end = text.size();
+    while (end > begin && isBlank(text[end - 1])) {
+        --end;
+    }
+    line.valueBegin = skipped + begin;
+    line.valueEnd = skipped + end;
+}
+
+std::vector<Line> splitLines(std::string_view bytes) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        Line line;
+        line.offset = pos;
+        const std::size_t nl = bytes.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            line.text = bytes.substr(pos);
+            pos = bytes.size();
+        } else {
+            const bool crlf = nl > pos && bytes[nl - 1] == '\r';
+            const std::size_t textEnd = crlf ? nl - 1 : nl;
+            line.text = bytes.substr(pos, textEnd - pos);
+            line.ending = bytes.substr(textEnd, nl + 1 - textEnd);
+            pos = nl + 1;
+        }
+        classify(line, lines.empty());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Where a section and a key of it are, in the lines of a file.
+struct Location {
+    std::optional<std::size_t> header;      // the section's header line
+    std::optional<std::size_t> keyLine;     // the key's line
+    std::optional<std::size_t> lastKeyLine; // the section's last key line
+};
+
+// Finds the first section named `section` and, when `key` is given, the first
+// line of that key in it.
+Location locate(const std::vector<Line>& lines, std::string_view section,
+                std::optional<std::string_view> key) {
+    Location loc;
+    const std::string_view wantedSection = trim(section);
+    const std::optional<std::string_view> wantedKey =
+        key ? std::optional(trim(*key)) : std::nullopt;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == LineKind::Section) {
+            if (loc.header) {
+                break;
+            }
+            if (equalsIgnoringCase(line.name, wantedSection)) {
+                loc.header = i;
+            }
+        } else if (line.kind == LineKind::Key && loc.header) {
+            loc.lastKeyLine = i;
+            if (!loc.keyLine && wantedKey && equalsIgnoringCase(line.name, *wantedKey)) {
+                loc.keyLine = i;
+            }
+        }
+    }
+    return loc;
+}
+
+std::string_view valueOf(const Line& line) {
+    return line.text.substr(line.valueBegin, line.valueEnd - line.valueBegin);
+}
+
+// The number of bytes of a UTF-8 sequence that starts with `lead`, or 0 when
+// `lead` starts no sequence.
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        return 4;
+    }
+    return 0;
+}
+
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// Cuts s to at most kMaxValueBytes bytes without splitting a UTF-8 sequence.
+// Bytes that form no valid sequence are counted one by one.
+std::string_view cutValue(std::string_view s) {
+    if (s.size() <= kMaxValueBytes) {
+        return s;
+    }
+    std::size_t cut = kMaxValueBytes;
+    // Look back for the lead byte of a sequence that would cross the cut.
+    for (std::size_t back = 1; back <= 3 && back <= cut; ++back) {
+        const std::size_t lead = cut - back;
+        const auto c = static_cast<unsigned char>(s[lead]);
+        if (isContinuation(c)) {
+            continue;
+        }
+        if (sequenceLength(c) > back) {
+            cut = lead;
+        }
+        break;
+    }
+    return s.substr(0, cut);
+}
+
+std::string_view dropQuotes(std::string_view s) {
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) {
+        return s.substr(1, s.size() - 2);
+    }
+    return s;
+}
+
+std::optional<int> parseInteger(std::string_view s) {
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    if (hex) {
+        std::int64_t n = 0;
+        for (const char c : s.substr(2)) {
+            int digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else {
+                return std::nullopt;
+            }
+            n = n * 16 + digit;
+            if (n > INT_MAX) {
+                return std::nullopt;
+            }
+        }
+        return static_cast<int>(n);
+    }
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) {
+        return std::nullopt;
+    }
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT_MIN) : INT_MAX;
+    std::int64_t n = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        n = n * 10 + (c - '0');
+        if (n > limit) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<int>(negative ? -n : n);
+}
+
+// ---------------------------------------------------------------------------
+// Disk access
+
+// Reads the whole file into `out`. A missing file gives an empty text and true;
+// any other failure gives false.
+bool readAll(const fs::path& path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT;
+    }
+    char buffer[16384];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::string readFileOrEmpty(const fs::path& path) {
+    std::string bytes;
+    if (!readAll(path, bytes)) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
+// Whether we may write to an existing file or folder: access() must allow it
+// and at least one write permission bit must be set. The bits matter to a
+// privileged user, for whom access() always succeeds.
+bool mayWrite(const fs::path& path, const struct stat& st) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return false;
+    }
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // best effort: the rename itself has already happened
+        ::close(fd);
+    }
+}
+
+// Replaces the file at `target` with `bytes` through a temporary file in the
+// same folder. `old` holds the file's status when it exists. Returns false on
+// any failure, after removing the temporary file.
+bool replaceFile(const fs::path& target, const struct stat* old, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = target.parent_path();
+    const std::string base = "." + target.filename().string() + ".tmp" +
+                             std::to_string(static_cast<long>(::getpid())) + "-";
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder / (base + std::to_string(counter.fetch_add(1)));
+        // A new file gets the usual permissions, which the umask narrows.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    if (old) {
+        // Owner first: changing it may clear set-id bits that fchmod then restores.
+        // Only a privileged user may give the file away, so failure is fine.
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // keeps our own user and group
+        }
+        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+    }
+    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+// The path that a message names: absolute and without "." or ".." parts.
+fs::path fullPathOf(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    if (ec) {
+        full = path;
+    }
+    return full.lexically_normal();
+}
+
+// Replaces line breaks, which would end the line early, by blanks.
+std::string singleLine(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return out;
+}
+
+// The new contents of a file holding `bytes` once `key` of `section` is
+// `value`.
+std::string withValue(std::string_view bytes, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    const std::vector<Line> lines = splitLines(bytes);
+    const std::string_view eol =
+        (!lines.empty() && lines.front().ending == "\r\n") ? "\r\n" : "\n";
+    const std::string sectionName = singleLine(trim(section));
+    const std::string keyName = singleLine(trim(key));
+    const std::string text = singleLine(value);
+    const Location loc = locate(lines, sectionName, std::string_view(keyName));
+
+    std::string out;
+    out.reserve(bytes.size() + sectionName.size() + keyName.size() + text.size() + 8);
+    if (loc.keyLine) {
+        const Line& line = lines[*loc.keyLine];
+        out.append(bytes.substr(0, line.offset + line.valueBegin));
+        out.append(text);
+        out.append(bytes.substr(line.offset + line.text.size()));
+        return out;
+    }
+    if (loc.header) {
+        const Line& after = lines[loc.lastKeyLine ? *loc.lastKeyLine : *loc.header];
+        const std::size_t end = after.offset + after.text.size() + after.ending.size();
+        out.append(bytes.substr(0, end));
+        if (after.ending.empty()) {
+            out.append(eol);
+        }
+        out.append(keyName).append("=").append(text).append(eol);
+        out.append(bytes.substr(end));
+        return out;
+    }
+    out.append(bytes);
+    if (!lines.empty()) {
+        const Line& last = lines.back();
+        if (last.ending.empty()) {
+            out.append(eol);
+        }
+        const bool lastBlank = trim(last.text).empty() ||
+                               (lines.size() == 1 && last.text == kByteOrderMark);
+        if (!lastBlank) {
+            out.append(eol);
+        }
+    }
+    out.append("[").append(sectionName).append("]").append(eol);
+    out.append(keyName).append("=").append(text).append(eol);
+    return out;
+}
+
+} // namespace
+
+IniWriteError::IniWriteError(const fs::path& fullPath)
+    : std::runtime_error("Unable to write to " + fullPath.string()) {}
+
+IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
+
+std::string IniFile::readString(std::string_view section, std::string_view key,
+                                std::string_view def) const {
+    const std::string bytes = readFileOrEmpty(path_);
+    const std::vector<Line> lines = splitLines(bytes);
+    const Location loc = locate(lines, section, key);
+    if (!loc.keyLine) {
+        return std::string(def);
+    }
+    return std::string(cutValue(dropQuotes(valueOf(lines[*loc.keyLine]))));
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
+    // A missing key reads as the empty text, which is no number either.
+    const std::string text = readString(section, key, "");
+    return parseInteger(text).value_or(def);
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::sectionExists(std::string_view section) const {
+    const std::string bytes = readFileOrEmpty(path_);
+    const std::vector<Line> lines = splitLines(bytes);
+    return locate(lines, section, std::nullopt).lastKeyLine.has_value();
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key,
+                          std::string_view value) {
+    const fs::path full = fullPathOf(path_);
+    fs::path target = full;
+    struct stat st {};
+    bool exists = false;
+    if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Replace the file the link names and keep the link.
+        std::error_code ec;
+        target = fs::canonical(full, ec);
+        if (ec) {
+            throw IniWriteError(full);
+        }
+    }
+    if (::stat(target.c_str(), &st) == 0) {
+        exists = true;
+        if (!S_ISREG(st.st_mode) || !mayWrite(target, st)) {
+            throw IniWriteError(full);
+        }
+    } else if (errno != ENOENT) {
+        throw IniWriteError(full);
+    }
+    struct stat folderStatus {};
+    const fs::path folder = target.parent_path();
+    if (::stat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode) ||
+        !mayWrite(folder, folderStatus)) {
+        throw IniWriteError(full);
+    }
+    std::string bytes;
+    if (!readAll(target, bytes)) {
+        throw IniWriteError(full);
+    }
+    const std::string updated = withValue(bytes, section, key, value);
+    if (!replaceFile(target, exists ? &st : nullptr, updated)) {
+        throw IniWriteError(full);
+    }
+}
+
+void IniFile::writeInteger(std::string_view section, std::string_view key, int value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void IniFile::writeBool(std::string_view section, std::string_view key, bool value) {
+    writeString(section, key, value ? "1" : "0");
+}
+
+} // namespace tavimo

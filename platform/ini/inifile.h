@@ -1,0 +1,95 @@
+// An INI file read and written one key at a time, with the semantics of the
+// Windows profile-string functions that the settings and the tips rely on.
+//
+// File format
+// - The file is read as bytes (UTF-8 text by intent; invalid bytes are carried
+//   along untouched). Lines end in LF or CRLF; a UTF-8 byte order mark at the
+//   start of the file is skipped when parsing and kept when writing.
+// - A line whose first non-blank character is "[" and that holds a "]" opens a
+//   section; the name is the text between the "[" and the last "]", blanks
+//   trimmed. A line whose first non-blank character is ";" is a comment. Any
+//   other line holding "=" is a key line: the key is the text before the first
+//   "=", the value the text after it, both with blanks (space, tab, CR, VT, FF)
+//   trimmed. Every other line is kept as it is and means nothing.
+// - Section and key names compare without regard to ASCII case; surrounding
+//   blanks of the names passed in are ignored. The first section of a name is
+//   the only one used, and within it the first line of a key. Key lines before
+//   the first section header belong to no section and are never found.
+//
+// Reading
+// - Every call reads the file from disk anew; nothing is cached, so several
+//   programs may share the file. A missing or unreadable file reads as empty.
+// - readString drops one pair of enclosing quotation marks ('...' or "...",
+//   the same at both ends) and returns at most 2047 bytes, cut at a UTF-8
+//   character boundary. readInteger reads that text as a decimal number with an
+//   optional sign, or as hexadecimal digits after "0x" or "0X"; anything else,
+//   trailing characters, and numbers outside the range of int give the
+//   default. readBool is readInteger with the default 1 or 0, and any number
+//   other than 0 is true.
+// - sectionExists is true when the section holds at least one key line.
+//
+// Writing
+// - An existing key line is replaced in place: its text up to the start of the
+//   old value (the key's own spelling, indentation and the blanks around "=")
+//   is kept and followed by the new value. A missing key is added as
+//   "key=value" after the last key line of its section (directly after the
+//   header when the section has none), which keeps trailing blank lines and
+//   comments below it. A missing section is added at the end of the file,
+//   after one blank line separating it from the text before it. A missing file
+//   is created. Every other line stays byte for byte as it was; new lines use
+//   the file's line ending (that of its first line; LF for a new file).
+// - Line breaks in the section, key or value would break the line structure of
+//   the file and are written as blanks. Keys holding "=" or starting with ";"
+//   or "[" cannot be read back, as on Windows.
+// - Integers are written in decimal with "-" when negative, booleans as "1" or
+//   "0".
+// - The new contents go to a temporary file in the same folder, which is
+//   flushed to disk and then renamed over the file, so the file is never left
+//   half written. The file keeps its permission bits (and its owner, where
+//   allowed). When the file is a symbolic link, the file it points to is
+//   replaced and the link kept.
+// - A file that may not be written fails even though the rename would succeed:
+//   a file counts as read-only when access(W_OK) refuses it or when none of its
+//   write permission bits is set. The second rule gives the read-only attribute
+//   of Windows to a privileged user (root passes every access() check). The
+//   folder is judged the same way; a missing folder fails too.
+// - A write that fails for any reason throws IniWriteError, leaves the file as
+//   it was and removes the temporary file.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tavimo {
+
+// A failed write; what() is "Unable to write to " followed by the file's full
+// path.
+class IniWriteError : public std::runtime_error {
+public:
+    explicit IniWriteError(const std::filesystem::path& fullPath);
+};
+
+class IniFile {
+public:
+    // Only remembers the path; the disk is touched by the reads and writes.
+    explicit IniFile(std::filesystem::path path);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    int readInteger(std::string_view section, std::string_view key, int def) const;
+    bool readBool(std::string_view section, std::string_view key, bool def) const;
+    bool sectionExists(std::string_view section) const;
+
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, int value);
+    void writeBool(std::string_view section, std::string_view key, bool value);
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace tavimo
