@@ -45,6 +45,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     ui->setupUi(this);
     setFixedSize(477, 398);
     applyFonts();
+    // Typed texts stand as typed: no completion from the lists.
+    ui->PointSize->setCompleter(nullptr);
+    ui->ComboBox1->setCompleter(nullptr);
     connectControls();
 }
 

@@ -1,0 +1,494 @@
+// The main window driven through its real widgets, found by object name.
+#include "application.h"
+#include "fakeplatform.h"
+#include "preview.h"
+#include "tform1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QtTest>
+
+#ifdef TAVIMO_HAVE_FONTS
+#include "barcodefaces.h"
+#endif
+
+using namespace tavimo;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    FakePlatform fake;
+    std::unique_ptr<TForm1> form;
+
+    template <class T = QWidget> T* w(const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    void click(const char* name) { QTest::mouseClick(w<QAbstractButton>(name), Qt::LeftButton); }
+    void check(const char* name, bool on) {
+        auto* b = w<QAbstractButton>(name);
+        if (b->isChecked() != on)
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        QCOMPARE(b->isChecked(), on);
+    }
+    void choose(const char* radio) { check(radio, true); }
+    void setData(const QString& text) { w<QLineEdit>("BarTextInput")->setText(text); }
+    void typeWidth(const QString& text) {
+        auto* box = w<QComboBox>("PointSize");
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(box->lineEdit(), text);
+    }
+    QString out() { return w<QLineEdit>("BarTextOut")->text(); }
+    QTextEdit* preview() { return w<QTextEdit>("BarCodeOut"); }
+    std::vector<PreviewRun> runs() { return previewRuns(preview()->document()); }
+    void make() { click("MakeBarCodeClick"); }
+    static QString codes(const std::vector<int>& c) {
+        QString s;
+        for (int code : c)
+            s += QChar(code);
+        return s;
+    }
+    static PreviewRun pt(const QString& text, const QString& family, int points) {
+        return {text, family, qreal(points), -1};
+    }
+
+private slots:
+    void initTestCase() {
+#ifdef TAVIMO_HAVE_FONTS
+        registerBarCodeFaces();
+#endif
+    }
+
+    void init() {
+        fake.errors.clear();
+        fake.beeps = 0;
+        fake.opened.clear();
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->UpdateInfoPanel();
+    }
+
+    void cleanup() { form.reset(); }
+
+    void initialState() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Zidi v ivo rada 128"));
+        QCOMPARE(form->size(), QSize(477, 398));
+        QCOMPARE(w<QLabel>("Label1")->text(),
+                 QStringLiteral("128 Subset B:  standard ASCII (A-Z, a-z, 0-9)"));
+        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("With text below the bar code"));
+        QVERIFY(w("ComboBox1")->isVisible());
+        QVERIFY(w("BitBtn1")->isVisible());
+        QVERIFY(!w("InsertFNC1")->isVisible());
+        QCOMPARE(w<QLineEdit>("BarTextInput")->text(), QStringLiteral("Bar Code"));
+        QCOMPARE(w<QComboBox>("PointSize")->currentText(), QStringLiteral("22"));
+        QCOMPARE(w<QComboBox>("PointSize")->count(), 10);
+        QCOMPARE(w<QComboBox>("ComboBox1")->count(), 34);
+        QCOMPARE(w<QComboBox>("ComboBox1")->currentText(), QStringLiteral("FNC1"));
+        QCOMPARE(w("MakeBarCodeClick")->toolTip(),
+                 QStringLiteral("Create a bar code from the data you entered above"));
+        QCOMPARE(w("MakeBarCodeClick")->geometry(), QRect(0, 190, 73, 30));
+        QCOMPARE(w("BarCodeOut")->geometry(), QRect(0, 290, 477, 70));
+        QCOMPARE(form->BarCodeFontName(), QStringLiteral("StrivaneABhr d"));
+        QVERIFY(!form->barCodeMade);
+        QCOMPARE(preview()->font().pixelSize(), 10);
+        // No caption is clipped at its fixed place: check marks and radio
+        // buttons need their mark, its spacing and the text; the other
+        // buttons their picture, the text and a margin.
+        for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+            if (b->text().isEmpty() || !b->isVisible())
+                continue;
+            const int text = b->fontMetrics().horizontalAdvance(QString(b->text()).remove('&'));
+            int needed = text + (b->icon().isNull() ? 0 : 16 + 4) + 8;
+            if (qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b))
+                needed = 13 + 4 + text;
+            QVERIFY2(needed <= b->width(),
+                     qPrintable(b->objectName() + QLatin1Char(' ') + QString::number(needed)));
+            QVERIFY2(b->geometry().right() < b->parentWidget()->width(), qPrintable(b->objectName()));
+        }
+    }
+
+    void infoPanel_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("ucc");
+        QTest::addColumn<QString>("line1");
+        QTest::addColumn<QString>("visible"); // UCCEAN HumanReadable BitBtn1 ComboBox1 InsertFNC1
+        QTest::newRow("A") << "SubsetA" << false
+                           << "128 Subset A:  A-Z, 0-9, + control characters" << "11110";
+        QTest::newRow("A ucc") << "SubsetA" << true
+                               << "EAN 128 Subset A:  A-Z, 0-9, + control characters" << "11110";
+        QTest::newRow("B ucc") << "SubsetB" << true
+                               << "EAN 128 Subset B:  standard ASCII (A-Z, a-z, 0-9)" << "11110";
+        QTest::newRow("C") << "SubsetC" << false << "128 Subset C:  high density numeric (00-99)"
+                           << "11110";
+        QTest::newRow("C ucc") << "SubsetC" << true
+                               << "EAN 128 Subset C:  high density numeric (00-99)" << "11110";
+        QTest::newRow("SCC14") << "SCC14" << true << "Shipping Code Container 14 digit bar code"
+                               << "01000";
+        QTest::newRow("SSCC18") << "SSCC18" << false
+                                << "Serial Shipping Code Container 18 digit bar code" << "01000";
+        QTest::newRow("Auto") << "AutoSense" << true
+                              << "Automatically switch between subsets based on data" << "10101";
+    }
+
+    void infoPanel() {
+        QFETCH(QString, mode);
+        QFETCH(bool, ucc);
+        QFETCH(QString, line1);
+        QFETCH(QString, visible);
+        check("UCCEAN", ucc);
+        make();
+        QVERIFY(form->barCodeMade);
+        choose(mode.toLatin1());
+        QCOMPARE(w<QLabel>("Label1")->text(), line1);
+        const char* names[] = {"UCCEAN", "HumanReadable", "BitBtn1", "ComboBox1", "InsertFNC1"};
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(w(names[i])->isVisible() == (visible[i] == QLatin1Char('1')), names[i]);
+        if (mode != QLatin1String("SubsetB")) { // a change of mode discards the bar code
+            QVERIFY(!form->barCodeMade);
+            QVERIFY(out().isEmpty());
+            QVERIFY(preview()->toPlainText().isEmpty());
+        }
+        QVERIFY(w("BarTextInput")->hasFocus());
+    }
+
+    void uccEanDiscardsAndStaysCheckedWhenHidden() {
+        choose("SubsetC");
+        setData("1234");
+        make();
+        QVERIFY(form->barCodeMade);
+        check("UCCEAN", true);
+        QVERIFY(!form->barCodeMade);
+        QCOMPARE(w<QLabel>("Label1")->text(),
+                 QStringLiteral("EAN 128 Subset C:  high density numeric (00-99)"));
+        choose("SSCC18");
+        QVERIFY(!w("UCCEAN")->isVisible());
+        choose("SubsetA");
+        QVERIFY(w("UCCEAN")->isVisible());
+        QVERIFY(w<QCheckBox>("UCCEAN")->isChecked());
+        QVERIFY(w<QLabel>("Label1")->text().startsWith(QStringLiteral("EAN 128 Subset ")));
+    }
+
+    void autoSenseClearsHumanReadable() {
+        choose("AutoSense");
+        QVERIFY(!w<QCheckBox>("HumanReadable")->isChecked());
+        QVERIFY(!w("HumanReadable")->isVisible());
+        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("Bar code only"));
+        QVERIFY(w("InsertFNC1")->isVisible());
+        QCOMPARE(w<QLabel>("InsertFNC1")->text(), QStringLiteral("FNC1"));
+        choose("SubsetB");
+        QVERIFY(w("HumanReadable")->isVisible());
+        QVERIFY(!w<QCheckBox>("HumanReadable")->isChecked());
+        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("Bar code only"));
+        check("HumanReadable", true);
+        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("With text below the bar code"));
+    }
+
+    void shippingHumanReadableDiscards() {
+        choose("SCC14");
+        setData("1234567890123");
+        make();
+        QVERIFY(form->barCodeMade);
+        check("HumanReadable", false);
+        QVERIFY(!form->barCodeMade);
+        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("Bar code only"));
+    }
+
+    void heightKeepsOrDiscards_data() {
+        QTest::addColumn<bool>("sums");
+        QTest::newRow("plain") << false;
+        QTest::newRow("show checksum") << true;
+    }
+
+    void heightKeepsOrDiscards() {
+        QFETCH(bool, sums);
+        check("DispSums", sums);
+        make();
+        QVERIFY(form->barCodeMade);
+        const QString made = out();
+        choose("FontF");
+        QCOMPARE(form->barCodeMade, !sums);
+        if (!sums) {
+            QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr f", 22)}));
+            QCOMPARE(out(), made);
+        } else {
+            QVERIFY(out().isEmpty());
+        }
+    }
+
+    void uncheckingShowChecksumDiscards() {
+        check("DispSums", true);
+        make();
+        QVERIFY(out().contains(QStringLiteral("Sum: 2191")));
+        check("DispSums", false);
+        QVERIFY(!form->barCodeMade);
+        QVERIFY(preview()->toPlainText().isEmpty());
+    }
+
+    void widths_data() {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<int>("applied"); // 0: nothing happens
+        QTest::newRow("1") << "1" << 0;
+        QTest::newRow("17") << "17" << 0;
+        QTest::newRow("30") << "30" << 30;
+        QTest::newRow("36") << "36" << 36;
+        QTest::newRow("200") << "200" << 200;
+    }
+
+    void widths() {
+        QFETCH(QString, width);
+        QFETCH(int, applied);
+        make();
+        const QString made = out();
+        typeWidth(width);
+        if (applied == 0) {
+            QVERIFY(w("PointSize")->hasFocus());
+            QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made + "  ", "StrivaneABhr d", 22)}));
+        } else {
+            QVERIFY(w("BarTextInput")->hasFocus());
+            QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr d", applied)}));
+        }
+        QVERIFY(form->barCodeMade);
+    }
+
+    void badWidths_data() {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("letters") << "ab" << "'ab' is not a valid whole number";
+        QTest::newRow("huge") << "100000"
+                              << "The width 100000 is too large: the largest width is 1000 points";
+    }
+
+    void badWidths() {
+        QFETCH(QString, width);
+        QFETCH(QString, error);
+        make();
+        const QString made = out();
+        typeWidth(width);
+        QVERIFY(fake.errors.contains(error));
+        // The font string box and the flag stay; the program goes on.
+        QCOMPARE(out(), made);
+        QVERIFY(form->barCodeMade);
+        fake.errors.clear();
+        make();
+        QVERIFY(fake.errors.contains(error));
+        QCOMPARE(out(), made);
+    }
+
+    void failedMakeMessageStays() {
+        setData("caf\u00e9");
+        make();
+        QVERIFY(!form->barCodeMade);
+        QCOMPARE(fake.beeps, 1);
+        QCOMPARE(preview()->toPlainText(),
+                 QString::fromUtf8("Error: input character \"\u00e9\" not legal in bar code 128 "
+                                   "subset B"));
+        QCOMPARE(runs().front().family, QStringLiteral("Arial"));
+        QCOMPARE(runs().front().pointSize, 12.0);
+        choose("FontA");
+        check("Quotes", true);
+        typeWidth("30");
+        QVERIFY(preview()->toPlainText().startsWith(QStringLiteral("Error: input character")));
+        QCOMPARE(runs().front().family, QStringLiteral("Arial"));
+    }
+
+    void faceNames_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("hr");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("B hr D") << "SubsetB" << true << "FontD" << "StrivaneABhr d";
+        QTest::newRow("A bars B") << "SubsetA" << false << "FontB" << "StrivaneAB b";
+        QTest::newRow("C hr A") << "SubsetC" << true << "FontA" << "StrivaneChr a";
+        QTest::newRow("SCC hr F") << "SCC14" << true << "FontF" << "StrivaneC f";
+        QTest::newRow("SSCC hr C") << "SSCC18" << true << "FontC" << "StrivaneC c";
+        QTest::newRow("Auto E") << "AutoSense" << false << "FontE" << "StrivaneC e";
+    }
+
+    void faceNames() {
+        QFETCH(QString, mode);
+        QFETCH(bool, hr);
+        QFETCH(QString, height);
+        QFETCH(QString, face);
+        choose(mode.toLatin1());
+        if (w("HumanReadable")->isVisible())
+            check("HumanReadable", hr);
+        choose(height.toLatin1());
+        QCOMPARE(form->BarCodeFontName(), face);
+    }
+
+    void makeEveryMode_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("sums");
+        QTest::addColumn<QString>("barTextOut");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("B") << "SubsetB" << "Bar Code" << false
+                           << codes({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126})
+                           << "StrivaneABhr d";
+        QTest::newRow("B sums") << "SubsetB" << "Bar Code" << true
+                                << codes({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126}) +
+                                       "   Sum: 2191  Checksum: 28  ASCII: 60 <"
+                                << "StrivaneABhr d";
+        QTest::newRow("A") << "SubsetA" << "Bar Code" << false
+                           << codes({123, 66, 97, 114, 228, 67, 111, 100, 101, 59, 126})
+                           << "StrivaneABhr d";
+        QTest::newRow("C") << "SubsetC" << "123456" << false
+                           << codes({125, 45, 67, 89, 77, 126}) << "StrivaneChr d";
+        QTest::newRow("Auto") << "AutoSense" << "12345678" << false
+                              << codes({125, 45, 67, 89, 111, 80, 126}) << "StrivaneC d";
+        QTest::newRow("SSCC18") << "SSCC18" << "01234567890123456" << false
+                                << codes({125, 206, 33, 34, 56, 78, 100, 122, 34, 56, 78, 93,
+                                          200, 126})
+                                << "StrivaneC d";
+    }
+
+    void makeEveryMode() {
+        QFETCH(QString, mode);
+        QFETCH(QString, data);
+        QFETCH(bool, sums);
+        QFETCH(QString, barTextOut);
+        QFETCH(QString, face);
+        choose(mode.toLatin1());
+        check("DispSums", sums);
+        setData(data);
+        make();
+        QVERIFY(form->barCodeMade);
+        QCOMPARE(out(), barTextOut);
+        const QString fontString = barTextOut.left(barTextOut.indexOf(QChar(126)) + 1);
+        if (mode == QLatin1String("SSCC18")) {
+            QCOMPARE(runs(), (std::vector<PreviewRun>{
+                                 pt(fontString + "  ", face, 22), {"\n", {}, -1, -1},
+                                 pt(" (00) 01234567890123456 0", "Arial", 6)}));
+        } else {
+            QCOMPARE(runs(), (std::vector<PreviewRun>{pt(fontString + "  ", face, 22)}));
+        }
+        QVERIFY(w("BarTextInput")->hasFocus());
+    }
+
+    void shippingLineAtWidth48() {
+        choose("SCC14");
+        setData("1234567890123");
+        typeWidth("48");
+        make();
+        const auto r = runs();
+        QCOMPARE(r.size(), size_t(3));
+        QCOMPARE(r[2], pt(" (01) 1 23 45678 90123 1", "Arial", 14));
+        QCOMPARE(form->LastBarCode.humanReadableText, std::u32string(U" (01) 1 23 45678 90123 1"));
+        QCOMPARE(form->LastBarCode.mod10Digit, U'1');
+        // Without "Human readable" the preview holds the font string alone.
+        check("HumanReadable", false);
+        make();
+        QCOMPARE(runs().size(), size_t(1));
+    }
+
+    void restyleHumanReadable() {
+        choose("SubsetC");
+        setData("123456");
+        make();
+        check("HumanReadable", false);
+        QVERIFY(form->barCodeMade);
+        const QString fs = codes({125, 45, 67, 89, 77, 126});
+        QCOMPARE(runs(), (std::vector<PreviewRun>{pt(fs, "StrivaneC d", 22),
+                                                  pt("  ", "StrivaneChr d", 22)}));
+    }
+
+    void restyleWithReportRefontsAll() {
+        check("DispSums", true);
+        make();
+        check("HumanReadable", false);
+        const auto r = runs();
+        QCOMPARE(r.size(), size_t(1));
+        QCOMPARE(r[0].family, QStringLiteral("StrivaneAB d"));
+    }
+
+    void widthThenPreviewHasNoTrailingBlanks() {
+        make();
+        const QString made = out();
+        w<QComboBox>("PointSize")->setCurrentIndex(7); // "36"
+        QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr d", 36)}));
+    }
+
+    void insert_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("result"); // the data after, or the message
+        QTest::newRow("C FNC1") << "SubsetC" << "12" << "FNC1" << QString("12") + QChar(206);
+        QTest::newRow("B CodeB") << "SubsetB" << "ab" << "CodeB"
+                                 << "Error, not a legal character in subset B";
+        QTest::newRow("A CR") << "SubsetA" << "AB" << "Carriage Return" << "ABm";
+        QTest::newRow("A Ctrl-M") << "SubsetA" << "AB" << "Ctrl-M" << "AB";
+        QTest::newRow("A Cx") << "SubsetA" << "AB" << "Cx" << "Error, not a legal character in subset A";
+        QTest::newRow("A empty") << "SubsetA" << "AB" << ""
+                                 << "Error, not a legal character in subset A";
+        QTest::newRow("Auto CodeB") << "AutoSense" << "ab" << "CodeB" << QString("ab") + QChar(206);
+        QTest::newRow("C fnc1") << "SubsetC" << "12" << "fnc1"
+                                << "Error, not a legal character in subset C";
+    }
+
+    void insert() {
+        QFETCH(QString, mode);
+        QFETCH(QString, data);
+        QFETCH(QString, item);
+        QFETCH(QString, result);
+        choose(mode.toLatin1());
+        setData(data);
+        make();
+        w<QComboBox>("ComboBox1")->setEditText(item);
+        auto* input = w<QLineEdit>("BarTextInput");
+        input->setCursorPosition(1); // the caret in the middle
+        click("BitBtn1");
+        QVERIFY(!form->barCodeMade);
+        QVERIFY(out().isEmpty());
+        QCOMPARE(runs().empty() ? QStringLiteral("Arial") : runs().front().family,
+                 QStringLiteral("Arial"));
+        QCOMPARE(preview()->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(preview()->font().pointSize(), 12);
+        if (result.startsWith(QStringLiteral("Error"))) {
+            QCOMPARE(preview()->toPlainText(), result);
+            QCOMPARE(input->text(), data);
+            QCOMPARE(fake.beeps, 1);
+        } else {
+            QVERIFY(preview()->toPlainText().isEmpty());
+            QCOMPARE(input->text(), result);
+            if (result != data) {
+                QCOMPARE(input->cursorPosition(), int(result.size()));
+                QVERIFY(!input->hasSelectedText());
+            }
+        }
+        QVERIFY(input->hasFocus());
+    }
+
+    void helpAndWebAddress() {
+        QTest::keyClick(w("BarTextInput"), Qt::Key_F1, Qt::ShiftModifier);
+        QTest::keyClick(w("BarTextInput"), Qt::Key_F1);
+        QTest::keyClick(w("PointSize"), Qt::Key_F1);
+        QCOMPARE(fake.opened.size(), size_t(2));
+        QVERIFY(fake.opened[0].target.endsWith(QStringLiteral("help/tavimo.htm")));
+        QCOMPARE(fake.opened[0].verb, QStringLiteral("open"));
+        QTest::mouseClick(w("StaticText2"), Qt::LeftButton);
+        QCOMPARE(fake.opened.back().target, TForm1::kProductPage);
+        QVERIFY(TForm1::kProductPage.startsWith(QStringLiteral("https://")));
+        click("SpeedButton2");
+        QVERIFY(fake.opened.back().target.endsWith(QStringLiteral("help/tavimohlp/tavimo.htm")));
+    }
+};
+
+int main(int argc, char** argv) {
+    TavimoApplication app(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "mainwindow_test.moc"
