@@ -29,6 +29,8 @@ void showWarningBox(QWidget* mainWindow, const QString& text) {
     platform().warning(mainWindow, text);
 }
 
+QString productFolder() { return platform().documentsFolder() + QStringLiteral("/Tavimo/"); }
+
 QString dataFolder() {
     const QDir bin(QCoreApplication::applicationDirPath());
     for (const QString& candidate :

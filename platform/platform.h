@@ -49,6 +49,10 @@ void setPlatform(Platform* p);
 // of a build tree. Without a final "/".
 QString dataFolder();
 
+// The product folder: the documents folder followed by "/Tavimo/". It holds
+// the settings file and the label templates.
+QString productFolder();
+
 // Shows the warning box the way every warning of the program is shown.
 void showWarningBox(QWidget* mainWindow, const QString& text);
 

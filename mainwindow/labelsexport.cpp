@@ -1,13 +1,9 @@
-// The commands that take a made bar code out of the main window.
+// The Labels and Export commands of the main window.
 #include "tform1.h"
 
 #include "ui_TForm1.h"
 
 namespace tavimo {
-
-void TForm1::CopyClipBoardClickClick() { focusData(); }
-
-void TForm1::PrintBarCodeClickClick() { focusData(); }
 
 void TForm1::PrintLabelsClick() { focusData(); }
 
