@@ -1,0 +1,202 @@
+#include "samplepage.h"
+
+#include "platform.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+#include <cstdlib>
+
+namespace tavimo {
+
+namespace {
+
+// a × b / c rounded to the nearest whole number, halves away from zero.
+int mulDiv(int a, int b, int c) {
+    const long long product = static_cast<long long>(a) * b;
+    const long long half = std::llabs(static_cast<long long>(c)) / 2;
+    const long long rounded =
+        (product < 0) == (c < 0) ? (std::llabs(product) + half) / std::llabs(c)
+                                 : -((std::llabs(product) + half) / std::llabs(c));
+    return static_cast<int>(rounded);
+}
+
+const QString kArial = QStringLiteral("Arial");
+
+const QString kPublisher[] = {
+    QStringLiteral("Quenlar Fonts"),
+    QStringLiteral("41 Larkspur Row, Fenwick, OR 97000"),
+    QStringLiteral("Telephone (541) 555-0142   Fax (541) 555-0143"),
+    QStringLiteral("https://www.quenlar.example   https://tavimo.quenlar.example"),
+};
+
+QString heading(const SampleInput& in) {
+    if (in.scc14)
+        return QStringLiteral("SCC-14 Bar Code");
+    if (in.sscc18)
+        return QStringLiteral("SSCC-18 Bar Code");
+    QString text;
+    if (in.subsetA)
+        text = QStringLiteral("Bar Code 128, Subset A");
+    else if (in.subsetB)
+        text = QStringLiteral("Bar Code 128, Subset B");
+    else if (in.subsetC)
+        text = QStringLiteral("Bar Code 128, Subset C");
+    if (in.uccEan)
+        text += QStringLiteral(", UCC/EAN");
+    return text;
+}
+
+QString checksumLine(const SampleInput& in) {
+    QString line = QStringLiteral("Checksum value: ");
+    if (in.scc14 || in.sscc18)
+        line += QLatin1Char(' ') + in.mod10Digit;
+    return line + in.checksumText + QStringLiteral(",   Checksum Character: ") + in.checksumChar;
+}
+
+QString modeLine(const SampleInput& in) {
+    QString line = QStringLiteral("Bar Code 128, ");
+    if (in.subsetA)
+        line += QStringLiteral("Subset A");
+    else if (in.subsetB)
+        line += QStringLiteral("Subset B");
+    else if (in.subsetC)
+        line += QStringLiteral("Subset C");
+    else if (in.scc14)
+        line += QStringLiteral("SCC-14");
+    else if (in.sscc18)
+        line += QStringLiteral("SSCC-18");
+    if (in.uccEan && !in.scc14 && !in.sscc18)
+        line += QStringLiteral(" UCC/EAN");
+    return line;
+}
+
+} // namespace
+
+SampleMetrics sampleMetrics(int dpiX, int dpiY) {
+    SampleMetrics m;
+    m.h = std::abs(mulDiv(12, dpiY, 72));
+    m.L = m.h * 12 / 10; // 1.2 h, truncated
+    m.C = std::abs(dpiX / 10);
+    return m;
+}
+
+std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY) {
+    const SampleMetrics m = sampleMetrics(dpiX, dpiY);
+    const int L = m.L;
+    const int textX = 5 * m.C;
+    const int barX = 15 * m.C;
+    const bool shipping = in.scc14 || in.sscc18;
+    const int w = shipping ? 13 : 12;
+
+    std::vector<SampleText> page;
+    auto line = [&](int n, const QString& text, int points) {
+        page.push_back({text, kArial, points, textX, n * L});
+    };
+    line(2, kPublisher[0], 24);
+    line(4, kPublisher[1], 14);
+    line(5, kPublisher[2], 12);
+    line(6, kPublisher[3], 12);
+    line(8,
+         QStringLiteral("Bar code 128 is a high density alpha-numeric bar code. It can encode any "
+                        "ASCII character, and "),
+         12);
+    line(9,
+         QStringLiteral("includes a high density numeric subset. SCC-14 and SSCC-18 shipping codes "
+                        "are part of 128."),
+         12);
+    line(10,
+         QStringLiteral("All Code 128 bar codes must have a checksum, calculated based on the data "
+                        "in that bar code."),
+         12);
+    if (in.scc14)
+        line(11,
+             QStringLiteral("SCC-14 is a Shipping Container Code and is used on cartons, cases, "
+                            "and pallets."),
+             12);
+    else if (in.sscc18)
+        line(11,
+             QStringLiteral("SSCC-18 is a Serial Shipping Container Code and is used on cartons, "
+                            "cases, and pallets."),
+             12);
+    line(w + 3, heading(in), 12);
+    line(w + 4, QStringLiteral("Bar code data: ") + in.data, 12);
+    line(w + 5, QStringLiteral("Bar code data encoded: ") + in.fontString, 12);
+    line(w + 6, QStringLiteral("Font name: ") + in.faceName, 12);
+    line(w + 7, checksumLine(in), 12);
+    line(w + 8, modeLine(in), 12);
+
+    // The human-readable line of the shipping codes, below each bar code.
+    const int offsets[6] = {L, L + L / 5, L + L / 3, L + L / 2, L + 3 * L / 4, 2 * L};
+    int S = w + 10;
+    for (int k = 0; k < 6; ++k) {
+        const int P = 16 + 4 * k;
+        const int y = S * L;
+        page.push_back({QStringLiteral("%1 points:").arg(P), kArial, 10, textX, y});
+        if (shipping) {
+            page.push_back({in.fontString, in.faceName, P, barX, y});
+            if (in.humanReadable)
+                page.push_back({in.humanReadableText, kArial, P * 7 / 24, barX, y + offsets[k]});
+            S += k / 2 + 2;
+        } else {
+            page.push_back({in.previewText, in.faceName, P, barX, y});
+            S += k / 2 + 3 + ((in.fontE || in.fontF) ? 1 : 0);
+        }
+    }
+    return page;
+}
+
+void drawSamplePage(QPainter& painter, const std::vector<SampleText>& texts) {
+    for (const SampleText& t : texts) {
+        QFont font(t.family);
+        font.setPointSize(t.points > 0 ? t.points : 1);
+        painter.setFont(font);
+        if (t.text.isEmpty())
+            continue;
+        // The text cell's top is the baseline less the ascent on this device.
+        const QFontMetrics metrics(painter.font(), painter.device());
+        painter.drawText(QPoint(t.x, t.y + metrics.ascent()), t.text);
+    }
+}
+
+void printSamplePage(QPrinter& printer, const SampleInput& in) {
+    printer.setDocName(QString());
+    const std::vector<SampleText> page =
+        layoutSamplePage(in, printer.logicalDpiX(), printer.logicalDpiY());
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw UserError(QStringLiteral("The printer could not be started"));
+    try {
+        drawSamplePage(painter, page);
+        if (printer.printerState() == QPrinter::Error)
+            throw UserError(QStringLiteral("The printer failed while printing the sample page"));
+    } catch (...) {
+        printer.abort();
+        painter.end();
+        throw;
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw UserError(QStringLiteral("The printer could not finish the sample page"));
+}
+
+SamplePrintDialog::SamplePrintDialog(QWidget& mainWindow)
+    : QObject(&mainWindow), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setObjectName(QStringLiteral("PrintDialog1"));
+    choosePrinter = [window = &mainWindow](QPrinter& printer) {
+        QPrintDialog dialog(&printer, window);
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
+
+SamplePrintDialog::~SamplePrintDialog() = default;
+
+SamplePrintDialog& SamplePrintDialog::of(QWidget& mainWindow) {
+    auto* found = mainWindow.findChild<SamplePrintDialog*>(QStringLiteral("PrintDialog1"),
+                                                           Qt::FindDirectChildrenOnly);
+    return found ? *found : *new SamplePrintDialog(mainWindow);
+}
+
+} // namespace tavimo

@@ -1,0 +1,92 @@
+// The sample page: the bar code of the last Make at six sizes from 16 to 36
+// points, with a short description of Code 128, the data, the font string,
+// the face, the checksum and the mode. The page is first laid out as a list
+// of texts in printer dots, then drawn.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace tavimo {
+
+// Everything the page shows, read from the main window when printing.
+struct SampleInput {
+    QString data;        // the data box, as it is now
+    QString fontString;  // the font string box
+    QString previewText; // the preview box's plain text
+    bool subsetA = false;
+    bool subsetB = false;
+    bool subsetC = false;
+    bool scc14 = false;
+    bool sscc18 = false; // AutoSense when none of the five is set
+    bool uccEan = false;
+    bool humanReadable = false;
+    bool fontE = false;
+    bool fontF = false;
+    QString faceName; // the bar code face for the current options
+    // The last Make's record.
+    QString checksumText;
+    QString checksumChar;
+    QString mod10Digit;
+    QString humanReadableText;
+};
+
+// One text of the page with the top-left corner of its text cell at (x, y)
+// in dots from the top-left corner of the printable area.
+struct SampleText {
+    QString text;
+    QString family;
+    int points = 0;
+    int x = 0;
+    int y = 0;
+    bool operator==(const SampleText&) const = default;
+};
+
+// The distances of the page, in dots.
+struct SampleMetrics {
+    int h = 0; // 12 points
+    int L = 0; // the line pitch
+    int C = 0; // a tenth of an inch
+};
+SampleMetrics sampleMetrics(int dpiX, int dpiY);
+
+// The texts of the page in drawing order.
+std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY);
+
+// Draws each text in its face at its size in points of the painter's device.
+void drawSamplePage(QPainter& painter, const std::vector<SampleText>& texts);
+
+// Prints the page on printer as one document without a title, laid out at
+// the printer's resolution. Throws UserError when the printer cannot start
+// or fails while drawing; a job that has begun is then aborted.
+void printSamplePage(QPrinter& printer, const SampleInput& in);
+
+// PrintDialog1 of the main window: the printer the sample page goes to, kept
+// with its settings for the run, and the dialog that chooses it. Made on first
+// use as a child of the window.
+class SamplePrintDialog : public QObject {
+    Q_OBJECT
+
+public:
+    static SamplePrintDialog& of(QWidget& mainWindow);
+    ~SamplePrintDialog() override;
+
+    QPrinter& printer() { return *printer_; }
+    // Lets the user choose the printer and its settings; false when the user
+    // cancelled. The standard print dialog unless replaced (tests do).
+    std::function<bool(QPrinter&)> choosePrinter;
+    bool exec() { return choosePrinter(*printer_); }
+
+private:
+    explicit SamplePrintDialog(QWidget& mainWindow);
+    std::unique_ptr<QPrinter> printer_;
+};
+
+} // namespace tavimo

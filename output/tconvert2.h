@@ -1,0 +1,71 @@
+// The export dialog "Convert to bmp, gif, jpg, or png": the user picks a
+// resolution and saves the bar code of the last Make as a picture file.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QFileDialog;
+
+namespace Ui {
+class TConvert2;
+}
+
+namespace tavimo {
+
+class TForm1;
+struct ExportInput;
+
+class TConvert2 : public QDialog {
+    Q_OBJECT
+
+public:
+    // mainWindow places the dialog and holds the bar code and options the
+    // export reads.
+    explicit TConvert2(TForm1* mainWindow, QWidget* parent = nullptr);
+    ~TConvert2() override;
+
+    Ui::TConvert2& controls() { return *ui; }
+
+    // The selected resolution: 300, 600, 900 or 1200 dpi.
+    int resolution() const;
+    // Selects 1200, 900 or 600 dpi for those values and 300 dpi for any other.
+    void setResolution(int dpi);
+    // The save dialog's filter: 1 bmp, 2 gif, 3 jpg, 4 png.
+    int filterIndex() const { return filter; }
+    // Takes 1 to 3 as they are and any other value as 4 (png).
+    void setFilterIndex(int index);
+    // The file name last chosen in this run, empty before the first save.
+    QString lastFileName() const { return lastChosen; }
+
+    // Asks for the file to write: gets the filter index to offer, sets the
+    // one chosen and returns the chosen name, or an empty text on cancel.
+    // By default the save dialog SaveDialog1; tests put their own choice here.
+    std::function<QString(int& filterIndex)> chooseFile;
+
+    // The picture's inputs from the main window. Throws UserError when the
+    // Width is no whole number.
+    ExportInput exportInput() const;
+
+    // Renders the bar code, asks for the file and writes it. The dialog stays
+    // open.
+    void MakeGraphicClick();
+    // Places the dialog relative to the main window.
+    void FormActivate();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QString runSaveDialog(int& filterIndex);
+
+    TForm1* mainWindow;
+    std::unique_ptr<Ui::TConvert2> ui;
+    QFileDialog* saveDialog = nullptr;
+    int filter;
+    QString lastChosen;
+};
+
+} // namespace tavimo

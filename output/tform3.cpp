@@ -1,0 +1,153 @@
+#include "tform3.h"
+
+#include "clipboard.h"
+#include "platform.h"
+#include "tform1.h"
+#include "ui_TForm3.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QStyle>
+
+namespace tavimo {
+
+namespace {
+
+// The template documents of the sizes L1 to L8, in the product folder.
+constexpr const char* kTemplates[] = {"qf167.rtf", "qf570.rtf", "qf060.rtf", "qf161.rtf",
+                                      "qf162.rtf", "qf197.rtf", "qf163.rtf", "qf164.rtf"};
+constexpr const char* kCustomTemplate = "custom.rtf";
+
+// Where the dialog stands, from the main window's top-left corner.
+constexpr QPoint kOffset(135, 25);
+
+QFont pixelFont(const QFont& base, int pixels, bool bold = false) {
+    QFont f(base);
+    f.setFamily(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+// The product folder as messages and the shell see it: without its final "/".
+QString folderForDisplay() {
+    QString folder = productFolder();
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString missingCustomMessage(const QString& folder) {
+    return QStringLiteral("You have not yet defined a custom template. Make your\n"
+                          "own label template, name the file custom.rtf, and place\n"
+                          "this file in the:\n"
+                          "%1 folder.")
+        .arg(folder);
+}
+
+QString missingTemplateMessage(const QString& file, const QString& folder) {
+    return QStringLiteral("The label template %1 is missing from the folder\n"
+                          "%2\n"
+                          "Please re-install this product.")
+        .arg(file, folder);
+}
+
+const QString kExplanation = QStringLiteral("To add your bar code to a label, place\n"
+                                            "the cursor in any label on the form,\n"
+                                            "then on the menu bar click on Edit, Paste\n"
+                                            "or just enter a Ctrl-V.");
+
+} // namespace
+
+TForm3::TForm3(TForm1* mainWindow, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      mainWindow(mainWindow), ui(std::make_unique<Ui::TForm3>()) {
+    ui->setupUi(this);
+    setFixedSize(size());
+
+    setFont(pixelFont(font(), 11));
+    ui->Label1->setFont(pixelFont(font(), 12, true));
+    for (QWidget* box : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3}) {
+        box->setFont(pixelFont(font(), 11, true));
+        for (QWidget* child : box->findChildren<QWidget*>())
+            child->setFont(pixelFont(font(), 11));
+    }
+    ui->ExitLabels->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    ui->PrintLabels->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+
+    connect(ui->PrintLabels, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { PrintLabelsClick(); }); });
+    connect(ui->ExitLabels, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { ExitLabelsClick(); }); });
+}
+
+TForm3::~TForm3() = default;
+
+int TForm3::labelSize() const {
+    const QRadioButton* sizes[] = {ui->L1, ui->L2, ui->L3, ui->L4, ui->L5,
+                                   ui->L6, ui->L7, ui->L8, ui->L9};
+    for (int i = 0; i < 9; ++i) {
+        if (sizes[i]->isChecked())
+            return i + 1;
+    }
+    return 9;
+}
+
+void TForm3::setLabelSize(int size) {
+    QRadioButton* sizes[] = {ui->L1, ui->L2, ui->L3, ui->L4, ui->L5,
+                             ui->L6, ui->L7, ui->L8, ui->L9};
+    sizes[(size >= 1 && size <= 8) ? size - 1 : 8]->setChecked(true);
+}
+
+bool TForm3::explain() const { return ui->ExplainPaste->isChecked(); }
+
+void TForm3::setExplain(bool on) { ui->ExplainPaste->setChecked(on); }
+
+QString TForm3::templateFileName(int size) {
+    return QString::fromLatin1((size >= 1 && size <= 8) ? kTemplates[size - 1] : kCustomTemplate);
+}
+
+void TForm3::PrintLabelsClick() {
+    // The bar code goes to the clipboard first, so that it is there to paste
+    // even when the template turns out to be missing.
+    if (mainWindow) {
+        CopyPreviewToClipboard(*mainWindow);
+        mainWindow->focusData();
+    }
+    const int size = labelSize();
+    const QString file = templateFileName(size);
+    const QString folder = folderForDisplay();
+    if (!QFileInfo(productFolder() + file).isFile()) {
+        showWarningBox(mainWindow, size > 8 ? missingCustomMessage(folder)
+                                            : missingTemplateMessage(file, folder));
+        close();
+        return;
+    }
+    if (ui->ExplainPaste->isChecked())
+        showWarningBox(mainWindow, kExplanation);
+    // The name goes with the folder to open it in, as the shell takes it.
+    platform().shellOpen(file, QStringLiteral("open"), folder);
+    close();
+}
+
+void TForm3::ExitLabelsClick() {
+    if (mainWindow)
+        mainWindow->focusData();
+    close();
+}
+
+void TForm3::FormActivate() {
+    if (mainWindow)
+        move(mainWindow->frameGeometry().topLeft() + kOffset);
+}
+
+bool TForm3::event(QEvent* event) {
+    // Placed before it first appears, and again whenever it becomes active.
+    if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+} // namespace tavimo

@@ -1,0 +1,56 @@
+// The "Label Printing" dialog: the user picks a label sheet, and the dialog
+// copies the bar code to the clipboard and opens the sheet's template in the
+// word processor, where the bar code is pasted into the labels.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+namespace Ui {
+class TForm3;
+}
+
+namespace tavimo {
+
+class TForm1;
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+
+public:
+    // mainWindow places the dialog and holds the bar code it copies.
+    explicit TForm3(TForm1* mainWindow, QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    Ui::TForm3& controls() { return *ui; }
+
+    // The selected label size: 1 to 8 for L1 to L8, 9 for the custom size L9.
+    int labelSize() const;
+    // Selects L1 to L8 for 1 to 8 and L9 for any other value.
+    void setLabelSize(int size);
+    // The "Explain how to paste" option.
+    bool explain() const;
+    void setExplain(bool on);
+
+    // The template document of a label size (1 to 8; any other value is the
+    // custom template).
+    static QString templateFileName(int size);
+
+    // Copies the bar code, explains how to paste it if asked, opens the
+    // template and closes the dialog.
+    void PrintLabelsClick();
+    // Gives the focus back to the main window's data box and closes.
+    void ExitLabelsClick();
+    // Places the dialog relative to the main window.
+    void FormActivate();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    TForm1* mainWindow;
+    std::unique_ptr<Ui::TForm3> ui;
+};
+
+} // namespace tavimo

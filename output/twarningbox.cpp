@@ -1,0 +1,36 @@
+#include "twarningbox.h"
+
+#include "ui_TWarningBox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+namespace tavimo {
+
+TWarningBox::TWarningBox(QWidget* mainWindow)
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TWarningBox>()), mainWindow(mainWindow) {
+    ui->setupUi(this);
+    QFont heading = ui->Label1->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.5);
+    ui->Label1->setFont(heading);
+    // The layout fixes the size: the border cannot be dragged.
+    adjustSize();
+}
+
+TWarningBox::~TWarningBox() = default;
+
+QCheckBox* TWarningBox::noWarningBox() const { return ui->NoWarningBox; }
+
+void TWarningBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (mainWindow) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(mainWindow->frameGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+} // namespace tavimo
