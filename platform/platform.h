@@ -65,7 +65,7 @@ template <class F> bool runGuarded(F&& f) {
     } catch (const UserError& e) {
         platform().errorBox(e.text());
     } catch (const std::exception& e) {
-        platform().errorBox(QString::fromLocal8Bit(e.what()));
+        platform().errorBox(QString::fromUtf8(e.what()));
     }
     return false;
 }

@@ -62,8 +62,8 @@ struct Line {
     std::string_view text;   // without the line ending
     std::string_view ending; // "", "\n" or "\r\n"
     LineKind kind = LineKind::Other;
-    std::string_view name;       // section name or key, trimmed
-    std::size_t valueBegin = 0;  // offsets into text of the trimmed value
+    std::string_view name;      // section name or key, trimmed
+    std::size_t valueBegin = 0; // offsets into text of the trimmed value
     std::size_t valueEnd = 0;
 };
 
@@ -395,8 +395,7 @@ std::string singleLine(std::string_view s) {
 std::string withValue(std::string_view bytes, std::string_view section, std::string_view key,
                       std::string_view value) {
     const std::vector<Line> lines = splitLines(bytes);
-    const std::string_view eol =
-        (!lines.empty() && lines.front().ending == "\r\n") ? "\r\n" : "\n";
+    const std::string_view eol = (!lines.empty() && lines.front().ending == "\r\n") ? "\r\n" : "\n";
     const std::string sectionName = singleLine(trim(section));
     const std::string keyName = singleLine(trim(key));
     const std::string text = singleLine(value);
@@ -428,8 +427,8 @@ std::string withValue(std::string_view bytes, std::string_view section, std::str
         if (last.ending.empty()) {
             out.append(eol);
         }
-        const bool lastBlank = trim(last.text).empty() ||
-                               (lines.size() == 1 && last.text == kByteOrderMark);
+        const bool lastBlank =
+            trim(last.text).empty() || (lines.size() == 1 && last.text == kByteOrderMark);
         if (!lastBlank) {
             out.append(eol);
         }
@@ -473,8 +472,7 @@ bool IniFile::sectionExists(std::string_view section) const {
     return locate(lines, section, std::nullopt).lastKeyLine.has_value();
 }
 
-void IniFile::writeString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     const fs::path full = fullPathOf(path_);
     fs::path target = full;
     struct stat st {};

@@ -36,8 +36,9 @@
 //   header when the section has none), which keeps trailing blank lines and
 //   comments below it. A missing section is added at the end of the file,
 //   after one blank line separating it from the text before it. A missing file
-//   is created. Every other line stays byte for byte as it was; new lines use
-//   the file's line ending (that of its first line; LF for a new file).
+//   is created. Every other line stays byte for byte as it was, except that a
+//   last line without a line end gets one when a line goes after it. New lines
+//   use the file's line ending (that of its first line; LF for a new file).
 // - Line breaks in the section, key or value would break the line structure of
 //   the file and are written as blanks. Keys holding "=" or starting with ";"
 //   or "[" cannot be read back, as on Windows.
