@@ -1,0 +1,121 @@
+// Encoding speed per mode, one Encoding reused for every item as a batch does.
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <tavimo/encoder.h>
+
+namespace {
+
+using tavimo::Mode;
+
+constexpr std::size_t kItems = 256; // distinct data items cycled through
+
+// Items of the given length drawn from alphabet, with a fixed seed.
+std::vector<std::u32string> MakeItems(std::u32string_view alphabet, std::size_t length) {
+    std::mt19937 random(7);
+    std::vector<std::u32string> items(kItems);
+    for (std::u32string& item : items)
+        for (std::size_t i = 0; i < length; ++i)
+            item.push_back(alphabet[random() % alphabet.size()]);
+    return items;
+}
+
+constexpr std::u32string_view kUpper = U"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -./";
+constexpr std::u32string_view kMixed =
+    U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./";
+constexpr std::u32string_view kDigits = U"0123456789";
+
+// AutoSense data that switches: letters, a run of digits, letters.
+std::vector<std::u32string> MakeAutoItems() {
+    std::vector<std::u32string> items = MakeItems(kMixed, 20);
+    const std::vector<std::u32string> digits = MakeItems(kDigits, 8);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].replace(6, 8, digits[i]);
+    return items;
+}
+
+void EncodeItems(benchmark::State& state, Mode mode, const std::vector<std::u32string>& items,
+                 bool uccEan = false) {
+    tavimo::Options options;
+    options.mode = mode;
+    options.uccEan = uccEan;
+    tavimo::Encoding encoding;
+    std::size_t i = 0;
+    std::size_t failed = 0;
+    for (auto _ : state) {
+        tavimo::Encode(items[i], options, encoding);
+        failed += !encoding.ok;
+        benchmark::DoNotOptimize(encoding.fontString.data());
+        i = (i + 1) % items.size();
+    }
+    if (failed > 0)
+        state.SkipWithError("an item failed to encode");
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(std::to_string(items[0].size()) + " characters");
+}
+
+void BM_EncodeSubsetA(benchmark::State& state) {
+    static const auto items = MakeItems(kUpper, 20);
+    EncodeItems(state, Mode::SubsetA, items);
+}
+void BM_EncodeSubsetB(benchmark::State& state) {
+    static const auto items = MakeItems(kMixed, 20);
+    EncodeItems(state, Mode::SubsetB, items);
+}
+void BM_EncodeSubsetBUccEan(benchmark::State& state) {
+    static const auto items = MakeItems(kMixed, 20);
+    EncodeItems(state, Mode::SubsetB, items, true);
+}
+void BM_EncodeSubsetC(benchmark::State& state) {
+    static const auto items = MakeItems(kDigits, 20);
+    EncodeItems(state, Mode::SubsetC, items);
+}
+void BM_EncodeAutoSense(benchmark::State& state) {
+    static const auto items = MakeAutoItems();
+    EncodeItems(state, Mode::AutoSense, items);
+}
+// The shipping codes take fixed lengths: 13 and 17 digits.
+void BM_EncodeSCC14(benchmark::State& state) {
+    static const auto items = MakeItems(kDigits, 13);
+    EncodeItems(state, Mode::SCC14, items);
+}
+void BM_EncodeSSCC18(benchmark::State& state) {
+    static const auto items = MakeItems(kDigits, 17);
+    EncodeItems(state, Mode::SSCC18, items);
+}
+
+// What the batch encoder does per line in subset B: UTF-8 in, encode, UTF-8 out.
+void BM_Utf8EncodeUtf8SubsetB(benchmark::State& state) {
+    std::vector<std::string> lines;
+    for (const std::u32string& item : MakeItems(kMixed, 20))
+        lines.push_back(tavimo::ToUtf8(item));
+    tavimo::Options options;
+    tavimo::Encoding encoding;
+    std::u32string decoded;
+    std::string out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        tavimo::DecodeUtf8(lines[i], decoded);
+        tavimo::Encode(decoded, options, encoding);
+        out.clear();
+        tavimo::AppendUtf8(encoding.fontString, out);
+        benchmark::DoNotOptimize(out.data());
+        i = (i + 1) % lines.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_EncodeSubsetA);
+BENCHMARK(BM_EncodeSubsetB);
+BENCHMARK(BM_EncodeSubsetBUccEan);
+BENCHMARK(BM_EncodeSubsetC);
+BENCHMARK(BM_EncodeAutoSense);
+BENCHMARK(BM_EncodeSCC14);
+BENCHMARK(BM_EncodeSSCC18);
+BENCHMARK(BM_Utf8EncodeUtf8SubsetB);

@@ -1,0 +1,376 @@
+#include "batch.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "escapes.h"
+
+namespace tavimo::cli {
+
+// ---------------------------------------------------------------------------
+// FdWriter
+
+FdWriter::FdWriter(int fd, std::size_t capacity) : fd_(fd), threshold_(capacity / 2) {
+    buffer_.reserve(capacity);
+}
+
+FdWriter::~FdWriter() {
+    flush();
+}
+
+bool FdWriter::flush() {
+    const char* p = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0 && !failed_) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failed_ = true;
+            errno_ = errno;
+            break;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    buffer_.clear();
+    return !failed_;
+}
+
+// ---------------------------------------------------------------------------
+// LineReader
+
+LineReader::LineReader(int fd, std::size_t capacity) : fd_(fd), buffer_(capacity) {}
+
+bool LineReader::fill() {
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size())
+        buffer_.resize(buffer_.size() * 2);
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            errno_ = errno;
+            eof_ = true;
+            return false;
+        }
+        if (n == 0)
+            eof_ = true;
+        end_ += std::size_t(n);
+        return n > 0;
+    }
+}
+
+bool LineReader::next(std::string_view& line) {
+    if (!bomChecked_) {
+        while (end_ < 3 && !eof_)
+            fill();
+        if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0)
+            begin_ = 3;
+        bomChecked_ = true;
+    }
+    for (;;) {
+        const char* base = buffer_.data();
+        const void* lf = std::memchr(base + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
+        std::size_t stop;
+        if (lf != nullptr) {
+            stop = std::size_t(static_cast<const char*>(lf) - base);
+        } else if (!eof_) {
+            scanned_ = end_ - begin_;
+            fill();
+            continue;
+        } else if (begin_ < end_ && errno_ == 0) {
+            stop = end_; // last line without LF
+        } else {
+            return false;
+        }
+        std::size_t length = stop - begin_;
+        if (length > 0 && base[begin_ + length - 1] == '\r')
+            --length;
+        line = std::string_view(base + begin_, length);
+        begin_ = stop < end_ ? stop + 1 : stop;
+        scanned_ = 0;
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Output formats
+
+std::string_view ModeName(Mode mode) {
+    switch (mode) {
+    case Mode::SubsetA:
+        return "A";
+    case Mode::SubsetB:
+        return "B";
+    case Mode::SubsetC:
+        return "C";
+    case Mode::SCC14:
+        return "SCC14";
+    case Mode::SSCC18:
+        return "SSCC18";
+    case Mode::AutoSense:
+        return "AUTO";
+    }
+    return "B";
+}
+
+namespace {
+
+void AppendNumber(std::string& out, long value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+// The decimal codes of text separated by separator. Codes below 256 (all that
+// a font string and its report hold) come from a table.
+void AppendCodes(std::string& out, std::u32string_view text, char separator, bool& first) {
+    struct Decimal {
+        char text[4];
+        unsigned char length;
+    };
+    static const auto kTable = [] {
+        std::array<Decimal, 256> table{};
+        for (unsigned i = 0; i < table.size(); ++i) {
+            const auto r = std::to_chars(table[i].text, table[i].text + 4, i);
+            table[i].length = static_cast<unsigned char>(r.ptr - table[i].text);
+        }
+        return table;
+    }();
+    if (text.empty())
+        return;
+    // Room for every code at its longest, written through a pointer.
+    const std::size_t start = out.size();
+    out.resize(start + text.size() * 12);
+    char* p = out.data() + start;
+    for (char32_t c : text) {
+        if (!first)
+            *p++ = separator;
+        first = false;
+        if (c < kTable.size()) {
+            std::memcpy(p, kTable[c].text, 4);
+            p += kTable[c].length;
+        } else {
+            p = std::to_chars(p, p + 11, std::uint32_t(c)).ptr;
+        }
+    }
+    out.resize(std::size_t(p - out.data()));
+}
+
+// Appends UTF-8 text escaped for a JSON string literal (without the quotes).
+void AppendJsonEscaped(std::string& out, std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t run = 0; // start of the bytes not yet copied
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.data() + run, i - run);
+        run = i + 1;
+        out.push_back('\\');
+        switch (c) {
+        case '"':
+        case '\\':
+            out.push_back(char(c));
+            break;
+        case '\n':
+            out.push_back('n');
+            break;
+        case '\r':
+            out.push_back('r');
+            break;
+        case '\t':
+            out.push_back('t');
+            break;
+        default:
+            out.append("u00");
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    out.append(utf8.data() + run, utf8.size() - run);
+}
+
+// The text of the font string box (font string and report), or an empty line.
+class TextSink : public ItemSink {
+public:
+    explicit TextSink(FdWriter& out) : out_(out.buffer()) {}
+    void consume(const Item& item) override {
+        if (item.error.empty()) {
+            AppendUtf8(item.encoding->fontString, out_);
+            AppendUtf8(item.encoding->report, out_);
+        }
+        out_.push_back('\n');
+    }
+
+private:
+    std::string& out_;
+};
+
+// The decimal codes of that text, separated by blanks.
+class CodesSink : public ItemSink {
+public:
+    explicit CodesSink(FdWriter& out) : out_(out.buffer()) {}
+    void consume(const Item& item) override {
+        if (item.error.empty()) {
+            bool first = true;
+            AppendCodes(out_, item.encoding->fontString, ' ', first);
+            AppendCodes(out_, item.encoding->report, ' ', first);
+        }
+        out_.push_back('\n');
+    }
+
+private:
+    std::string& out_;
+};
+
+// One JSON object a line. Written directly rather than through a document
+// object: building one per item would cost more than the encoding itself.
+class JsonSink : public ItemSink {
+public:
+    JsonSink(Mode mode, FdWriter& out) : mode_(ModeName(mode)), out_(out.buffer()) {}
+    void consume(const Item& item) override {
+        out_.append("{\"data\":\"");
+        if (item.validUtf8) {
+            AppendJsonEscaped(out_, item.text);
+        } else {
+            // Invalid UTF-8 in the data is written as U+FFFD.
+            appendEscaped(FromUtf8(item.text));
+        }
+        out_.append("\",\"mode\":\"");
+        out_.append(mode_);
+        if (item.error.empty()) {
+            const Encoding& e = *item.encoding;
+            out_.append("\",\"fontString\":\"");
+            appendEscaped(e.fontString);
+            out_.append("\",\"barTextOut\":\"");
+            appendEscaped(e.fontString);
+            appendEscaped(e.report);
+            out_.append("\",\"codes\":[");
+            bool first = true;
+            AppendCodes(out_, e.fontString, ',', first);
+            AppendCodes(out_, e.report, ',', first);
+            out_.append("],\"sum\":");
+            AppendNumber(out_, e.sum);
+            out_.append(",\"checksumValue\":");
+            AppendNumber(out_, e.checksumValue);
+            out_.append(",\"checksumChar\":\"");
+            appendEscaped(std::u32string_view(&e.checksumChar, 1));
+            out_.append("\",\"checksumText\":\"  ");
+            AppendNumber(out_, e.checksumValue);
+            if (e.shippingCode) {
+                out_.append("\",\"mod10Digit\":\"");
+                appendEscaped(std::u32string_view(&e.mod10Digit, 1));
+                out_.append("\",\"humanReadable\":\"");
+                appendEscaped(e.humanReadableText);
+                out_.append("\",\"error\":null}\n");
+            } else {
+                out_.append("\",\"mod10Digit\":null,\"humanReadable\":null,\"error\":null}\n");
+            }
+        } else {
+            out_.append("\",\"fontString\":null,\"barTextOut\":null,\"codes\":null,\"sum\":null,"
+                        "\"checksumValue\":null,\"checksumChar\":null,\"checksumText\":null,"
+                        "\"mod10Digit\":null,\"humanReadable\":null,\"error\":\"");
+            AppendJsonEscaped(out_, item.error); // messages are valid UTF-8
+            out_.append("\"}\n");
+        }
+    }
+
+private:
+    void appendEscaped(std::u32string_view text) {
+        utf8_.clear();
+        AppendUtf8(text, utf8_);
+        AppendJsonEscaped(out_, utf8_);
+    }
+
+    std::string_view mode_;
+    std::string& out_;
+    std::string utf8_;
+};
+
+} // namespace
+
+std::unique_ptr<ItemSink> MakeOutputSink(OutputFormat format, Mode mode, FdWriter& out) {
+    switch (format) {
+    case OutputFormat::Codes:
+        return std::make_unique<CodesSink>(out);
+    case OutputFormat::Json:
+        return std::make_unique<JsonSink>(mode, out);
+    case OutputFormat::Text:
+        break;
+    }
+    return std::make_unique<TextSink>(out);
+}
+
+// ---------------------------------------------------------------------------
+// BatchEncoder
+
+BatchEncoder::BatchEncoder(const Options& options, bool escapes, FdWriter& out, FdWriter& err)
+    : options_(options), escapes_(escapes), out_(out), err_(err) {}
+
+bool BatchEncoder::encode(std::string_view text, std::size_t number) {
+    Item item;
+    item.number = number;
+    item.text = text;
+    item.encoding = &encoding_;
+    if (!DecodeUtf8(text, decoded_)) {
+        item.validUtf8 = false;
+        item.error = "invalid UTF-8";
+    } else {
+        std::u32string_view data = decoded_;
+        if (escapes_ &&
+            !TranslateEscapes(decoded_, options_.mode, translated_, data, escapeError_)) {
+            item.error = escapeError_;
+        } else {
+            Encode(data, options_, encoding_);
+            if (!encoding_.ok)
+                item.error = encoding_.error.empty() ? std::string_view("encoding failed")
+                                                     : std::string_view(encoding_.error);
+        }
+    }
+    for (ItemSink* sink : sinks_)
+        sink->consume(item);
+    if (!item.error.empty())
+        fail(item);
+    if (out_.full() || err_.full())
+        flush();
+    return item.error.empty();
+}
+
+void BatchEncoder::fail(const Item& item) {
+    ++failures_;
+    std::string& err = err_.buffer();
+    err.append("tavimo-encode: line ");
+    AppendNumber(err, long(item.number));
+    err.append(": ");
+    err.append(item.error);
+    err.push_back('\n');
+}
+
+bool BatchEncoder::encodeLines(int fd, int& readErrno) {
+    LineReader reader(fd);
+    std::string_view line;
+    std::size_t number = 0;
+    while (reader.next(line))
+        encode(line, ++number);
+    readErrno = reader.errorNumber();
+    return readErrno == 0;
+}
+
+bool BatchEncoder::flush() {
+    const bool errOk = err_.flush();
+    return out_.flush() && errOk;
+}
+
+} // namespace tavimo::cli

@@ -1,0 +1,120 @@
+// The batch encoder: reads items (arguments, or lines of a file or standard
+// input), encodes each with the same options and hands every result to the
+// sinks, which write the output. One output line per item, failed items
+// included, so that output lines stay aligned with input lines.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tavimo/encoder.h>
+
+namespace tavimo::cli {
+
+// A file descriptor behind a large buffer, written with write(2).
+class FdWriter {
+public:
+    explicit FdWriter(int fd, std::size_t capacity = 1 << 20);
+    ~FdWriter();
+    FdWriter(const FdWriter&) = delete;
+    FdWriter& operator=(const FdWriter&) = delete;
+
+    std::string& buffer() { return buffer_; }
+    bool full() const { return buffer_.size() >= threshold_; }
+    // Writes the buffer out. False once any write has failed.
+    bool flush();
+    bool failed() const { return failed_; }
+    int errorNumber() const { return errno_; }
+
+private:
+    int fd_;
+    std::size_t threshold_;
+    std::string buffer_;
+    bool failed_ = false;
+    int errno_ = 0;
+};
+
+// Lines of a file descriptor, read in large blocks. Lines end at LF; a CR
+// before the LF (or at the end of the input) is dropped, and so is a UTF-8
+// byte order mark at the very start.
+class LineReader {
+public:
+    explicit LineReader(int fd, std::size_t capacity = 1 << 20);
+    // The next line, valid until the following call. False at the end of the
+    // input or on a read error (see errorNumber()).
+    bool next(std::string_view& line);
+    int errorNumber() const { return errno_; }
+
+private:
+    bool fill();
+
+    int fd_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;   // first byte of the next line
+    std::size_t scanned_ = 0; // bytes from begin_ known to hold no LF
+    std::size_t end_ = 0;     // end of the bytes read
+    bool eof_ = false;
+    bool bomChecked_ = false;
+    int errno_ = 0;
+};
+
+// One encoded item as the sinks see it.
+struct Item {
+    std::size_t number = 0;             // line (or argument) number, from 1
+    std::string_view text;              // the item's bytes as given
+    bool validUtf8 = true;              // whether text is valid UTF-8
+    const Encoding* encoding = nullptr; // the result; meaningful when error is empty
+    std::string_view error;             // the failure message, empty on success
+};
+
+// Receives every item in order. An output format is a sink; anything else that
+// works per item (a new option) adds its own sink to the batch.
+class ItemSink {
+public:
+    virtual ~ItemSink() = default;
+    virtual void consume(const Item& item) = 0;
+};
+
+enum class OutputFormat { Text, Codes, Json };
+
+std::unique_ptr<ItemSink> MakeOutputSink(OutputFormat format, Mode mode, FdWriter& out);
+
+// The name of a mode as --mode takes it: A, B, C, SCC14, SSCC18, AUTO.
+std::string_view ModeName(Mode mode);
+
+class BatchEncoder {
+public:
+    BatchEncoder(const Options& options, bool escapes, FdWriter& out, FdWriter& err);
+
+    void addSink(ItemSink* sink) { sinks_.push_back(sink); }
+
+    // Encodes one item and passes it to the sinks; failures are also reported
+    // on the error writer. Returns false when the item failed.
+    bool encode(std::string_view text, std::size_t number);
+    // Encodes every line of fd. Returns false on a read error.
+    bool encodeLines(int fd, int& readErrno);
+
+    std::size_t failures() const { return failures_; }
+    // Flushes the error writer, then the output writer.
+    bool flush();
+
+private:
+    void fail(const Item& item);
+
+    Options options_;
+    bool escapes_;
+    FdWriter& out_;
+    FdWriter& err_;
+    std::vector<ItemSink*> sinks_;
+    std::size_t failures_ = 0;
+    // Reused for every item so that the steady state allocates nothing.
+    std::u32string decoded_;
+    std::u32string translated_;
+    std::string escapeError_;
+    Encoding encoding_;
+};
+
+} // namespace tavimo::cli

@@ -1,0 +1,442 @@
+// Runs the built tavimo-encode binary and checks its output, error reports and
+// exit status.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#ifndef TAVIMO_ENCODE_PATH
+#error "TAVIMO_ENCODE_PATH must name the tavimo-encode binary"
+#endif
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+const std::string& ScratchDir() {
+    static const std::string dir = [] {
+        std::string pattern = ::testing::TempDir() + "tavimo-cli-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        return pattern;
+    }();
+    return dir;
+}
+
+// Runs tavimo-encode with args, feeding input on standard input.
+RunResult RunEncoder(const std::vector<std::string>& args, std::string_view input = {}) {
+    const std::string in = ScratchDir() + "/stdin", out = ScratchDir() + "/stdout",
+                      err = ScratchDir() + "/stderr";
+    WriteFile(in, input);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::vector<std::string> argvStrings{TAVIMO_ENCODE_PATH};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, TAVIMO_ENCODE_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+        int wstatus = 0;
+        ::waitpid(pid, &wstatus, 0);
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, lf - start));
+        start = lf + 1;
+    }
+    return lines;
+}
+
+// --- Font strings as codes -------------------------------------------------
+
+struct CodesCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* codes;
+};
+
+void PrintTo(const CodesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Codes : public ::testing::TestWithParam<CodesCase> {};
+
+TEST_P(Codes, MatchExpected) {
+    const CodesCase& c = GetParam();
+    std::vector<std::string> args{"--codes"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunEncoder(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.codes) + "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, Codes,
+    ::testing::Values(
+        CodesCase{"SubsetB", {"Bar Code"}, "124 66 97 114 228 67 111 100 101 60 126"},
+        CodesCase{
+            "SubsetA", {"--mode", "A", "Bar Code"}, "123 66 97 114 228 67 111 100 101 59 126"},
+        CodesCase{"SubsetC", {"--mode", "c", "123456"}, "125 45 67 89 77 126"},
+        CodesCase{"AutoSense", {"--mode", "AUTO", "12345678"}, "125 45 67 89 111 80 126"},
+        CodesCase{"SCC14",
+                  {"--mode", "SCC14", "1234567890123"},
+                  "125 206 34 45 67 89 111 194 45 64 107 126"},
+        CodesCase{"SSCC18",
+                  {"--mode", "sscc18", "01234567890123456"},
+                  "125 206 33 34 56 78 100 122 34 56 78 93 200 126"},
+        CodesCase{"UccEanSubsetB", {"--ucc-ean", "12"}, "124 205 49 50 120 126"},
+        CodesCase{"NoQuotesSubsetC", {"--mode", "C", "--no-quotes", "0101"}, "125 226 226 38 126"},
+        // The codes cover the whole text, the checksum report included.
+        CodesCase{"ShowChecksum",
+                  {"--show-checksum", "!"},
+                  "124 33 226 126 32 32 32 83 117 109 58 32 49 48 53 32 32 67 104 101 99 107 "
+                  "115 117 109 58 32 50 32 32 65 83 67 73 73 58 32 51 52 32 226"},
+        // Escapes: {FNC1} is 205 in subset B and 206 in subset C; {Tab} is 'i'
+        // in subset A; {{ is a literal brace and a lone } stays literal.
+        CodesCase{"EscapeFnc1SubsetB", {"--escapes", "{FNC1}12"}, "124 205 49 50 120 126"},
+        CodesCase{"EscapeFnc1SubsetC", {"-e", "--mode", "C", "{FNC1}12"}, "125 206 45 58 126"},
+        CodesCase{"EscapeTabSubsetA", {"-e", "--mode", "A", "{Tab}"}, "123 105 105 126"},
+        CodesCase{"EscapeLiteralBraces", {"-e", "{{x}"}, "124 194 120 196 64 126"},
+        CodesCase{"BracesWithoutEscapes", {"{FNC1}"}, "124 194 70 78 67 49 196 91 126"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Escapes give the same font string as the raw special characters --------
+
+struct EscapeCase {
+    const char* name;
+    const char* mode;
+    const char* escaped;
+    const char* raw; // UTF-8
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EscapeEquivalence : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeEquivalence, SameAsRawCharacter) {
+    const EscapeCase& c = GetParam();
+    const RunResult escaped = RunEncoder({"--codes", "--escapes", "--mode", c.mode, c.escaped});
+    const RunResult raw = RunEncoder({"--codes", "--mode", c.mode, c.raw});
+    EXPECT_EQ(escaped.status, 0) << escaped.err;
+    EXPECT_EQ(escaped.out, raw.out);
+    EXPECT_NE(escaped.out, "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InsertTable, EscapeEquivalence,
+    ::testing::Values(EscapeCase{"AutoFnc1", "AUTO", "A{FNC1}1234", "A\u00CE1234"},
+                      EscapeCase{"BFnc4", "B", "x{FNC4}y", "x\u00CBy"},
+                      EscapeCase{"BCodeA", "B", "{CodeA}X", "\u00CCX"},
+                      EscapeCase{"ACodeB", "A", "{CodeB}X", "\u00CBX"},
+                      EscapeCase{"AEscapeAndCtrlZ", "A", "{Escape}{Ctrl-Z}{Null}", "{z`"},
+                      EscapeCase{"ACarriageReturnLineFeed", "A", "{Carriage Return}{Line Feed}",
+                                 "mj"},
+                      EscapeCase{"CCodeB", "C", "12{CodeB}34", "12\u00CC34"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Failing items, line alignment and exit status ---------------------------
+
+struct BatchCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Batch : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(Batch, OutputErrorsAndStatus) {
+    const BatchCase& c = GetParam();
+    const RunResult r = RunEncoder(c.args, c.input);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+}
+
+const std::string kBarCode = "|Bar\u00E4Code<~";
+const std::string kE = "tavimo-encode: line ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Batch,
+    ::testing::Values(
+        BatchCase{"AllGood", {}, "Bar Code\nBar Code\n", kBarCode + "\n" + kBarCode + "\n", "", 0},
+        BatchCase{"FailuresKeepLinesAligned",
+                  {},
+                  "Bar Code\nCaf\u00E9\n\nBar Code\n",
+                  kBarCode + "\n\n\n" + kBarCode + "\n",
+                  kE + "2: Error: input character \"\u00E9\" not legal in bar code 128 subset B\n" +
+                      kE + "3: Error, no data to bar code\n",
+                  1},
+        BatchCase{"SubsetCErrors",
+                  {"--mode", "C"},
+                  "12345\n1234\n12a4\n",
+                  "\n}-Cs~\n\n",
+                  kE + "1: Error, you must encode an even number of digits\n" + kE +
+                      "3: Error, you can only use numbers in bar code 128 Subset C\n",
+                  1},
+        BatchCase{"ShippingLengths",
+                  {"--mode", "SCC14"},
+                  "123456789012\n",
+                  "\n",
+                  kE +
+                      "1: Error, SCC-14 data is 13 digits long plus a checksum that we calculate\n",
+                  1},
+        BatchCase{"CrLf", {}, "Bar Code\r\nBar Code\r\n", kBarCode + "\n" + kBarCode + "\n", "", 0},
+        BatchCase{"ByteOrderMark",
+                  {},
+                  "\xEF\xBB\xBF"
+                  "Bar Code\n",
+                  kBarCode + "\n",
+                  "",
+                  0},
+        BatchCase{"LastLineWithoutLf",
+                  {},
+                  "Bar Code\nBar Code",
+                  kBarCode + "\n" + kBarCode + "\n",
+                  "",
+                  0},
+        BatchCase{"InvalidUtf8",
+                  {},
+                  "Bar\xFF\nBar Code\n",
+                  "\n" + kBarCode + "\n",
+                  kE + "1: invalid UTF-8\n",
+                  1},
+        BatchCase{"EmptyLine", {}, "\n", "\n", kE + "1: Error, no data to bar code\n", 1},
+        BatchCase{"EmptyInput", {}, "", "", "", 0},
+        BatchCase{
+            "NonBmpCharacter",
+            {},
+            "\U0001F600\n",
+            "\n",
+            kE + "1: Error: input character \"\U0001F600\" not legal in bar code 128 subset B\n",
+            1},
+        BatchCase{"StdinByDash", {"--input", "-"}, "Bar Code\n", kBarCode + "\n", "", 0},
+        BatchCase{"ArgumentsNumberedLikeLines",
+                  {"Bar Code", "", "Bar Code"},
+                  "ignored\n",
+                  kBarCode + "\n\n" + kBarCode + "\n",
+                  kE + "2: Error, no data to bar code\n",
+                  1},
+        BatchCase{"ShowChecksumText",
+                  {"--show-checksum"},
+                  "Bar Code\n",
+                  kBarCode + "   Sum: 2191  Checksum: 28  ASCII: 60 <\n",
+                  "",
+                  0},
+        BatchCase{"EscapeErrors",
+                  {"--escapes"},
+                  "{CodeB}\n{Foo}\n{fnc1}\n{FNC1\n{}\nok}\n",
+                  "\n\n\n\n\n|ok\u00C4\u00C8~\n",
+                  kE + "1: {CodeB}: Error, not a legal character in subset B\n" + kE +
+                      "2: {Foo}: unknown special character\n" + kE +
+                      "3: {fnc1}: unknown special character\n" + kE +
+                      "4: unclosed \"{\" at character 1 (write {{ for a literal brace)\n" + kE +
+                      "5: {}: unknown special character\n",
+                  1},
+        BatchCase{"EscapeErrorsSubsetC",
+                  {"--escapes", "--mode", "C"},
+                  "{Tab}\n",
+                  "\n",
+                  kE + "1: {Tab}: Error, not a legal character in subset C\n",
+                  1},
+        BatchCase{"EscapesAutoOnlyFnc1",
+                  {"--escapes", "--mode", "auto"},
+                  "{CodeB}\n",
+                  "\n",
+                  kE + "1: {CodeB}: AutoSense data has no special character but {FNC1}\n",
+                  1},
+        BatchCase{"EscapesShippingNone",
+                  {"--escapes", "--mode", "SSCC18"},
+                  "{FNC1}\n",
+                  "\n",
+                  kE + "1: {FNC1}: SSCC-18 data has no special characters\n",
+                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Usage errors --------------------------------------------------------------
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* errContains;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Usage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, ExitTwoWithMessage) {
+    const UsageCase& c = GetParam();
+    const RunResult r = RunEncoder(c.args, "Bar Code\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadOptions, Usage,
+    ::testing::Values(UsageCase{"UnknownMode", {"--mode", "D", "x"}, "unknown mode \"D\""},
+                      UsageCase{"UnknownOption", {"--bogus", "x"}, "--bogus"},
+                      UsageCase{"CodesAndJson", {"--codes", "--json", "x"}, "--json"},
+                      UsageCase{"InputAndData", {"--input", "-", "x"}, "--input"},
+                      UsageCase{"MissingInputFile",
+                                {"--input", "/nonexistent/items.txt"},
+                                "cannot open /nonexistent/items.txt"},
+                      UsageCase{"InputIsDirectory", {"--input", "/"}, "cannot read /"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Usage, HelpAndVersion) {
+    const RunResult help = RunEncoder({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* text :
+         {"--mode", "--escapes", "--json", "--codes", "--input", "Examples:", "Exit status:"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+
+    const RunResult version = RunEncoder({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tavimo-encode 7.3\n");
+}
+
+// --- JSON --------------------------------------------------------------------
+
+TEST(Json, FieldsOfGoodAndFailedItems) {
+    const RunResult r =
+        RunEncoder({"--json", "--mode", "SCC14", "--input", "-"}, "1234567890123\n12\n");
+    ASSERT_EQ(r.status, 1);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+
+    const auto good = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(good["data"], "1234567890123");
+    EXPECT_EQ(good["mode"], "SCC14");
+    EXPECT_EQ(good["fontString"], "}\u00CE\"-CYo\u00C2-@k~");
+    EXPECT_EQ(good["barTextOut"], good["fontString"]);
+    EXPECT_EQ(good["codes"], nlohmann::json::parse("[125,206,34,45,67,89,111,194,45,64,107,126]"));
+    EXPECT_EQ(good["sum"], 2134);
+    EXPECT_EQ(good["checksumValue"], 74);
+    EXPECT_EQ(good["checksumChar"], "k");
+    EXPECT_EQ(good["checksumText"], "  74");
+    EXPECT_EQ(good["mod10Digit"], "1");
+    EXPECT_EQ(good["humanReadable"], " (01) 1 23 45678 90123 1");
+    EXPECT_TRUE(good["error"].is_null());
+
+    const auto bad = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(bad["data"], "12");
+    EXPECT_EQ(bad["error"],
+              "Error, SCC-14 data is 13 digits long plus a checksum that we calculate");
+    for (const char* key : {"fontString", "barTextOut", "codes", "sum", "checksumValue",
+                            "checksumChar", "checksumText", "mod10Digit", "humanReadable"})
+        EXPECT_TRUE(bad[key].is_null()) << key;
+}
+
+TEST(Json, SubsetBWithReportAndAlternateChecksum) {
+    // "!" sums to 105: checksum value 2, written as 226 rather than the quote.
+    const RunResult r = RunEncoder({"--json", "--show-checksum", "!", "Bar\xFF"});
+    ASSERT_EQ(r.status, 1);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    const auto j = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(j["mode"], "B");
+    EXPECT_EQ(j["fontString"], "|!\u00E2~");
+    EXPECT_EQ(j["barTextOut"], "|!\u00E2~   Sum: 105  Checksum: 2  ASCII: 34 \u00E2");
+    EXPECT_EQ(j["codes"].size(), 41u);
+    EXPECT_EQ(j["checksumChar"], "\u00E2");
+    EXPECT_TRUE(j["mod10Digit"].is_null());
+    EXPECT_TRUE(j["humanReadable"].is_null());
+
+    // Invalid UTF-8 in the data is shown as U+FFFD.
+    const auto invalid = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(invalid["data"], "Bar\uFFFD");
+    EXPECT_EQ(invalid["error"], "invalid UTF-8");
+}
+
+// --- Streaming across buffer boundaries ----------------------------------------
+
+TEST(Streaming, ManyLinesAndOneLongLine) {
+    std::string input;
+    std::string expected;
+    const std::string longData(3 << 20, 'A'); // longer than the read buffer
+    for (int i = 0; i < 200000; ++i) {
+        if (i == 100000) {
+            input += longData + "\n";
+            expected += "LONG\n";
+        }
+        input += (i % 3 == 0) ? "Bar Code\r\n" : "\n";
+        expected += (i % 3 == 0) ? kBarCode + "\n" : "\n";
+    }
+    const RunResult r = RunEncoder({}, input);
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 200001u);
+    EXPECT_EQ(lines[100000].substr(0, 5), "|AAAA");
+    EXPECT_EQ(lines[100000].size(), longData.size() + 3);
+    lines[100000] = "LONG";
+    std::string joined;
+    for (const std::string& l : lines)
+        joined += l + "\n";
+    EXPECT_TRUE(joined == expected);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200000 - 66667);
+}
+
+} // namespace
