@@ -1,6 +1,7 @@
 // tavimo-encode: encodes many data items into Code 128 font strings in one run.
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "batch.h"
+#include "export.h"
 
 #ifndef TAVIMO_VERSION
 #define TAVIMO_VERSION "7.3"
@@ -36,6 +38,7 @@ struct CommandLine {
     bool json = false;
     std::string input; // file name, "-" for standard input
     std::vector<std::string> data;
+    tavimo::cli::PictureOptions picture; // path: --export FILE, empty without it
 
     OutputFormat format() const {
         return json ? OutputFormat::Json : codes ? OutputFormat::Codes : OutputFormat::Text;
@@ -66,7 +69,26 @@ Escapes (--escapes):
   Insert command adds in the chosen mode. Names are case-sensitive. Subset A takes the whole list, subsets B and C the items
   legal there, AUTO only {FNC1}, SCC14 and SSCC18 none. {{ is a literal {; a
   } on its own stays as it is.
+)";
 
+#ifdef TAVIMO_PICTURES
+constexpr const char* kPictureFooter = R"(
+Pictures (--export FILE):
+  Saves the bar code of exactly one item (one DATA argument, or an input of
+  one line) as a picture, drawn as the Export command of the window draws it;
+  the output line is written as usual. The extension of FILE chooses the
+  format: .bmp, .gif, .jpg or .jpeg, .png. The picture holds the font string
+  alone, without the --show-checksum report. --resolution, --height, --width
+  and --human-readable act as the controls of the window: with
+  --human-readable, modes A, B and C take the face with the text under the
+  bars, SCC14 and SSCC18 get the human-readable line under the bars, AUTO has
+  neither. A picture that cannot be made or written is reported as
+  "tavimo-encode: MESSAGE" and gives exit status 1; a failed item writes no
+  picture.
+)";
+#endif
+
+constexpr const char* kExitFooter = R"(
 Exit status:
   0 every item encoded, 1 some item failed, 2 bad options or unreadable input.
 
@@ -79,6 +101,13 @@ Examples:
   tavimo-encode --mode auto --input labels.txt > fontstrings.txt
   cut -d, -f2 orders.csv | tavimo-encode --mode SSCC18 --show-checksum
 )";
+
+#ifdef TAVIMO_PICTURES
+constexpr const char* kPictureExamples =
+    R"(  tavimo-encode --mode SCC14 --human-readable --resolution 300 --export case.png 1234567890123
+  tavimo-encode --height A --width 36 --export label.gif "Bar Code"
+)";
+#endif
 
 // The mode named by --mode, in any case.
 bool ParseMode(std::string text, Mode& mode) {
@@ -126,9 +155,141 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
     input->excludes(data);
 }
 
+#ifdef TAVIMO_PICTURES
+// The height letter 'a' to 'f' named by --height, in any case.
+bool ParseHeight(const std::string& text, char& letter) {
+    if (text.size() != 1)
+        return false;
+    const char c = char(std::tolower(static_cast<unsigned char>(text[0])));
+    if (c < 'a' || c > 'f')
+        return false;
+    letter = c;
+    return true;
+}
+
+// The largest --width; far beyond it no picture can be drawn anyway.
+constexpr int kMaxWidth = 9999;
+
+void AddPictureOptions(CLI::App& app, CommandLine& cl) {
+    auto* exportFile =
+        app.add_option("--export", cl.picture.path,
+                       "Save the bar code of the one item as a picture; the extension (.bmp, "
+                       ".gif, .jpg, .jpeg, .png) chooses the format")
+            ->check(
+                [](const std::string& path) -> std::string {
+                    return tavimo::cli::IsPictureFileName(path)
+                               ? std::string()
+                               : "unknown picture format of \"" + path +
+                                     "\" (use a name ending in .bmp, .gif, .jpg, .jpeg or .png)";
+                },
+                "FILE")
+            ->option_text("FILE");
+    app.add_option("--resolution", cl.picture.resolution,
+                   "Picture resolution in dpi: 300, 600, 900 or 1200; default 600")
+        ->check(CLI::IsMember({300, 600, 900, 1200}))
+        ->option_text("DPI")
+        ->needs(exportFile);
+    app.add_option_function<std::string>(
+           "--height", [&cl](const std::string& text) { ParseHeight(text, cl.picture.height); },
+           "Bar height: A (lowest) to F; default D")
+        ->check(
+            [](const std::string& text) -> std::string {
+                char letter;
+                return ParseHeight(text, letter)
+                           ? std::string()
+                           : "unknown height \"" + text + "\" (use A, B, C, D, E or F)";
+            },
+            "A..F")
+        ->option_text("A..F")
+        ->needs(exportFile);
+    app.add_option("--width", cl.picture.widthPoints,
+                   "The Width value: the bar code's point size in the window; default 22")
+        ->check(
+            [](const std::string& text) -> std::string {
+                int points = 0;
+                const char* end = text.data() + text.size();
+                const auto r = std::from_chars(text.data(), end, points);
+                return r.ec == std::errc() && r.ptr == end && points >= 1 && points <= kMaxWidth
+                           ? std::string()
+                           : "the width \"" + text + "\" is no whole number of points from 1 to " +
+                                 std::to_string(kMaxWidth);
+            },
+            "POINTS")
+        ->option_text("POINTS")
+        ->needs(exportFile);
+    app.add_flag("--human-readable", cl.picture.humanReadable,
+                 "Human-readable text: the face with text under the bars for A, B and C, the "
+                 "human-readable line for SCC14 and SSCC18")
+        ->needs(exportFile);
+}
+#endif
+
 std::string ErrnoText(int number) {
     return std::strerror(number);
 }
+
+// Flushes the output and turns item failures into the exit status.
+int Finish(tavimo::cli::BatchEncoder& batch, const tavimo::cli::FdWriter& out,
+           const tavimo::cli::FdWriter& err, int status) {
+    if (!batch.flush()) {
+        std::fprintf(stderr, "tavimo-encode: cannot write the output: %s\n",
+                     ErrnoText(out.failed() ? out.errorNumber() : err.errorNumber()).c_str());
+        return kExitUsage;
+    }
+    if (status == kExitOk && batch.failures() > 0)
+        status = kExitItemFailed;
+    return status;
+}
+
+#ifdef TAVIMO_PICTURES
+// With --export: encodes the one item, then writes its picture. The item is
+// the one DATA argument or the one line of the input. Returns the exit status.
+int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch,
+              const tavimo::cli::PictureSink& picture, int fd, const std::string& inputName) {
+    using namespace tavimo::cli;
+
+    if (cl.data.size() > 1) {
+        std::fprintf(stderr,
+                     "tavimo-encode: --export takes exactly one data item, not %zu arguments\n",
+                     cl.data.size());
+        return kExitUsage;
+    }
+    if (cl.data.size() == 1) {
+        batch.encode(cl.data.front(), 1);
+    } else {
+        // Read the whole input first, so that nothing is written for input
+        // with more than one item.
+        LineReader reader(fd);
+        std::string_view line;
+        std::string item;
+        std::size_t lines = 0;
+        while (lines < 2 && reader.next(line)) {
+            if (++lines == 1)
+                item.assign(line);
+        }
+        if (reader.errorNumber() != 0) {
+            std::fprintf(stderr, "tavimo-encode: cannot read %s: %s\n", inputName.c_str(),
+                         ErrnoText(reader.errorNumber()).c_str());
+            return kExitUsage;
+        }
+        if (lines != 1) {
+            std::fprintf(stderr, "tavimo-encode: --export takes exactly one data item, but %s %s\n",
+                         inputName.c_str(), lines == 0 ? "is empty" : "has more than one line");
+            return kExitUsage;
+        }
+        batch.encode(item, 1);
+    }
+    // The output line (or the item's error) comes before the picture's report.
+    if (!batch.flush() || !picture.encoding())
+        return kExitItemFailed;
+    const std::string error = ExportPicture(cl.picture, cl.options.mode, *picture.encoding());
+    if (!error.empty()) {
+        std::fprintf(stderr, "tavimo-encode: %s\n", error.c_str());
+        return kExitItemFailed;
+    }
+    return kExitOk;
+}
+#endif
 
 // Runs the batch; returns the exit status.
 int Run(const CommandLine& cl) {
@@ -153,6 +314,16 @@ int Run(const CommandLine& cl) {
     batch.addSink(output.get());
 
     int status = kExitOk;
+#ifdef TAVIMO_PICTURES
+    if (!cl.picture.path.empty()) {
+        PictureSink picture;
+        batch.addSink(&picture);
+        status = ExportOne(cl, batch, picture, fd, inputName);
+        if (fd != STDIN_FILENO)
+            ::close(fd);
+        return Finish(batch, out, err, status);
+    }
+#endif
     if (!cl.data.empty()) {
         std::size_t number = 0;
         for (const std::string& item : cl.data)
@@ -168,14 +339,7 @@ int Run(const CommandLine& cl) {
         if (fd != STDIN_FILENO)
             ::close(fd);
     }
-    if (!batch.flush()) {
-        std::fprintf(stderr, "tavimo-encode: cannot write the output: %s\n",
-                     ErrnoText(out.failed() ? out.errorNumber() : err.errorNumber()).c_str());
-        return kExitUsage;
-    }
-    if (status == kExitOk && batch.failures() > 0)
-        status = kExitItemFailed;
-    return status;
+    return Finish(batch, out, err, status);
 }
 
 } // namespace
@@ -184,11 +348,22 @@ int main(int argc, char** argv) {
     CLI::App app{"Encode data as Code 128 font strings for the Strivane bar code fonts.",
                  "tavimo-encode"};
     app.set_version_flag("--version", "tavimo-encode " TAVIMO_VERSION);
-    app.footer(kFooter);
+    std::string footer = kFooter;
+#ifdef TAVIMO_PICTURES
+    footer += kPictureFooter;
+#endif
+    footer += kExitFooter;
+#ifdef TAVIMO_PICTURES
+    footer += kPictureExamples;
+#endif
+    app.footer(footer);
     app.get_formatter()->column_width(24);
 
     CommandLine cl;
     AddOptions(app, cl);
+#ifdef TAVIMO_PICTURES
+    AddPictureOptions(app, cl);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -4,6 +4,7 @@
 #include "preview.h"
 #include "ui_TForm1.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QScreen>
@@ -158,6 +159,12 @@ bool TForm1::event(QEvent* event) {
     return result;
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (closing)
+        runGuarded(closing);
+    QWidget::closeEvent(event);
+}
+
 Mode TForm1::mode() const {
     if (ui->SubsetA->isChecked())
         return Mode::SubsetA;
@@ -198,21 +205,23 @@ int TForm1::parseWidth(const QString& text) {
 int TForm1::widthValue() const { return parseWidth(ui->PointSize->currentText()); }
 
 QString TForm1::BarCodeFontName() const {
-    const bool shipping = ui->SCC14->isChecked() || ui->SSCC18->isChecked();
-    const bool humanReadable =
-        ui->HumanReadable->isChecked() && !shipping && !ui->AutoSense->isChecked();
-    const QString group =
-        (ui->SubsetA->isChecked() || ui->SubsetB->isChecked()) ? QStringLiteral("AB")
-                                                               : QStringLiteral("C");
+    // Subset C when none of the other mode buttons is checked.
+    const Mode faceMode = ui->SubsetA->isChecked()     ? Mode::SubsetA
+                          : ui->SubsetB->isChecked()   ? Mode::SubsetB
+                          : ui->SCC14->isChecked()     ? Mode::SCC14
+                          : ui->SSCC18->isChecked()    ? Mode::SSCC18
+                          : ui->AutoSense->isChecked() ? Mode::AutoSense
+                                                       : Mode::SubsetC;
+    // The first checked height button gives the letter; none gives no face.
     const QRadioButton* heights[] = {ui->FontA, ui->FontB, ui->FontC,
                                      ui->FontD, ui->FontE, ui->FontF};
-    for (int i = 0; i < 6; ++i) {
+    char letter = '\0';
+    for (int i = 0; i < 6 && letter == '\0'; ++i) {
         if (heights[i]->isChecked())
-            return QStringLiteral("Strivane") + group +
-                   (humanReadable ? QStringLiteral("hr") : QString()) + QLatin1Char(' ') +
-                   QChar(u'a' + i);
+            letter = char('a' + i);
     }
-    return QString();
+    return QString::fromStdString(
+        tavimo::BarCodeFontName(faceMode, ui->HumanReadable->isChecked(), letter));
 }
 
 void TForm1::UpdateInfoPanel() {

@@ -83,6 +83,9 @@ public:
     std::function<void(bool)> tipCheckBoxChanged;
     // Runs once, when the window first becomes active after it is shown.
     std::function<void()> startUp;
+    // Runs when the window closes; an error it raises is shown and the
+    // window closes all the same.
+    std::function<void()> closing;
 
     // The help documents, opened through the shell.
     static QString helpFile();
@@ -92,6 +95,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     template <class F> auto guarded(F handler);

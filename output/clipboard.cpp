@@ -5,17 +5,21 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QTextEdit>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <set>
 
 namespace tavimo {
 
 namespace {
 
-bool isLineBreak(const PreviewRun& run) { return run.text == QLatin1String("\n"); }
+bool isLineBreak(const PreviewRun& run) {
+    return run.text == QLatin1String("\n");
+}
 
-QString pointsText(qreal points) { return QString::number(points, 'g', 6); }
+QString pointsText(qreal points) {
+    return QString::number(points, 'g', 6);
+}
 
 // Characters of a family name or of text inside an RTF group.
 void appendRtfText(QByteArray& out, const QString& text) {

@@ -35,7 +35,9 @@ template <class T> T* control(const TForm1* form, const char* name) {
     return found;
 }
 
-int validFilterIndex(int index) { return (index >= 1 && index <= 3) ? index : 4; }
+int validFilterIndex(int index) {
+    return (index >= 1 && index <= 3) ? index : 4;
+}
 
 } // namespace
 
@@ -81,14 +83,24 @@ int TConvert2::resolution() const {
 
 void TConvert2::setResolution(int dpi) {
     switch (dpi) {
-    case 1200: ui->RB1200->setChecked(true); break;
-    case 900: ui->RB900->setChecked(true); break;
-    case 600: ui->RB600->setChecked(true); break;
-    default: ui->RB300->setChecked(true); break;
+    case 1200:
+        ui->RB1200->setChecked(true);
+        break;
+    case 900:
+        ui->RB900->setChecked(true);
+        break;
+    case 600:
+        ui->RB600->setChecked(true);
+        break;
+    default:
+        ui->RB300->setChecked(true);
+        break;
     }
 }
 
-void TConvert2::setFilterIndex(int index) { filter = validFilterIndex(index); }
+void TConvert2::setFilterIndex(int index) {
+    filter = validFilterIndex(index);
+}
 
 ExportInput TConvert2::exportInput() const {
     if (!mainWindow)
@@ -98,10 +110,18 @@ ExportInput TConvert2::exportInput() const {
     in.faceName = mainWindow->BarCodeFontName();
     in.widthPoints = mainWindow->widthValue();
     switch (resolution()) {
-    case 1200: in.resolution = ExportResolution::R1200; break;
-    case 900: in.resolution = ExportResolution::R900; break;
-    case 600: in.resolution = ExportResolution::R600; break;
-    default: in.resolution = ExportResolution::R300; break;
+    case 1200:
+        in.resolution = ExportResolution::R1200;
+        break;
+    case 900:
+        in.resolution = ExportResolution::R900;
+        break;
+    case 600:
+        in.resolution = ExportResolution::R600;
+        break;
+    default:
+        in.resolution = ExportResolution::R300;
+        break;
     }
     in.heightA = control<QRadioButton>(mainWindow, "FontA")->isChecked();
     const Mode mode = mainWindow->mode();

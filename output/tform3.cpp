@@ -101,9 +101,13 @@ void TForm3::setLabelSize(int size) {
     sizes[(size >= 1 && size <= 8) ? size - 1 : 8]->setChecked(true);
 }
 
-bool TForm3::explain() const { return ui->ExplainPaste->isChecked(); }
+bool TForm3::explain() const {
+    return ui->ExplainPaste->isChecked();
+}
 
-void TForm3::setExplain(bool on) { ui->ExplainPaste->setChecked(on); }
+void TForm3::setExplain(bool on) {
+    ui->ExplainPaste->setChecked(on);
+}
 
 QString TForm3::templateFileName(int size) {
     return QString::fromLatin1((size >= 1 && size <= 8) ? kTemplates[size - 1] : kCustomTemplate);

@@ -22,7 +22,9 @@ TWarningBox::TWarningBox(QWidget* mainWindow)
 
 TWarningBox::~TWarningBox() = default;
 
-QCheckBox* TWarningBox::noWarningBox() const { return ui->NoWarningBox; }
+QCheckBox* TWarningBox::noWarningBox() const {
+    return ui->NoWarningBox;
+}
 
 void TWarningBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -1,6 +1,7 @@
 // The program: the application object, its windows and the message loop.
 #include "application.h"
-#include "tform1.h"
+#include "barcodefaces.h"
+#include "program.h"
 
 #include <QScreen>
 
@@ -8,10 +9,11 @@ int main(int argc, char** argv) {
     tavimo::TavimoApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Zidi v ivo rada 128"));
     QApplication::setApplicationName(QStringLiteral("tavimo"));
+    tavimo::registerBarCodeFaces();
 
-    tavimo::TForm1 form1;
+    tavimo::Program program;
+    tavimo::TForm1& form1 = program.form1;
     form1.move(form1.screen()->availableGeometry().center() - form1.rect().center());
-    form1.UpdateInfoPanel();
     form1.show();
     return app.exec();
 }

@@ -1,86 +1,17 @@
 // Runs the built tavimo-encode binary and checks its output, error reports and
 // exit status.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#ifndef TAVIMO_ENCODE_PATH
-#error "TAVIMO_ENCODE_PATH must name the tavimo-encode binary"
-#endif
-
-extern char** environ;
+#include "runencoder.h"
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-const std::string& ScratchDir() {
-    static const std::string dir = [] {
-        std::string pattern = ::testing::TempDir() + "tavimo-cli-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        return pattern;
-    }();
-    return dir;
-}
-
-// Runs tavimo-encode with args, feeding input on standard input.
-RunResult RunEncoder(const std::vector<std::string>& args, std::string_view input = {}) {
-    const std::string in = ScratchDir() + "/stdin", out = ScratchDir() + "/stdout",
-                      err = ScratchDir() + "/stderr";
-    WriteFile(in, input);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    std::vector<std::string> argvStrings{TAVIMO_ENCODE_PATH};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    RunResult result;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, TAVIMO_ENCODE_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
-        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
-    return result;
-}
+using namespace tavimo_test;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

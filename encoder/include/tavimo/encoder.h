@@ -97,6 +97,13 @@ struct Encoding {
     void updateLastBarCode(LastBarCode& last, Mode mode) const;
 };
 
+// The bar code face for a mode, the "Human readable" option and a height
+// letter 'a' to 'f': "Strivane", the group ("AB" for subsets A and B, "C" for
+// the others), "hr" when humanReadable is set and the mode is subset A, B or
+// C, a blank and the letter; for example "StrivaneABhr d". Any other letter
+// gives the empty text.
+std::string BarCodeFontName(Mode mode, bool humanReadable, char heightLetter);
+
 // Encodes data in the options' mode. Never throws for any input; on failure
 // out.ok is false and out.error holds the message.
 void Encode(std::u32string_view data, const Options& options, Encoding& out);

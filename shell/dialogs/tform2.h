@@ -1,0 +1,45 @@
+// The About box: the product, its version, the maker's address, a link to
+// the update check and the product manual.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+
+namespace tavimo {
+
+class TForm1;
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm2(TForm1* mainWindow);
+    ~TForm2() override;
+
+    Ui::TForm2& controls() { return *ui; }
+
+    // Opens the update-check page for this product and version; the box stays open.
+    void CurVersionClick();
+    // Opens the product manual; the box stays open.
+    void BitBtn2Click();
+
+    static const QString kUpdateCheckPage;
+    static QString manualFile();
+    // "Copyright © <this year> Quenlar Fonts".
+    static QString rightsHolderLine();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm1* mainWindow;
+    std::unique_ptr<Ui::TForm2> ui;
+};
+
+} // namespace tavimo

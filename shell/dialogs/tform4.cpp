@@ -1,0 +1,64 @@
+#include "tform4.h"
+
+#include "dialogfonts.h"
+#include "platform.h"
+#include "tform1.h"
+#include "ui_TForm4.h"
+
+#include <QShowEvent>
+
+static void initResources() {
+    Q_INIT_RESOURCE(dialogs);
+}
+
+namespace tavimo {
+
+const QString TForm4::kUpdatePage = QStringLiteral("https://www.quenlar.example/update.php?p=128");
+
+TForm4::TForm4(TForm1* mainWindow) : mainWindow(mainWindow), ui(std::make_unique<Ui::TForm4>()) {
+    initResources();
+    ui->setupUi(this);
+    setFixedSize(300, 190);
+
+    setFont(dialogs::pixelFont(10));
+    for (QPushButton* b : {ui->StopUpdateCheck, ui->CheckUpdate, ui->NoUpdate})
+        b->setFont(dialogs::pixelFont(11));
+
+    const auto guarded = [this](void (TForm4::*handler)()) {
+        return [this, handler] { runGuarded([&] { (this->*handler)(); }); };
+    };
+    connect(ui->StopUpdateCheck, &QPushButton::clicked, this,
+            guarded(&TForm4::StopUpdateCheckClick));
+    connect(ui->CheckUpdate, &QPushButton::clicked, this, guarded(&TForm4::CheckUpdateClick));
+    connect(ui->NoUpdate, &QPushButton::clicked, this, guarded(&TForm4::NoUpdateClick));
+}
+
+TForm4::~TForm4() = default;
+
+void TForm4::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (mainWindow)
+        move(mainWindow->frameGeometry().topLeft() + QPoint(135, 114));
+    ui->CheckUpdate->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm4::CheckUpdateClick() {
+    platform().shellOpen(kUpdatePage, QStringLiteral("open"), QString());
+    if (mainWindow)
+        mainWindow->focusData();
+    close();
+}
+
+// The close box and Escape end the dialog the same way.
+void TForm4::NoUpdateClick() {
+    close();
+}
+
+void TForm4::StopUpdateCheckClick() {
+    stopUpdateReminder = true;
+    close();
+}
+
+} // namespace tavimo

@@ -1,0 +1,43 @@
+// The update reminder, shown at start once the stored install month lies 13
+// months back: visit the update page, not now, or stop showing it.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+namespace Ui {
+class TForm4;
+}
+
+namespace tavimo {
+
+class TForm1;
+
+class TForm4 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm4(TForm1* mainWindow);
+    ~TForm4() override;
+
+    Ui::TForm4& controls() { return *ui; }
+
+    // Set by "&Stop Showing This Message"; the start-up work reads and clears it.
+    bool stopUpdateReminder = false;
+
+    void CheckUpdateClick();
+    void NoUpdateClick();
+    void StopUpdateCheckClick();
+
+    static const QString kUpdatePage;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TForm1* mainWindow;
+    std::unique_ptr<Ui::TForm4> ui;
+};
+
+} // namespace tavimo

@@ -1,0 +1,45 @@
+// The program's windows and its life cycle: the start-up work when the main
+// window first becomes active, and the saving of the settings when it closes.
+#pragma once
+
+#include "settings.h"
+#include "tconvert2.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tform3.h"
+#include "tform4.h"
+#include "ttip.h"
+#include "twarningbox.h"
+
+#include <QObject>
+
+namespace tavimo {
+
+class Program {
+public:
+    // Creates the seven windows, the main window first.
+    Program();
+
+    // The start-up work: version text, product folder, settings, the tip of
+    // the day or the update reminder, the information panel and the focus.
+    void HelpCheck();
+    // Saves the settings when the product folder was found at start.
+    void FormClose();
+
+    TForm1 form1;
+    TWarningBox warningBox;
+    TTip tip;
+    TForm2 about;
+    TForm3 labels;
+    TConvert2 convert;
+    TForm4 reminder;
+
+    SettingsState state;
+
+private:
+    DialogChoices currentChoices() const;
+    void applyChoices(const DialogChoices& choices);
+    void switchOffHints();
+};
+
+} // namespace tavimo

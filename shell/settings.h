@@ -1,0 +1,48 @@
+// The settings file: an INI file in the product folder that remembers the
+// options, the data, the window position, the export and label choices, a
+// start counter and the month of the first run.
+#pragma once
+
+#include "inifile.h"
+
+#include <QString>
+
+namespace tavimo {
+
+class TForm1;
+
+// The choices of the export and label dialogs, as the settings file keeps them.
+struct DialogChoices {
+    int resolution = 600; // 300, 600, 900 or 1200
+    int filterIndex = 2;  // the save dialog's filter: 1 bmp, 2 gif, 3 jpg, 4 png
+    int labelSize = 4;    // 1 to 8, or 9 for the custom size
+    bool labelExplain = true;
+};
+
+// What the settings leave for the start-up work.
+struct SettingsState {
+    bool productFolderFound = false;
+    int monthToday = 0;
+    int monthInstalled = 0;
+    bool hintsOff = false;
+};
+
+// "tavimo" gives "tavimotips.ini": the extension, from the last dot of the
+// name on, is replaced; a name without one gets "tips.ini" appended.
+QString settingsFileName(const QString& programFile);
+// The settings file in the product folder, named after this program's file.
+QString settingsFilePath();
+IniFile OpenSettingsFile();
+std::filesystem::path toPath(const QString& path);
+
+// (year mod 100) × 100 + month of today's local date.
+int YearMonthToday();
+
+// Restores the options of the main window and the dialog choices from the
+// file, counts the start and sets the month numbers; on a first run writes
+// the defaults instead. A failed write throws IniWriteError and stops there.
+void LoadSettings(TForm1& form, DialogChoices& choices, SettingsState& state);
+void WriteDefaultSettings(TForm1& form, IniFile& ini);
+void SaveSettings(TForm1& form, const DialogChoices& choices);
+
+} // namespace tavimo

@@ -1,0 +1,813 @@
+// The label dialog and the export dialog, driven through the main window's
+// buttons and their own, with the desktop replaced by a FakePlatform.
+#include "application.h"
+#include "exportrender.h"
+#include "fakeplatform.h"
+#include "tconvert2.h"
+#include "tform1.h"
+#include "tform3.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+#ifdef TAVIMO_HAVE_FONTS
+#include "barcodefaces.h"
+#endif
+
+using namespace tavimo;
+
+namespace {
+
+const QString kExplanation = QStringLiteral("To add your bar code to a label, place\n"
+                                            "the cursor in any label on the form,\n"
+                                            "then on the menu bar click on Edit, Paste\n"
+                                            "or just enter a Ctrl-V.");
+
+const char* const kListedTemplates[] = {"qf167.rtf", "qf570.rtf", "qf060.rtf", "qf161.rtf",
+                                        "qf162.rtf", "qf197.rtf", "qf163.rtf", "qf164.rtf"};
+
+void touch(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1 label sheet}");
+}
+
+} // namespace
+
+// The main window with both dialogs, as the program makes them, and a product
+// folder with the listed label templates in a temporary documents folder.
+class DialogsFixture : public QObject {
+    Q_OBJECT
+
+protected:
+    FakePlatform fake;
+    std::unique_ptr<QTemporaryDir> docs;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm3> labels;
+    std::unique_ptr<TConvert2> convert;
+
+    QString folder() const { return docs->path() + QStringLiteral("/Tavimo"); }
+
+    template <class T = QWidget> T* w(const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    // A control of one of the dialogs.
+    template <class T = QWidget> static T* in(QWidget* dialog, const char* name) {
+        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QLineEdit* input() { return w<QLineEdit>("BarTextInput"); }
+    QTextEdit* preview() { return w<QTextEdit>("BarCodeOut"); }
+
+    void setUpWindows() {
+        docs = std::make_unique<QTemporaryDir>();
+        QVERIFY(docs->isValid());
+        fake.documents = docs->path();
+        fake.warnings.clear();
+        fake.errors.clear();
+        fake.opened.clear();
+        fake.beeps = 0;
+        QVERIFY(QDir().mkpath(folder()));
+        for (const char* name : kListedTemplates)
+            touch(folder() + QLatin1Char('/') + QLatin1String(name));
+
+        form = std::make_unique<TForm1>();
+        labels = std::make_unique<TForm3>(form.get());
+        convert = std::make_unique<TConvert2>(form.get());
+        form->windows.labels = labels.get();
+        form->windows.convert = convert.get();
+        form->move(40, 50);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->UpdateInfoPanel();
+    }
+
+    void tearDownWindows() {
+        convert.reset();
+        labels.reset();
+        form.reset();
+        docs.reset();
+    }
+
+    // Makes a bar code of data in the mode named by its radio button.
+    void make(const QString& data, const char* mode = "SubsetB", bool humanReadable = true) {
+        w<QRadioButton>(mode)->setChecked(true);
+        w<QCheckBox>("HumanReadable")->setChecked(humanReadable);
+        input()->setText(data);
+        QTest::mouseClick(w<QPushButton>("MakeBarCodeClick"), Qt::LeftButton);
+        QVERIFY(form->barCodeMade);
+    }
+
+    // Clicks a button of the main window that opens dialog modally; whileOpen
+    // runs inside the dialog's own event loop. Returns whether it ran, that is
+    // whether the dialog was shown modally. The dialog is closed afterwards if
+    // whileOpen left it open.
+    bool openModal(const char* button, QDialog* dialog, const std::function<void()>& whileOpen) {
+        bool ran = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (QApplication::activeModalWidget() != dialog)
+                return;
+            ran = true;
+            whileOpen();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        timer.start(0);
+        QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return ran;
+    }
+};
+
+class LabelDialogTest : public DialogsFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { setUpWindows(); }
+    void cleanup() { tearDownWindows(); }
+
+    void controls() {
+        QCOMPARE(labels->windowTitle(), QStringLiteral("Label Printing"));
+        QCOMPARE(labels->minimumSize(), labels->maximumSize());
+        QDialog* d = labels.get();
+        const QStringList captions = {"1.75 x 0.50", "1.75 x 1.25", "2.625 x 1.00",
+                                      "4.00 x 1.00", "4.00 x 1.33", "4.00 x 1.50",
+                                      "4.00 x 2.00", "4.00 x 3.33", "Custom"};
+        const QStringList sheets = {"80", "32", "30", "20", "14", "12", "10", "6", "User defined"};
+        const QStringList numbers = {"5167", "6570", "5160", "5161", "5162",
+                                     "5197", "5163", "5164", "---"};
+        const auto column = [&](const char* box) {
+            QList<QLabel*> found =
+                labels->findChild<QGroupBox*>(QLatin1String(box))->findChildren<QLabel*>();
+            std::sort(found.begin(), found.end(),
+                      [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+            return found;
+        };
+        const QList<QLabel*> sheetLabels = column("GroupBox2");
+        const QList<QLabel*> numberLabels = column("GroupBox3");
+        QCOMPARE(sheetLabels.size(), 9);
+        QCOMPARE(numberLabels.size(), 9);
+        for (int i = 0; i < 9; ++i) {
+            const QRadioButton* size =
+                in<QRadioButton>(d, qPrintable(QStringLiteral("L%1").arg(i + 1)));
+            QCOMPARE(size->text(), captions[i]);
+            QCOMPARE(sheetLabels[i]->text(), sheets[i]);
+            QCOMPARE(numberLabels[i]->text(), numbers[i]);
+            // The figures stand on their size's row.
+            QCOMPARE(sheetLabels[i]->y(), size->y());
+            QCOMPARE(numberLabels[i]->y(), size->y());
+            QVERIFY(size->isChecked() == (i == 3));
+        }
+        QCOMPARE(in<QGroupBox>(d, "GroupBox1")->title(), QStringLiteral("Label Size "));
+        QCOMPARE(in<QGroupBox>(d, "GroupBox2")->title(), QStringLiteral("Labels / Sheet "));
+        QCOMPARE(in<QGroupBox>(d, "GroupBox3")->title(), QStringLiteral("Label Number "));
+        QCOMPARE(in<QLabel>(d, "Label1")->text(),
+                 QStringLiteral("What size label do you want to print?"));
+        QVERIFY(in<QLabel>(d, "Label1")->font().bold());
+        QCOMPARE(in<QCheckBox>(d, "ExplainPaste")->text(),
+                 QStringLiteral("Explain how to paste a bar code on to a label"));
+        QVERIFY(in<QCheckBox>(d, "ExplainPaste")->isChecked());
+        QCOMPARE(in<QCheckBox>(d, "ExplainPaste")->toolTip(),
+                 QStringLiteral("Pop up a window explaining how to paste your bar code into your "
+                                "word processor"));
+        QCOMPARE(in<QPushButton>(d, "ExitLabels")->text(), QStringLiteral("&Return"));
+        QCOMPARE(in<QPushButton>(d, "ExitLabels")->toolTip(),
+                 QStringLiteral("Don't open the label template- return back to the utility"));
+        QCOMPARE(in<QPushButton>(d, "PrintLabels")->text(), QStringLiteral("&Print Labels"));
+        QCOMPARE(in<QPushButton>(d, "PrintLabels")->toolTip(),
+                 QStringLiteral("Open the selected label template in your word processor"));
+        QCOMPARE(labels->labelSize(), 4);
+        QVERIFY(labels->explain());
+    }
+
+    void settingsAccessors_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("first") << 1 << 1;
+        QTest::newRow("last listed") << 8 << 8;
+        QTest::newRow("custom") << 9 << 9;
+        QTest::newRow("zero") << 0 << 9;
+        QTest::newRow("twelve") << 12 << 9;
+        QTest::newRow("negative") << -3 << 9;
+    }
+
+    void settingsAccessors() {
+        QFETCH(int, stored);
+        QFETCH(int, selected);
+        labels->setLabelSize(stored);
+        QCOMPARE(labels->labelSize(), selected);
+        QCOMPARE(labels->findChild<QRadioButton*>(QStringLiteral("L%1").arg(selected))->isChecked(),
+                 true);
+        labels->setExplain(false);
+        QVERIFY(!labels->explain());
+        QVERIFY(!in<QCheckBox>(labels.get(), "ExplainPaste")->isChecked());
+    }
+
+    void printLabels_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("explain");
+        QTest::addColumn<QString>("removed");  // a listed template deleted first
+        QTest::addColumn<bool>("customThere"); // custom.rtf in the product folder
+        QTest::addColumn<QString>("opened");   // the template opened, or empty
+        QTest::addColumn<QString>("warning");  // {folder} for the product folder
+
+        QTest::newRow("4.00 x 1.00 explained")
+            << 4 << true << "" << false << "qf161.rtf" << kExplanation;
+        QTest::newRow("1.75 x 0.50 unexplained") << 1 << false << "" << false << "qf167.rtf"
+                                                 << "";
+        QTest::newRow("4.00 x 3.33") << 8 << false << "" << false << "qf164.rtf"
+                                     << "";
+        QTest::newRow("custom there") << 9 << true << "" << true << "custom.rtf" << kExplanation;
+        QTest::newRow("custom missing")
+            << 9 << true << "" << false << ""
+            << "You have not yet defined a custom template. Make your\n"
+               "own label template, name the file custom.rtf, and place\n"
+               "this file in the:\n"
+               "{folder} folder.";
+        QTest::newRow("listed template deleted")
+            << 6 << true << "qf197.rtf" << false << ""
+            << "The label template qf197.rtf is missing from the folder\n"
+               "{folder}\n"
+               "Please re-install this product.";
+    }
+
+    void printLabels() {
+        QFETCH(int, size);
+        QFETCH(bool, explain);
+        QFETCH(QString, removed);
+        QFETCH(bool, customThere);
+        QFETCH(QString, opened);
+        QFETCH(QString, warning);
+        if (!removed.isEmpty())
+            QVERIFY(QFile::remove(folder() + QLatin1Char('/') + removed));
+        if (customThere)
+            touch(folder() + QStringLiteral("/custom.rtf"));
+
+        make(QStringLiteral("Label 42"));
+        const QString shown = preview()->toPlainText();
+        QVERIFY(shown.startsWith(w<QLineEdit>("BarTextOut")->text()));
+        labels->setLabelSize(size);
+        labels->setExplain(explain);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+        const bool ran = openModal("PrintLabels", labels.get(), [&] {
+            QTest::mouseClick(in<QPushButton>(labels.get(), "PrintLabels"), Qt::LeftButton);
+            QVERIFY(!labels->isVisible()); // the dialog closes itself
+        });
+        QVERIFY(ran);
+
+        // The bar code is on the clipboard whether or not the template is there.
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+        QCOMPARE(form->focusWidget(), input());
+        QCOMPARE(fake.errors, QStringList());
+        const QStringList expectedWarnings =
+            warning.isEmpty()
+                ? QStringList()
+                : QStringList{QString(warning).replace(QStringLiteral("{folder}"), folder())};
+        QCOMPARE(fake.warnings, expectedWarnings);
+        if (opened.isEmpty()) {
+            QVERIFY(fake.opened.empty());
+        } else {
+            QCOMPARE(fake.opened.size(), size_t(1));
+            QCOMPARE(fake.opened[0].target, opened);
+            QCOMPARE(fake.opened[0].verb, QStringLiteral("open"));
+            QCOMPARE(fake.opened[0].workingFolder, folder()); // no final "/"
+        }
+        // The choices stay for the next showing.
+        QCOMPARE(labels->labelSize(), size);
+        QCOMPARE(labels->explain(), explain);
+    }
+
+    void returnLeavesClipboard() {
+        make(QStringLiteral("Label 42"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QVERIFY(openModal("PrintLabels", labels.get(), [&] {
+            in<QPushButton>(labels.get(), "PrintLabels")->setFocus();
+            QTest::mouseClick(in<QPushButton>(labels.get(), "ExitLabels"), Qt::LeftButton);
+            QVERIFY(!labels->isVisible());
+        }));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(form->focusWidget(), input());
+        QVERIFY(fake.opened.empty());
+        QVERIFY(fake.warnings.isEmpty());
+        QVERIFY(form->barCodeMade);
+    }
+};
+
+class ExportDialogTest : public DialogsFixture {
+    Q_OBJECT
+
+    int chooserCalls = 0;
+    QList<int> offeredFilters;
+
+    // Chooses path with filter index whenever the save dialog would ask.
+    void chooseWith(const QString& path, int filterIndex) {
+        convert->chooseFile = [this, path, filterIndex](int& index) {
+            ++chooserCalls;
+            offeredFilters << index;
+            index = filterIndex;
+            return path;
+        };
+    }
+    QString file(const QString& name) const { return docs->path() + QLatin1Char('/') + name; }
+    void saveAs() {
+        QTest::mouseClick(in<QPushButton>(convert.get(), "MakeGraphic"), Qt::LeftButton);
+    }
+
+    // The export's inputs as the main window's options define them.
+    ExportInput expectedInput(ExportResolution r) {
+        ExportInput in;
+        in.fontString = w<QLineEdit>("BarTextOut")->text();
+        in.faceName = form->BarCodeFontName();
+        in.widthPoints = w<QComboBox>("PointSize")->currentText().toInt();
+        in.resolution = r;
+        in.heightA = w<QRadioButton>("FontA")->isChecked();
+        in.humanReadable =
+            (w<QRadioButton>("SCC14")->isChecked() || w<QRadioButton>("SSCC18")->isChecked()) &&
+            w<QCheckBox>("HumanReadable")->isChecked();
+        const std::u32string& line = form->LastBarCode.humanReadableText;
+        in.humanReadableText = QString::fromUcs4(line.data(), qsizetype(line.size()));
+        return in;
+    }
+
+private slots:
+    void initTestCase() {
+#ifdef TAVIMO_HAVE_FONTS
+        registerBarCodeFaces();
+#endif
+    }
+    void init() {
+        setUpWindows();
+        chooserCalls = 0;
+        offeredFilters.clear();
+    }
+    void cleanup() {
+        tearDownWindows();
+    }
+
+    void controls() {
+        QCOMPARE(convert->windowTitle(), QStringLiteral("Convert to bmp, gif, jpg, or png"));
+        QCOMPARE(convert->minimumSize(), convert->maximumSize());
+        QDialog* d = convert.get();
+        QCOMPARE(in<QGroupBox>(d, "GroupBox1")->title(), QStringLiteral(" Bitmap Resolution "));
+        QCOMPARE(in<QGroupBox>(d, "GroupBox1")->toolTip(),
+                 QStringLiteral("Set the resolution of the graphic you are about to make"));
+        QCOMPARE(in<QRadioButton>(d, "RB300")->text(), QStringLiteral("300 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "RB300")->toolTip(), QStringLiteral("Set to 300 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "RB600")->text(), QStringLiteral("600 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "RB600")->toolTip(), QStringLiteral("Set to 600 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "RB900")->text(), QStringLiteral("900 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "RB1200")->text(), QStringLiteral("1200 dpi"));
+        QVERIFY(in<QRadioButton>(d, "RB600")->isChecked());
+        QCOMPARE(in<QPushButton>(d, "BitBtn1")->text(), QStringLiteral("E&xit"));
+        QVERIFY(!in<QPushButton>(d, "BitBtn1")->toolTip().isEmpty());
+        QCOMPARE(in<QPushButton>(d, "MakeGraphic")->text(), QStringLiteral("&Save As"));
+        QCOMPARE(in<QPushButton>(d, "MakeGraphic")->toolTip(),
+                 QStringLiteral("Save your bar code as a bmp, gif, or jpg file with the file name "
+                                "of your choice."));
+        QCOMPARE(convert->resolution(), 600);
+        QCOMPARE(convert->filterIndex(), 2);
+        auto* save = convert->findChild<QFileDialog*>(QStringLiteral("SaveDialog1"));
+        QVERIFY(save);
+        QCOMPARE(save->defaultSuffix(), QStringLiteral("gif"));
+        QCOMPARE(save->nameFilters(),
+                 QStringList({"Windows BMP file (*.bmp)", "Windows GIF file (*.gif)",
+                              "Windows JPG file (*.jpg)", "Windows PNG file (*.png)"}));
+    }
+
+    void settingsAccessors_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("keptFilter");
+        QTest::newRow("300 bmp") << 300 << 300 << "RB300" << 1 << 1;
+        QTest::newRow("900 jpg") << 900 << 900 << "RB900" << 3 << 3;
+        QTest::newRow("1200 png") << 1200 << 1200 << "RB1200" << 4 << 4;
+        QTest::newRow("600 gif") << 600 << 600 << "RB600" << 2 << 2;
+        QTest::newRow("other values") << 72 << 300 << "RB300" << 0 << 4;
+        QTest::newRow("large values") << 2400 << 300 << "RB300" << 9 << 4;
+    }
+
+    void settingsAccessors() {
+        QFETCH(int, dpi);
+        QFETCH(int, selected);
+        QFETCH(QString, button);
+        QFETCH(int, filter);
+        QFETCH(int, keptFilter);
+        convert->setResolution(dpi);
+        QCOMPARE(convert->resolution(), selected);
+        QVERIFY(convert->findChild<QRadioButton*>(button)->isChecked());
+        convert->setFilterIndex(filter);
+        QCOMPARE(convert->filterIndex(), keptFilter);
+    }
+
+    // The picture has the size the layout gives for the options and the
+    // resolution, drawn afresh at each save.
+    void pictureSize_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("resolution"); // ExportResolution
+        QTest::newRow("B 300") << "SubsetB"
+                               << "Bar Code"
+                               << "FontD" << 300 << int(ExportResolution::R300);
+        QTest::newRow("B 600") << "SubsetB"
+                               << "Bar Code"
+                               << "FontD" << 600 << int(ExportResolution::R600);
+        QTest::newRow("B 900") << "SubsetB"
+                               << "Bar Code"
+                               << "FontD" << 900 << int(ExportResolution::R900);
+        QTest::newRow("B 1200") << "SubsetB"
+                                << "Bar Code"
+                                << "FontD" << 1200 << int(ExportResolution::R1200);
+        QTest::newRow("B height A 600") << "SubsetB"
+                                        << "Bar Code"
+                                        << "FontA" << 600 << int(ExportResolution::R600);
+        QTest::newRow("SSCC-18 hr 300") << "SSCC18"
+                                        << "01234567890123456"
+                                        << "FontD" << 300 << int(ExportResolution::R300);
+        QTest::newRow("SCC-14 hr height A 900") << "SCC14"
+                                                << "1234567890123"
+                                                << "FontA" << 900 << int(ExportResolution::R900);
+    }
+
+    void pictureSize() {
+        QFETCH(QString, mode);
+        QFETCH(QString, data);
+        QFETCH(QString, height);
+        QFETCH(int, dpi);
+        QFETCH(int, resolution);
+        w<QRadioButton>(height.toLatin1())->setChecked(true);
+        make(data, mode.toLatin1());
+        convert->setResolution(dpi);
+        chooseWith(file(QStringLiteral("size.bmp")), 1);
+        convert->show();
+        saveAs();
+        QCOMPARE(fake.errors, QStringList());
+        QImage picture(file(QStringLiteral("size.bmp")));
+        QVERIFY(!picture.isNull());
+        const ExportLayout layout = layoutExport(expectedInput(ExportResolution(resolution)));
+        QCOMPARE(picture.size(), layout.size);
+        QCOMPARE(convert->exportInput().humanReadable, mode != QLatin1String("SubsetB"));
+        // White margins around black bars.
+        QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(picture.pixelColor(picture.width() - 1, picture.height() - 1), QColor(Qt::white));
+    }
+
+    void extensionFollowsFilter_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("no extension, GIF") << "picture" << 2 << "picture.gif" << QByteArray("gif");
+        QTest::newRow("png name, JPG") << "x.png" << 3 << "x.jpg" << QByteArray("jpeg");
+        QTest::newRow("two dots, BMP") << "a.b.gif" << 1 << "a.b.bmp" << QByteArray("bmp");
+        QTest::newRow("upper case, PNG") << "X.GIF" << 4 << "X.png" << QByteArray("png");
+    }
+
+    void extensionFollowsFilter() {
+        QFETCH(QString, chosen);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, format);
+        make(QStringLiteral("Bar Code"));
+        convert->setResolution(300);
+        chooseWith(file(chosen), filter);
+        convert->show();
+        saveAs();
+        QCOMPARE(fake.errors, QStringList());
+        QVERIFY(QFile::exists(file(written)));
+        if (chosen != written)
+            QVERIFY(!QFile::exists(file(chosen)));
+        QImageReader reader(file(written));
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(convert->filterIndex(), filter);
+        QCOMPARE(convert->lastFileName(), file(chosen));
+    }
+
+    // Through the Export button: the dialog stays open after each save, and
+    // the filter chosen at one save is offered at the next.
+    void savesTwiceWhileOpen() {
+        make(QStringLiteral("Bar Code"));
+        convert->setResolution(300);
+        QVERIFY(openModal("BuildGraphic", convert.get(), [&] {
+            chooseWith(file(QStringLiteral("first")), 2);
+            saveAs();
+            QVERIFY(convert->isVisible());
+            chooseWith(file(QStringLiteral("second")), 4);
+            saveAs();
+            QVERIFY(convert->isVisible());
+            QTest::mouseClick(in<QPushButton>(convert.get(), "BitBtn1"), Qt::LeftButton);
+            QVERIFY(!convert->isVisible());
+        }));
+        QCOMPARE(fake.errors, QStringList());
+        QVERIFY(QFile::exists(file(QStringLiteral("first.gif"))));
+        QVERIFY(QFile::exists(file(QStringLiteral("second.png"))));
+        QCOMPARE(offeredFilters, QList<int>({2, 2}));
+        QCOMPARE(convert->filterIndex(), 4);
+        QCOMPARE(convert->result(), int(QDialog::Rejected));
+    }
+
+    // The real save dialog: the documents folder and the GIF filter at first,
+    // then the name and filter chosen last.
+    void saveDialogRemembersChoice() {
+        make(QStringLiteral("Bar Code"));
+        convert->setResolution(300);
+        convert->show();
+        QString folderOffered;
+        QString filterOffered;
+        QStringList filesOffered;
+        const auto answer = [&](const std::function<void(QFileDialog*)>& act) {
+            QTimer::singleShot(0, this, [&, act] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QCOMPARE(dialog->objectName(), QStringLiteral("SaveDialog1"));
+                folderOffered = dialog->directory().absolutePath();
+                filterOffered = dialog->selectedNameFilter();
+                filesOffered = dialog->selectedFiles();
+                act(dialog);
+            });
+            saveAs();
+        };
+        answer([&](QFileDialog* dialog) {
+            dialog->selectNameFilter(QStringLiteral("Windows JPG file (*.jpg)"));
+            dialog->selectFile(file(QStringLiteral("real")));
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides its own accept()
+        });
+        QCOMPARE(folderOffered, QDir(docs->path()).absolutePath());
+        QCOMPARE(filterOffered, QStringLiteral("Windows GIF file (*.gif)"));
+        QCOMPARE(fake.errors, QStringList());
+        // The dialog adds its default suffix; the filter then decides.
+        QCOMPARE(convert->lastFileName(), file(QStringLiteral("real.gif")));
+        QVERIFY(QFile::exists(file(QStringLiteral("real.jpg"))));
+        QCOMPARE(convert->filterIndex(), 3);
+
+        answer([](QFileDialog* dialog) { dialog->reject(); });
+        QCOMPARE(filterOffered, QStringLiteral("Windows JPG file (*.jpg)"));
+        // The name chosen last, in its folder (the dialog may show it with the
+        // filter's extension).
+        QCOMPARE(filesOffered.size(), 1);
+        QCOMPARE(QFileInfo(filesOffered[0]).absolutePath(), QDir(docs->path()).absolutePath());
+        QCOMPARE(QFileInfo(filesOffered[0]).completeBaseName(), QStringLiteral("real"));
+        QCOMPARE(QDir(docs->path()).entryList(QDir::Files), QStringList{"real.jpg"});
+        QVERIFY(convert->isVisible());
+    }
+
+    void cancelWritesNothing() {
+        make(QStringLiteral("Bar Code"));
+        convert->setFilterIndex(3);
+        convert->chooseFile = [this](int& index) {
+            ++chooserCalls;
+            index = 1; // a filter picked before cancelling is not kept
+            return QString();
+        };
+        convert->show();
+        saveAs();
+        QCOMPARE(chooserCalls, 1);
+        QCOMPARE(fake.errors, QStringList());
+        QCOMPARE(QDir(docs->path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(convert->filterIndex(), 3);
+        QVERIFY(convert->isVisible());
+    }
+
+    void unwritableFile() {
+        make(QStringLiteral("Bar Code"));
+        // A plain file where the folder should be: not even root can write there.
+        touch(file(QStringLiteral("blocker")));
+        chooseWith(file(QStringLiteral("blocker/picture")), 2);
+        convert->show();
+        saveAs();
+        QCOMPARE(fake.errors.size(), 1);
+        QVERIFY2(fake.errors[0].contains(file(QStringLiteral("blocker/picture.gif"))),
+                 qPrintable(fake.errors[0]));
+        QVERIFY(convert->isVisible());
+    }
+
+    // Refusals that come before the file is asked for.
+    void refusedBeforeChoosingFile_data() {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("width no number") << "2x" << 600 << "'2x' is not a valid whole number";
+        QTest::newRow("picture too large") << "990" << 1200 << "this program can";
+    }
+
+    void refusedBeforeChoosingFile() {
+        QFETCH(QString, width);
+        QFETCH(int, dpi);
+        QFETCH(QString, errorPart);
+        make(QStringLiteral("Bar Code"));
+        w<QComboBox>("PointSize")->setEditText(width);
+        fake.errors.clear(); // the Width box's own reaction may have complained
+        convert->setResolution(dpi);
+        chooseWith(file(QStringLiteral("never")), 2);
+        convert->show();
+        saveAs();
+        QCOMPARE(chooserCalls, 0);
+        QCOMPARE(fake.errors.size(), 1);
+        QVERIFY2(fake.errors[0].contains(errorPart), qPrintable(fake.errors[0]));
+        QCOMPARE(QDir(docs->path()).entryList(QDir::Files), QStringList());
+        QVERIFY(convert->isVisible());
+    }
+
+    // The exported pictures are bar codes a scanner reads back.
+    void decodes_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("decoded");
+        const struct {
+            const char* name;
+            const char* mode;
+            const char* data;
+            const char* decoded;
+        } codes[] = {
+            {"A", "SubsetA", "CODE 128-A", "CODE 128-A"},
+            {"B", "SubsetB", "Bar Code 128", "Bar Code 128"},
+            {"C", "SubsetC", "12345678", "12345678"},
+            {"AutoSense", "AutoSense", "AB123456cd", "AB123456cd"},
+            {"SCC-14 hr", "SCC14", "1234567890123", "0112345678901231"},
+            {"SSCC-18 hr", "SSCC18", "01234567890123456", "00012345678901234560"},
+        };
+        const char* formats[] = {"bmp", "gif", "jpg", "png"};
+        for (const auto& c : codes) {
+            for (int f = 0; f < 4; ++f) {
+                QTest::addRow("%s %s", c.name, formats[f])
+                    << c.mode << c.data << f + 1 << QString::fromLatin1(c.decoded);
+            }
+        }
+    }
+
+    void decodes() {
+#ifndef TAVIMO_HAVE_FONTS
+        QSKIP("the bar code faces are not built");
+#endif
+        const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        if (zbarimg.isEmpty())
+            QSKIP("zbarimg is not installed");
+        QFETCH(QString, mode);
+        QFETCH(QString, data);
+        QFETCH(int, filter);
+        QFETCH(QString, decoded);
+        make(data, mode.toLatin1());
+        convert->setResolution(300);
+        chooseWith(file(QStringLiteral("code")), filter);
+        convert->show();
+        saveAs();
+        QCOMPARE(fake.errors, QStringList());
+        const QString written = exportFileName(file(QStringLiteral("code")), filter);
+        QProcess zbar;
+        zbar.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), written});
+        QVERIFY(zbar.waitForFinished(30000));
+        QCOMPARE(zbar.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), decoded);
+    }
+};
+
+// Refusals of the two commands before any Make, and the dialogs' places.
+class OpeningTest : public DialogsFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { setUpWindows(); }
+    void cleanup() { tearDownWindows(); }
+
+    void refusedBeforeMake_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Labels") << "PrintLabels"
+                                << "Error: Click the \"Make\" button before printing labels";
+        QTest::newRow("Export")
+            << "BuildGraphic"
+            << "Error: Click the \"Make\" button before trying to export a graphic";
+    }
+
+    void refusedBeforeMake() {
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        // A bar code made and then discarded by an option change counts as none.
+        make(QStringLiteral("Bar Code"));
+        w<QRadioButton>("SubsetA")->setChecked(true);
+        QVERIFY(!form->barCodeMade);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QDialog* dialog = button == QLatin1String("PrintLabels")
+                              ? static_cast<QDialog*>(labels.get())
+                              : static_cast<QDialog*>(convert.get());
+        QVERIFY(!openModal(button.toLatin1(), dialog, [] {}));
+        QCOMPARE(preview()->toPlainText(), message);
+        QVERIFY(w<QLineEdit>("BarTextOut")->text().isEmpty());
+        QCOMPARE(fake.beeps, 1);
+        QCOMPARE(form->focusWidget(), input());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(fake.opened.empty());
+    }
+
+    // No caption is clipped at its fixed place in either dialog.
+    void captionsFit() {
+        for (QDialog* dialog :
+             {static_cast<QDialog*>(labels.get()), static_cast<QDialog*>(convert.get())}) {
+            dialog->show();
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+                if (b->text().isEmpty() || b->window() != dialog)
+                    continue;
+                const int text = b->fontMetrics().horizontalAdvance(QString(b->text()).remove('&'));
+                int needed = text + (b->icon().isNull() ? 0 : 16 + 4) + 8;
+                if (qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b))
+                    needed = 13 + 4 + text;
+                QVERIFY2(needed <= b->width(), qPrintable(b->objectName()));
+                QVERIFY2(b->geometry().right() < b->parentWidget()->width(),
+                         qPrintable(b->objectName()));
+            }
+            for (QLabel* l : dialog->findChildren<QLabel*>()) {
+                if (l->window() != dialog)
+                    continue;
+                QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(),
+                         qPrintable(l->objectName()));
+                QVERIFY2(l->geometry().right() < l->parentWidget()->width(),
+                         qPrintable(l->objectName()));
+            }
+            for (QGroupBox* g : dialog->findChildren<QGroupBox*>())
+                QVERIFY2(g->fontMetrics().horizontalAdvance(g->title()) + 16 <= g->width(),
+                         qPrintable(g->objectName()));
+            dialog->close();
+        }
+    }
+
+    void placement_data() {
+        QTest::addColumn<bool>("labelDialog");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("labels") << true << QPoint(135, 25);
+        QTest::newRow("export") << false << QPoint(160, 180);
+    }
+
+    void placement() {
+        QFETCH(bool, labelDialog);
+        QFETCH(QPoint, offset);
+        QDialog* dialog = labelDialog ? static_cast<QDialog*>(labels.get())
+                                      : static_cast<QDialog*>(convert.get());
+        form->move(70, 30);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QCOMPARE(dialog->frameGeometry().topLeft(), form->frameGeometry().topLeft() + offset);
+        // Moved away, it comes back when it becomes active again.
+        dialog->move(400, 400);
+        form->move(20, 10);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QCOMPARE(dialog->frameGeometry().topLeft(), form->frameGeometry().topLeft() + offset);
+        dialog->close();
+    }
+};
+
+int main(int argc, char** argv) {
+    TavimoApplication app(argc, argv);
+    int failed = 0;
+    {
+        OpeningTest opening;
+        failed += QTest::qExec(&opening, argc, argv);
+    }
+    {
+        LabelDialogTest labels;
+        failed += QTest::qExec(&labels, argc, argv);
+    }
+    {
+        ExportDialogTest exports;
+        failed += QTest::qExec(&exports, argc, argv);
+    }
+    return failed;
+}
+
+#include "dialogs_test.moc"

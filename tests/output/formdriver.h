@@ -1,0 +1,52 @@
+// Drives a main window through its controls, found by object name, for the
+// tests of the commands that take a made bar code out of the window.
+#pragma once
+
+#include "fakeplatform.h"
+#include "tform1.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QtTest>
+#include <memory>
+
+namespace tavimo::test {
+
+class FormDriver {
+public:
+    FakePlatform fake;
+    std::unique_ptr<TForm1> form;
+
+    void open() {
+        fake.errors.clear();
+        fake.beeps = 0;
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->UpdateInfoPanel();
+    }
+
+    template <class T = QWidget> T* w(const char* name) const {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    void click(const char* name) { QTest::mouseClick(w<QAbstractButton>(name), Qt::LeftButton); }
+    // Checks a radio button or sets a check box the way a user does.
+    void set(const char* name, bool on) {
+        auto* b = w<QAbstractButton>(name);
+        if (b->isChecked() != on)
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        QCOMPARE(b->isChecked(), on);
+    }
+    void setData(const QString& text) { w<QLineEdit>("BarTextInput")->setText(text); }
+    void make() { click("MakeBarCodeClick"); }
+    QTextEdit* preview() const { return w<QTextEdit>("BarCodeOut"); }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+};
+
+} // namespace tavimo::test

@@ -1,0 +1,533 @@
+// The tip of the day, the About box and the update reminder, driven through
+// their controls with the main window beside them.
+#include "application.h"
+#include "fakeplatform.h"
+#include "inifile.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tform4.h"
+#include "ttip.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tavimo;
+
+namespace {
+
+const QString kNotFound =
+    QStringLiteral("The Tip-of-the-Day file could not be found! Please re-install this product.");
+const QString kBad =
+    QStringLiteral("The Tip-of-the-Day file is bad! Please re-install this product.");
+
+// Tips "0" to "9" whose texts name their index.
+QString tenTips() {
+    QString s = QStringLiteral("[Tips]\n");
+    for (int i = 0; i < 10; ++i)
+        s += QStringLiteral("%1=Tip text %1\n").arg(i);
+    return s;
+}
+
+QString tipState(const char* position, const char* maximum = nullptr) {
+    QString s = QStringLiteral("[TipoftheDay]\nEnabled=1\n");
+    if (position)
+        s += QStringLiteral("Position=%1\n").arg(QLatin1String(position));
+    if (maximum)
+        s += QStringLiteral("Maximum=%1\n").arg(QLatin1String(maximum));
+    return s + QLatin1Char('\n');
+}
+
+template <class T = QWidget> T* child(QWidget* parent, const char* name) {
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+    FakePlatform fake;
+    QTemporaryDir documents;
+    std::unique_ptr<TForm1> form;
+
+    // Where the settings file of this program lives: its file name with
+    // "tips.ini" in place of the extension, in the product folder.
+    QString tipsPath() const {
+        const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return fake.documents + QStringLiteral("/Tavimo/") + (dot < 0 ? name : name.left(dot)) +
+               QStringLiteral("tips.ini");
+    }
+    void writeTipsFile(const QString& text) {
+        QFile f(tipsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+    QString storedPosition() const {
+        const IniFile ini(QFile::encodeName(tipsPath()).toStdString());
+        return QString::fromStdString(ini.readString("TipoftheDay", "Position", "none"));
+    }
+    QWidget* data() { return child(form.get(), "BarTextInput"); }
+    // Moves the main window's focus away from the data box.
+    void focusElsewhere() {
+        child(form.get(), "PointSize")->setFocus();
+        QVERIFY(form->focusWidget() != data());
+    }
+    static QString caption(const QAbstractButton* b) { return QString(b->text()).remove('&'); }
+
+    // Each text fits its place and stays inside the dialog; each button's
+    // caption fits beside its picture.
+    static void checkNothingClipped(QDialog& dialog) {
+        for (QLabel* l : dialog.findChildren<QLabel*>()) {
+            if (l->text().isEmpty())
+                continue;
+            const int needed = l->fontMetrics().horizontalAdvance(l->text());
+            QVERIFY2(needed <= l->width(), qPrintable(l->objectName()));
+            QVERIFY2(l->fontMetrics().height() <= l->height(), qPrintable(l->objectName()));
+            QVERIFY2(dialog.rect().contains(l->geometry()), qPrintable(l->objectName()));
+        }
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) {
+            const int text = b->fontMetrics().horizontalAdvance(caption(b));
+            const int needed = text + (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 8;
+            QVERIFY2(needed <= b->width(),
+                     qPrintable(b->objectName() + QLatin1Char(' ') + QString::number(needed)));
+            QVERIFY2(dialog.rect().contains(b->geometry()), qPrintable(b->objectName()));
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(documents.isValid());
+        fake.documents = documents.path();
+        QVERIFY(QDir(documents.path()).mkpath(QStringLiteral("Tavimo")));
+    }
+
+    void init() {
+        fake.warnings.clear();
+        fake.errors.clear();
+        fake.opened.clear();
+        QFile::remove(tipsPath());
+        form = std::make_unique<TForm1>();
+        form->move(40, 30);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() {
+        QFile(tipsPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        form.reset();
+    }
+
+    // --- Tip of the day ---------------------------------------------------
+
+    void tipInitialState() {
+        TTip tip(form.get());
+        QCOMPARE(tip.windowTitle(), QStringLiteral("Tip of the Day"));
+        QCOMPARE(tip.size(), QSize(300, 180));
+        QCOMPARE(tip.minimumSize(), tip.maximumSize());
+        struct Place {
+            const char* name;
+            QRect geometry;
+        };
+        for (const Place& p :
+             {Place{"Image1", {0, 0, 300, 180}}, Place{"Memo1", {8, 44, 280, 89}},
+              Place{"SpeedButton1", {80, 145, 80, 28}}, Place{"NextTip", {172, 145, 60, 28}},
+              Place{"ExitTips", {242, 145, 54, 28}}})
+            QCOMPARE(child(&tip, p.name)->geometry(), p.geometry);
+        QCOMPARE(child(&tip, "TipLabel")->pos(), QPoint(8, 152));
+        QVERIFY(!child<QLabel>(&tip, "Image1")->pixmap().isNull());
+        auto* memo = child<QPlainTextEdit>(&tip, "Memo1");
+        QCOMPARE(memo->toPlainText(), QStringLiteral("A helpfull hint goes here."));
+        QCOMPARE(memo->frameShape(), QFrame::NoFrame);
+        QVERIFY(!(memo->focusPolicy() & Qt::TabFocus));
+        QVERIFY(child<QLabel>(&tip, "TipLabel")->text().isEmpty());
+        QVERIFY(child<QLabel>(&tip, "TipLabel")->autoFillBackground() == false);
+        struct Button {
+            const char* name;
+            const char* text;
+            const char* hint;
+        };
+        for (const Button& b : {Button{"SpeedButton1", "&Previous", ""},
+                                Button{"NextTip", "&Next", "Show the next tip"},
+                                Button{"ExitTips", "E&xit", "Return back to the program"}}) {
+            auto* button = child<QToolButton>(&tip, b.name);
+            QCOMPARE(button->text(), QString::fromLatin1(b.text));
+            QCOMPARE(button->toolTip(), QString::fromLatin1(b.hint));
+            QVERIFY(button->autoRaise());
+            QVERIFY(!button->icon().isNull());
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        }
+        checkNothingClipped(tip);
+    }
+
+    void tipSteps_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("steps"); // show, next, prev
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("position"); // stored afterwards
+        QTest::addColumn<QStringList>("warnings");
+
+        const QString ten = tipState("0", "9") + tenTips();
+        const QStringList none;
+        const QStringList nine = {"next", "next", "next", "next", "next",
+                                  "next", "next", "next", "next"};
+        QTest::newRow("first showing") << ten << QStringList{"show"} << "Tip 1 of 10"
+                                       << "Tip text 0"
+                                       << "1" << none;
+        QTest::newRow("next to the last") << ten << (QStringList{"show"} + nine) << "Tip 10 of 10"
+                                          << "Tip text 9"
+                                          << "10" << none;
+        QTest::newRow("next after the last wraps")
+            << ten << (QStringList{"show"} + nine + QStringList{"next"}) << "Tip 1 of 10"
+            << "Tip text 0"
+            << "1" << none;
+        QTest::newRow("previous from the first")
+            << tipState("1", "9") + tenTips() << QStringList{"prev"} << "Tip 10 of 10"
+            << "Tip text 9"
+            << "10" << none;
+        QTest::newRow("previous from tip 5")
+            << tipState("5", "9") + tenTips() << QStringList{"prev"} << "Tip 4 of 10"
+            << "Tip text 3"
+            << "4" << none;
+        QTest::newRow("previous from position 0") << ten << QStringList{"prev"} << "Tip 9 of 10"
+                                                  << "Tip text 8"
+                                                  << "9" << none;
+        QTest::newRow("maximum below the count")
+            << tipState("6", "4") + tenTips() << QStringList{"next"} << "Tip 7 of 5"
+            << "Tip text 6"
+            << "7" << none;
+        QTest::newRow("maximum below the count, forward past it")
+            << tipState("6", "4") + tenTips() << QStringList{"next", "next", "next", "next"}
+            << "Tip 10 of 5"
+            << "Tip text 9"
+            << "10" << none;
+        QTest::newRow("negative position")
+            << tipState("-3", "9") + tenTips() << QStringList{"next"} << "Tip 1 of 10"
+            << "Tip text 0"
+            << "1" << none;
+        QTest::newRow("position no number")
+            << tipState("x7", "9") + tenTips() << QStringList{"next"} << "Tip 1 of 10"
+            << "Tip text 0"
+            << "1" << none;
+        QTest::newRow("tip stored as the marker")
+            << tipState("3", "9") + tenTips().replace("3=Tip text 3", "3=XXXX")
+            << QStringList{"next"} << "Tip 1 of 10"
+            << "Tip text 0"
+            << "1" << none;
+        QTest::newRow("no maximum")
+            << tipState("0") + tenTips() << QStringList{"next"} << "Tip 1 of 2"
+            << "Tip text 0"
+            << "1" << none;
+        QTest::newRow("no maximum, previous from the first")
+            << tipState("1") + tenTips() << QStringList{"prev"} << "Tip 1 of 2"
+            << "Tip text 0"
+            << "1" << none;
+        QTest::newRow("no tip section") << tenTips() << QStringList{"show", "next", "prev"} << ""
+                                        << "A helpfull hint goes here."
+                                        << "none" << QStringList{kNotFound, kNotFound, kNotFound};
+        QTest::newRow("tip section without keys")
+            << QStringLiteral("[TipoftheDay]\n\n") + tenTips() << QStringList{"next"} << ""
+            << "A helpfull hint goes here."
+            << "none" << QStringList{kNotFound};
+        QTest::newRow("no file") << QString() << QStringList{"next"} << ""
+                                 << "A helpfull hint goes here."
+                                 << "none" << QStringList{kNotFound};
+        QTest::newRow("no tip 0") << tipState("4", "9") + QStringLiteral("[Tips]\n4=Tip text 4\n")
+                                  << QStringList{"next", "next"} << "Tip 5 of 10"
+                                  << ""
+                                  << "0" << QStringList{kBad};
+    }
+
+    void tipSteps() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, counter);
+        QFETCH(QString, text);
+        QFETCH(QString, position);
+        QFETCH(QStringList, warnings);
+        if (!file.isNull())
+            writeTipsFile(file);
+        TTip tip(form.get());
+        for (const QString& step : steps) {
+            if (step == QLatin1String("show"))
+                tip.show();
+            else
+                child<QToolButton>(&tip, step == QLatin1String("next") ? "NextTip" : "SpeedButton1")
+                    ->click();
+        }
+        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), counter);
+        QCOMPARE(child<QPlainTextEdit>(&tip, "Memo1")->toPlainText(), text);
+        QCOMPARE(child<QPlainTextEdit>(&tip, "Memo1")->document()->blockCount(), 1);
+        QCOMPARE(storedPosition(), position);
+        QCOMPARE(fake.warnings, warnings);
+        QVERIFY(fake.errors.isEmpty());
+        QCOMPARE(QFile::exists(tipsPath()), !file.isNull());
+    }
+
+    void tipWriteFails() {
+        writeTipsFile(tipState("2", "9") + tenTips());
+        QVERIFY(QFile(tipsPath()).setPermissions(QFile::ReadOwner | QFile::ReadGroup));
+        TTip tip(form.get());
+        child<QToolButton>(&tip, "NextTip")->click();
+        QCOMPARE(fake.errors, QStringList{QStringLiteral("Unable to write to ") + tipsPath()});
+        QCOMPARE(storedPosition(), QStringLiteral("2"));
+        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 3 of 10"));
+        // Stepping back fails at its own write, before showing anything.
+        fake.errors.clear();
+        child<QToolButton>(&tip, "SpeedButton1")->click();
+        QCOMPARE(fake.errors.size(), 1);
+        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 3 of 10"));
+    }
+
+    void tipShowingPlacesAndAdvancesOnce() {
+        writeTipsFile(tipState("0", "9") + tenTips());
+        TTip tip(form.get());
+        tip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        QCOMPARE(tip.pos(), form->frameGeometry().topLeft() + QPoint(131, 100));
+        QCOMPARE(storedPosition(), QStringLiteral("1"));
+        // Activation alone is no new showing.
+        form->activateWindow();
+        tip.activateWindow();
+        QCoreApplication::processEvents();
+        QCOMPARE(storedPosition(), QStringLiteral("1"));
+        tip.hide();
+        form->move(200, 150);
+        tip.show();
+        QCOMPARE(tip.pos(), form->frameGeometry().topLeft() + QPoint(131, 100));
+        QCOMPARE(storedPosition(), QStringLiteral("2"));
+        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 2 of 10"));
+        child<QToolButton>(&tip, "ExitTips")->click();
+        QVERIFY(!tip.isVisible());
+        QCOMPARE(storedPosition(), QStringLiteral("2"));
+    }
+
+    void tipFileFollowsTheDocumentsFolder() {
+        writeTipsFile(tipState("0", "9") + tenTips());
+        TTip tip(form.get());
+        QTemporaryDir other;
+        QVERIFY(QDir(other.path()).mkpath(QStringLiteral("Tavimo")));
+        const QString kept = fake.documents;
+        fake.documents = other.path();
+        child<QToolButton>(&tip, "NextTip")->click();
+        fake.documents = kept;
+        QCOMPARE(fake.warnings, QStringList{kNotFound});
+        child<QToolButton>(&tip, "NextTip")->click();
+        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 1 of 10"));
+    }
+
+    // --- About box ----------------------------------------------------------
+
+    void aboutContents_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("title") << "StaticText7" << QPoint(48, 8) << "Tavimo Code 128";
+        QTest::newRow("version") << "CurVersion" << QPoint(145, 32) << "V7.3";
+        QTest::newRow("maker") << "StaticText1" << QPoint(8, 40) << "Quenlar Fonts";
+        QTest::newRow("street") << "StaticText2" << QPoint(8, 56) << "41 Larkspur Row";
+        QTest::newRow("town") << "StaticText3" << QPoint(8, 72) << "Fenwick, OR 97000";
+        QTest::newRow("phone") << "StaticText4" << QPoint(8, 96) << "Phone (541) 555-0142";
+        QTest::newRow("fax") << "StaticText5" << QPoint(8, 112) << "Fax (541) 555-0143";
+        QTest::newRow("rights") << "StaticText8" << QPoint(8, 136)
+                                << QString::fromUtf8("Copyright \u00a9 2031 Quenlar Fonts");
+    }
+
+    void aboutContents() {
+        QFETCH(QString, name);
+        QFETCH(QPoint, place);
+        QFETCH(QString, text);
+        fake.date = QDate(2031, 4, 9);
+        TForm2 about(form.get());
+        child<QLabel>(&about, "CurVersion")->setText(QStringLiteral("V0"));
+        about.show();
+        auto* label = child<QLabel>(&about, name.toLatin1());
+        QCOMPARE(label->pos(), place);
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->autoFillBackground());
+        QCOMPARE(label->palette().color(QPalette::Window), QColor(Qt::white));
+        checkNothingClipped(about);
+    }
+
+    void aboutLayout() {
+        TForm2 about(form.get());
+        QCOMPARE(about.windowTitle(), QStringLiteral("About"));
+        QCOMPARE(about.size(), QSize(190, 200));
+        QCOMPARE(about.minimumSize(), about.maximumSize());
+        QCOMPARE(child(&about, "Image1")->geometry(), QRect(0, 0, 190, 200));
+        QVERIFY(!child<QLabel>(&about, "Image1")->pixmap().isNull());
+        QVERIFY(child(&about, "StaticText7")->font().bold());
+        auto* version = child<QLabel>(&about, "CurVersion");
+        QVERIFY(version->font().bold());
+        QVERIFY(version->font().underline());
+        QCOMPARE(version->toolTip(), QStringLiteral("Click to check the web for updates"));
+        QCOMPARE(version->cursor().shape(), Qt::PointingHandCursor);
+        auto* manual = child<QPushButton>(&about, "BitBtn2");
+        QCOMPARE(manual->geometry(), QRect(8, 160, 86, 29));
+        QCOMPARE(manual->text(), QStringLiteral("Manual"));
+        QCOMPARE(manual->toolTip(), QStringLiteral("Display the product manual"));
+        auto* back = child<QPushButton>(&about, "BitBtn1");
+        QCOMPARE(back->geometry(), QRect(130, 160, 49, 30));
+        QVERIFY(back->text().isEmpty());
+        QVERIFY(!back->icon().isNull());
+        QCOMPARE(back->toolTip(), QStringLiteral("Return to the program"));
+
+        about.show();
+        QCOMPARE(about.pos(), form->frameGeometry().topLeft() + QPoint(190, 109));
+        about.hide();
+        form->move(300, 20);
+        about.show();
+        QCOMPARE(about.pos(), form->frameGeometry().topLeft() + QPoint(190, 109));
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(!about.isVisible());
+        QCOMPARE(about.result(), int(QDialog::Rejected));
+        QVERIFY(fake.opened.empty());
+    }
+
+    void aboutLinks_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<bool>("focusesData");
+        QTest::newRow("version") << "CurVersion"
+                                 << "https://tavimo.quenlar.example/file/update.php?v=qz7t4k2m-7.3"
+                                 << "open" << true;
+        QTest::newRow("manual") << "BitBtn2" << dataFolder() + QStringLiteral("/help/didoviz.adu")
+                                << "" << false;
+    }
+
+    void aboutLinks() {
+        QFETCH(QString, control);
+        QFETCH(QString, target);
+        QFETCH(QString, verb);
+        QFETCH(bool, focusesData);
+        TForm2 about(form.get());
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        focusElsewhere();
+        QWidget* w = child(&about, control.toLatin1());
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+            QCOMPARE(int(fake.opened.size()), i + 1);
+            QCOMPARE(fake.opened.back().target, target);
+            QCOMPARE(fake.opened.back().verb, verb);
+            QVERIFY(about.isVisible());
+        }
+        QCOMPARE(form->focusWidget() == data(), focusesData);
+    }
+
+    // --- Update reminder ----------------------------------------------------
+
+    void reminderLayout() {
+        TForm4 reminder(form.get());
+        QCOMPARE(reminder.windowTitle(), QStringLiteral("Update"));
+        QCOMPARE(reminder.size(), QSize(300, 190));
+        QCOMPARE(reminder.minimumSize(), reminder.maximumSize());
+        QCOMPARE(child(&reminder, "Image1")->geometry(), QRect(0, 0, 300, 150));
+        QVERIFY(!child<QLabel>(&reminder, "Image1")->pixmap().isNull());
+        struct Text {
+            const char* name;
+            QPoint place;
+            const char* text;
+        };
+        QStringList sentence;
+        for (const Text& t :
+             {Text{"StaticText4", {100, 73}, "Updates are available at a 50% discount"},
+              Text{"StaticText1", {100, 88}, "and include one year of maintenance."},
+              Text{"StaticText2", {100, 103}, "Would you like to visit our web site for"},
+              Text{"StaticText3", {100, 118}, "more information on purchasing this"},
+              Text{"StaticText5", {100, 132}, "update?"}}) {
+            auto* label = child<QLabel>(&reminder, t.name);
+            QCOMPARE(label->pos(), t.place);
+            QCOMPARE(label->text(), QString::fromLatin1(t.text));
+        }
+        struct Button {
+            const char* name;
+            QRect geometry;
+            const char* text;
+        };
+        for (const Button& b :
+             {Button{"StopUpdateCheck", {10, 158, 153, 25}, "&Stop Showing This Message"},
+              Button{"CheckUpdate", {215, 158, 41, 25}, "&Yes"},
+              Button{"NoUpdate", {262, 158, 32, 25}, "&No"}}) {
+            auto* button = child<QPushButton>(&reminder, b.name);
+            QCOMPARE(button->geometry(), b.geometry);
+            QCOMPARE(button->text(), QString::fromLatin1(b.text));
+        }
+        checkNothingClipped(reminder);
+        QVERIFY(!reminder.stopUpdateReminder);
+    }
+
+    void reminderShowing() {
+        TForm4 reminder(form.get());
+        reminder.show();
+        QVERIFY(QTest::qWaitForWindowActive(&reminder));
+        QCOMPARE(reminder.pos(), form->frameGeometry().topLeft() + QPoint(135, 114));
+        auto* yes = child(&reminder, "CheckUpdate");
+        QCOMPARE(reminder.focusWidget(), yes);
+        child(&reminder, "NoUpdate")->setFocus();
+        reminder.hide();
+        form->move(10, 300);
+        reminder.show();
+        QCOMPARE(reminder.pos(), form->frameGeometry().topLeft() + QPoint(135, 114));
+        QCOMPARE(reminder.focusWidget(), yes);
+    }
+
+    void reminderAnswers_data() {
+        QTest::addColumn<QString>("answer"); // a button, or "close" for the close box
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<bool>("focusesData");
+        QTest::newRow("stop") << "StopUpdateCheck" << true << "" << false;
+        QTest::newRow("yes") << "CheckUpdate" << false
+                             << "https://www.quenlar.example/update.php?p=128" << true;
+        QTest::newRow("no") << "NoUpdate" << false << "" << false;
+        QTest::newRow("close box") << "close" << false << "" << false;
+    }
+
+    void reminderAnswers() {
+        QFETCH(QString, answer);
+        QFETCH(bool, stop);
+        QFETCH(QString, opened);
+        QFETCH(bool, focusesData);
+        TForm4 reminder(form.get());
+        reminder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reminder));
+        focusElsewhere();
+        if (answer == QLatin1String("close"))
+            reminder.close();
+        else
+            QTest::mouseClick(child(&reminder, answer.toLatin1()), Qt::LeftButton);
+        QVERIFY(!reminder.isVisible());
+        QCOMPARE(reminder.stopUpdateReminder, stop);
+        if (opened.isEmpty()) {
+            QVERIFY(fake.opened.empty());
+        } else {
+            QCOMPARE(int(fake.opened.size()), 1);
+            QCOMPARE(fake.opened[0].target, opened);
+            QCOMPARE(fake.opened[0].verb, QStringLiteral("open"));
+        }
+        QCOMPARE(form->focusWidget() == data(), focusesData);
+    }
+};
+
+int main(int argc, char** argv) {
+    TavimoApplication app(argc, argv);
+    DialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "dialogs_test.moc"

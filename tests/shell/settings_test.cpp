@@ -1,0 +1,345 @@
+// The settings file and the start-up and shut-down work, on a real file in
+// a temporary documents folder.
+#include "application.h"
+#include "fakeplatform.h"
+#include "inifile.h"
+#include "program.h"
+#include "settings.h"
+#include "ui_TForm1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace tavimo;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+const QByteArray kTips = "[TipoftheDay]\nPosition=0\nMaximum=2\nEnabled=1\n"
+                         "[Tips]\n0=First tip\n1=Second tip\n2=Third tip\n";
+
+// Closes every modal dialog that comes up, noting its object name.
+class ModalCloser : public QObject {
+public:
+    QStringList seen;
+    ModalCloser() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                seen << w->objectName();
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->reject();
+                else
+                    w->close();
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+};
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+    FakePlatform fake;
+    std::unique_ptr<QTemporaryDir> docs;
+    QString file;
+
+    IniFile ini() { return IniFile(toPath(file)); }
+    std::string get(const char* key) { return ini().readString("Settings", key, "<none>"); }
+
+private slots:
+    void init() {
+        docs = std::make_unique<QTemporaryDir>();
+        fake.documents = docs->path();
+        fake.warnings.clear();
+        fake.errors.clear();
+        fake.date = QDate(2026, 12, 15);
+        QDir(docs->path()).mkpath(QStringLiteral("Tavimo"));
+        file = settingsFilePath();
+    }
+
+    void fileName_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("linux") << "/usr/bin/tavimo" << "tavimotips.ini";
+        QTest::newRow("windows") << "Tavimo.exe" << "Tavimotips.ini";
+        QTest::newRow("two dots") << "/opt/a.b/tavimo.x.y" << "tavimo.xtips.ini";
+    }
+
+    void fileName() {
+        QFETCH(QString, program);
+        QFETCH(QString, settings);
+        QCOMPARE(settingsFileName(program), settings);
+        QVERIFY(file.startsWith(docs->path() + QStringLiteral("/Tavimo/")));
+    }
+
+    void yearMonth_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("month");
+        QTest::newRow("2012-03") << QDate(2012, 3, 9) << 1203;
+        QTest::newRow("2009-01") << QDate(2009, 1, 1) << 901;
+        QTest::newRow("2026-12") << QDate(2026, 12, 31) << 2612;
+    }
+
+    void yearMonth() {
+        QFETCH(QDate, date);
+        QFETCH(int, month);
+        fake.date = date;
+        QCOMPARE(YearMonthToday(), month);
+    }
+
+    void firstRunWritesDefaults() {
+        writeAll(file, kTips);
+        TForm1 form;
+        form.move(40, 50);
+        DialogChoices choices;
+        SettingsState state;
+        LoadSettings(form, choices, state);
+        const std::pair<const char*, const char*> expected[] = {
+            {"Subset", "B"},     {"HumanReadable", "1"}, {"UccEan", "0"},  {"FontSize", "D"},
+            {"PointSize", "24"}, {"Checksum", "0"},      {"Quotes", "0"},  {"Data", "Bar Code"},
+            {"Left", "40"},      {"Top", "50"},          {"Resolution", "600"},
+            {"Format", "gif"},   {"LabelSize", "4"},     {"LabelExplain", "1"},
+            {"InstDt", "2612"},  {"Count", "<none>"}};
+        for (const auto& [key, value] : expected)
+            QCOMPARE(get(key), std::string(value));
+        QCOMPARE(form.controls().PointSize->currentText(), QStringLiteral("22"));
+        QCOMPARE(state.monthToday, 0);
+        QCOMPARE(state.monthInstalled, 0);
+        QVERIFY(readAll(file).startsWith(kTips)); // the tips stay as they were
+
+        // The next start finds no "Count", reads 10 and writes 11.
+        LoadSettings(form, choices, state);
+        QCOMPARE(get("Count"), std::string("11"));
+        QCOMPARE(state.monthToday, 2612);
+        QCOMPARE(state.monthInstalled, 2612);
+    }
+
+    void restore_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("checkedRadio");
+        QTest::addColumn<bool>("humanReadable");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("labelSize");
+        QTest::addColumn<QString>("saved"); // "key=value" expected after saving
+        QTest::newRow("count 0") << QByteArray("Count=0\n") << "SubsetB" << true << 2 << 4
+                                 << "Subset=B";
+        QTest::newRow("lower b") << QByteArray("Subset=b\n") << "AutoSense" << false << 2 << 4
+                                 << "Subset=F";
+        QTest::newRow("F") << QByteArray("Subset=F\nHumanReadable=1\n") << "AutoSense" << false
+                           << 2 << 4 << "HumanReadable=0";
+        QTest::newRow("D") << QByteArray("Subset=D\n") << "SCC14" << true << 2 << 4 << "Subset=D";
+        QTest::newRow("height G") << QByteArray("FontSize=G\n") << "FontF" << true << 2 << 4
+                                  << "FontSize=F";
+        QTest::newRow("GIF") << QByteArray("Format=GIF\n") << "SubsetB" << true << 4 << 4
+                             << "Format=png";
+        QTest::newRow("bmp") << QByteArray("Format=bmp\n") << "SubsetB" << true << 1 << 4
+                             << "Format=bmp";
+        QTest::newRow("label 0") << QByteArray("LabelSize=0\n") << "SubsetB" << true << 2 << 9
+                                 << "LabelSize=9";
+        QTest::newRow("label 12") << QByteArray("LabelSize=12\n") << "SubsetB" << true << 2 << 9
+                                  << "LabelSize=9";
+        QTest::newRow("label xy") << QByteArray("LabelSize=xy\n") << "SubsetB" << true << 2 << 4
+                                  << "LabelSize=4";
+        QTest::newRow("label 0x7") << QByteArray("LabelSize=0x7\n") << "SubsetB" << true << 2 << 7
+                                   << "LabelSize=7";
+    }
+
+    void restore() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, checkedRadio);
+        QFETCH(bool, humanReadable);
+        QFETCH(int, filter);
+        QFETCH(int, labelSize);
+        QFETCH(QString, saved);
+        writeAll(file, "[Settings]\n" + settings + kTips);
+        TForm1 form;
+        DialogChoices choices;
+        SettingsState state;
+        LoadSettings(form, choices, state);
+        auto* radio = form.findChild<QRadioButton*>(checkedRadio);
+        QVERIFY(radio && radio->isChecked());
+        QCOMPARE(form.controls().HumanReadable->isChecked(), humanReadable);
+        QCOMPARE(choices.filterIndex, filter);
+        QCOMPARE(choices.labelSize, labelSize);
+        SaveSettings(form, choices);
+        const QStringList lines = QString::fromUtf8(readAll(file)).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(saved), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY(readAll(file).endsWith(kTips)); // the tip sections stay as they were
+    }
+
+    void countZeroStartsTheClock() {
+        writeAll(file, "[Settings]\nCount=0\n");
+        TForm1 form;
+        form.move(300, 200);
+        DialogChoices choices;
+        SettingsState state;
+        LoadSettings(form, choices, state);
+        QCOMPARE(get("Count"), std::string("1"));
+        QCOMPARE(get("InstDt"), std::string("2612"));
+        QCOMPARE(state.monthToday, 0);
+        QCOMPARE(state.monthInstalled, 0);
+        QCOMPARE(form.pos(), QPoint(0, 0));
+        QCOMPARE(form.controls().PointSize->currentText(), QStringLiteral("24"));
+        QCOMPARE(form.controls().BarTextInput->text(), QStringLiteral("Bar Code"));
+    }
+
+    void valuesAsStored() {
+        writeAll(file, "[Settings]\nLeft=0x20\nTop=0X10\nPointSize=99\nData=  \"Hello\"  \n"
+                       "InstDt=1206\nHintsOff=1\nResolution=1200\n");
+        TForm1 form;
+        DialogChoices choices;
+        SettingsState state;
+        LoadSettings(form, choices, state);
+        QCOMPARE(form.pos(), QPoint(32, 16));
+        QCOMPARE(form.controls().PointSize->currentText(), QStringLiteral("99"));
+        QCOMPARE(form.controls().BarTextInput->text(), QStringLiteral("Hello"));
+        QCOMPARE(state.monthInstalled, 1206);
+        QVERIFY(state.hintsOff);
+        QCOMPARE(choices.resolution, 1200);
+        QCOMPARE(get("Count"), std::string("11"));
+    }
+
+    void readOnlyFileStopsAtCount() {
+        writeAll(file, "[Settings]\nSubset=A\n");
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        TForm1 form;
+        DialogChoices choices;
+        SettingsState state;
+        try {
+            LoadSettings(form, choices, state);
+            QFAIL("no error");
+        } catch (const IniWriteError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + file);
+        }
+        QVERIFY(form.controls().SubsetB->isChecked()); // nothing restored
+    }
+
+    void startUpBranches_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1206 to 1307: reminder") << QByteArray("InstDt=1206\n") << QDate(2013, 7, 1)
+                                                << "TForm4";
+        QTest::newRow("1206 to 1306: tip") << QByteArray("InstDt=1206\n") << QDate(2013, 6, 1)
+                                           << "TTip";
+        QTest::newRow("1212 to 1401: reminder") << QByteArray("InstDt=1212\n") << QDate(2014, 1, 5)
+                                                << "TForm4";
+        QTest::newRow("clock before: tip") << QByteArray("InstDt=2612\n") << QDate(2025, 1, 1)
+                                           << "TTip";
+        QTest::newRow("count 0: tip") << QByteArray("Count=0\nInstDt=1001\n") << QDate(2026, 12, 1)
+                                      << "TTip";
+        QTest::newRow("no InstDt 1102: reminder") << QByteArray("Count=3\n") << QDate(2011, 2, 1)
+                                                  << "TForm4";
+        QTest::newRow("no InstDt 1101: tip") << QByteArray("Count=3\n") << QDate(2011, 1, 1)
+                                             << "TTip";
+    }
+
+    void startUpBranches() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QDate, today);
+        QFETCH(QString, shown);
+        fake.date = today;
+        writeAll(file, "[Settings]\n" + settings + kTips);
+        Program program;
+        ModalCloser closer;
+        program.form1.show();
+        QTRY_VERIFY(!closer.seen.isEmpty());
+        QCOMPARE(closer.seen, QStringList{shown});
+        // Activating the window again runs no second start-up.
+        program.form1.activateWindow();
+        QTest::qWait(100);
+        QCOMPARE(closer.seen.size(), 1);
+        const std::string count = settings.contains("Count=0") ? "1"
+                                  : settings.contains("Count=3") ? "4"
+                                                                 : "11";
+        QCOMPARE(get("Count"), count);
+        QVERIFY(program.form1.controls().BarTextInput->hasFocus());
+    }
+
+    void reminderStopStoresTheMonth() {
+        fake.date = QDate(2013, 7, 1);
+        writeAll(file, "[Settings]\nInstDt=1206\n" + kTips);
+        Program program;
+        QTimer::singleShot(50, &program.reminder, [&] {
+            QTest::mouseClick(program.reminder.findChild<QAbstractButton*>(
+                                  QStringLiteral("StopUpdateCheck")),
+                              Qt::LeftButton);
+        });
+        program.form1.show();
+        QTRY_COMPARE(get("InstDt"), std::string("1307"));
+        QVERIFY(!program.reminder.stopUpdateReminder);
+    }
+
+    void missingFolderWarnsAndSavesNothing() {
+        QDir(docs->path() + QStringLiteral("/Tavimo")).removeRecursively();
+        {
+            Program program;
+            program.form1.show();
+            QTRY_COMPARE(fake.warnings.size(), 1);
+            QCOMPARE(fake.warnings[0], QStringLiteral("The folder %1/Tavimo/ is missing, please "
+                                                      "re-install this product.")
+                                           .arg(docs->path()));
+            QVERIFY(program.form1.controls().TipCheckBox->isChecked());
+            program.form1.close();
+        }
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void missingTipsWarns() {
+        writeAll(file, "[Settings]\nCount=4\nInstDt=2612\n");
+        Program program;
+        program.form1.show();
+        QTRY_COMPARE(fake.warnings, QStringList{QStringLiteral(
+                                        "The Tip-of-the-Day file could not be found! Please "
+                                        "re-install this product.")});
+    }
+
+    void closeSavesAndSurvivesAFailedSave() {
+        writeAll(file, "[Settings]\nCount=4\nInstDt=2612\n[TipoftheDay]\nEnabled=0\n");
+        {
+            Program program;
+            program.form1.show();
+            QTRY_COMPARE(get("Count"), std::string("5"));
+            QVERIFY(!program.form1.controls().TipCheckBox->isChecked());
+            program.form1.controls().BarTextInput->setText(QStringLiteral("Saved data"));
+            program.form1.controls().SubsetC->setChecked(true);
+            program.form1.close();
+        }
+        QCOMPARE(get("Data"), std::string("Saved data"));
+        QCOMPARE(get("Subset"), std::string("C"));
+
+        Program program;
+        program.form1.show();
+        QTRY_COMPARE(program.form1.controls().BarTextInput->text(), QStringLiteral("Saved data"));
+        QFile::setPermissions(file, QFile::ReadOwner);
+        program.form1.close();
+        QVERIFY(!program.form1.isVisible());
+        QCOMPARE(fake.errors, QStringList{QStringLiteral("Unable to write to ") + file});
+    }
+};
+
+int main(int argc, char** argv) {
+    TavimoApplication app(argc, argv);
+    SettingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "settings_test.moc"
