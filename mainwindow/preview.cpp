@@ -44,7 +44,6 @@ void setCharacterFont(QTextEdit* box, int start, int length, const QFont& font) 
     cursor.setPosition(start);
     cursor.setPosition(start + length, QTextCursor::KeepAnchor);
     cursor.setCharFormat(formatFor(font));
-    box->setTextCursor(cursor);
 }
 
 std::vector<PreviewRun> previewRuns(const QTextDocument* document) {

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
 
 // The button pictures live in this library's resources.
 static void initResources() { Q_INIT_RESOURCE(mainwindow); }
@@ -77,6 +78,14 @@ void TForm1::applyFonts() {
     ui->StaticText2->setFont(link);
     ui->StaticText2->setStyleSheet(QStringLiteral("color: #0000c0"));
     setPreviewText(ui->BarCodeOut, QString(), pixelFont(10));
+    // Like the classic rich edit box, the preview shows its selection only
+    // while it has the focus.
+    QPalette palette = ui->BarCodeOut->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Inactive, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Inactive, QPalette::Text));
+    ui->BarCodeOut->setPalette(palette);
 }
 
 template <class F> auto TForm1::guarded(F handler) {
@@ -149,14 +158,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 bool TForm1::event(QEvent* event) {
     const bool result = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate && !startUpDone && isVisible()) {
-        // The start-up work runs once per run, however often the window is
-        // activated again.
-        startUpDone = true;
-        if (startUp)
-            runGuarded(startUp);
+    if (event->type() == QEvent::WindowActivate && isVisible()) {
+        runStartUp();
+    } else if (event->type() == QEvent::Show && !startUpDone) {
+        // Without a window manager the window may never be activated; the
+        // start-up work then runs as soon as the window is up.
+        QTimer::singleShot(0, this, &TForm1::runStartUp);
     }
     return result;
+}
+
+void TForm1::runStartUp() {
+    // The start-up work runs once per run, however often the window is
+    // activated again.
+    if (startUpDone)
+        return;
+    startUpDone = true;
+    if (startUp)
+        runGuarded(startUp);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -101,6 +101,7 @@ private:
     template <class F> auto guarded(F handler);
     void connectControls();
     void applyFonts();
+    void runStartUp();
     void setPreviewFromMake(const Encoding& e, int points);
 
     std::unique_ptr<Ui::TForm1> ui;
