@@ -212,12 +212,6 @@ int TForm1::parseWidth(const QString& text) {
     const int value = text.trimmed().toInt(&ok, 10);
     if (!ok)
         throw UserError(QStringLiteral("'%1' is not a valid whole number").arg(text));
-    // A bar code a thousand points wide is already some 14 inches per
-    // character; far larger sizes make the text engine stall for minutes.
-    if (value > kMaxWidth)
-        throw UserError(QStringLiteral("The width %1 is too large: the largest width is %2 points")
-                            .arg(value)
-                            .arg(kMaxWidth));
     return value;
 }
 

@@ -35,10 +35,9 @@ public:
     Mode mode() const;
     Options options() const;
     // The Width box as a whole number of points; throws UserError when the
-    // text is no whole number or too large to draw.
+    // text is no whole number.
     int widthValue() const;
     static int parseWidth(const QString& text);
-    static constexpr int kMaxWidth = 1000;
 
     QString BarCodeFontName() const;
     void UpdateInfoPanel();

@@ -243,6 +243,8 @@ private slots:
         QTest::newRow("30") << "30" << 30;
         QTest::newRow("36") << "36" << 36;
         QTest::newRow("200") << "200" << 200;
+        // No upper limit: a huge width neither crashes nor stalls the preview.
+        QTest::newRow("100000") << "100000" << 100000;
     }
 
     void widths() {
@@ -265,8 +267,7 @@ private slots:
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("error");
         QTest::newRow("letters") << "ab" << "'ab' is not a valid whole number";
-        QTest::newRow("huge") << "100000"
-                              << "The width 100000 is too large: the largest width is 1000 points";
+        QTest::newRow("too long") << "99999999999" << "'99999999999' is not a valid whole number";
     }
 
     void badWidths() {
