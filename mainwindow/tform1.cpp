@@ -26,18 +26,6 @@ QString qs(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-// The faces the window's texts are set in. "MS Sans Serif" is not found on
-// Linux desktops; Liberation Sans has Arial's metrics, which fit the captions
-// at the window's pixel heights.
-const QString kUiFace = QStringLiteral("Liberation Sans");
-
-QFont pixelFont(int pixels, bool bold = false) {
-    QFont f(kUiFace);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 } // namespace
 
 const QString TForm1::kProductPage = QStringLiteral("https://tavimo.quenlar.example/tavimo.htm");
@@ -56,28 +44,28 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 TForm1::~TForm1() = default;
 
 void TForm1::applyFonts() {
-    setFont(pixelFont(10));
-    const QFont bold11 = pixelFont(11, true);
+    setFont(uiFont(10));
+    const QFont bold11 = uiFont(11, true);
     for (QWidget* w : {static_cast<QWidget*>(ui->Subset), static_cast<QWidget*>(ui->FontSize),
                        static_cast<QWidget*>(ui->GroupBox2), static_cast<QWidget*>(ui->GroupBox1)})
         w->setFont(bold11);
     for (QWidget* w : ui->Panel1->findChildren<QWidget*>()) {
         if (qobject_cast<QAbstractButton*>(w) && w->parentWidget() != ui->Panel1)
-            w->setFont(pixelFont(11));
+            w->setFont(uiFont(11));
     }
-    ui->PointSize->setFont(pixelFont(11));
-    ui->DispSums->setFont(pixelFont(9));
+    ui->PointSize->setFont(uiFont(11));
+    ui->DispSums->setFont(uiFont(9));
     for (QWidget* w : {static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->StaticText4),
                        static_cast<QWidget*>(ui->StaticText6), static_cast<QWidget*>(ui->StaticText7),
                        static_cast<QWidget*>(ui->InsertFNC1)})
-        w->setFont(pixelFont(10, true));
-    ui->BarTextInput->setFont(pixelFont(15));
-    ui->BarTextOut->setFont(pixelFont(15));
-    QFont link = pixelFont(10);
+        w->setFont(uiFont(10, true));
+    ui->BarTextInput->setFont(uiFont(15));
+    ui->BarTextOut->setFont(uiFont(15));
+    QFont link = uiFont(10);
     link.setUnderline(true);
     ui->StaticText2->setFont(link);
     ui->StaticText2->setStyleSheet(QStringLiteral("color: #0000c0"));
-    setPreviewText(ui->BarCodeOut, QString(), pixelFont(10));
+    setPreviewText(ui->BarCodeOut, QString(), uiFont(10));
     // Like the classic rich edit box, the preview shows its selection only
     // while it has the focus.
     QPalette palette = ui->BarCodeOut->palette();

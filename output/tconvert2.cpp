@@ -20,14 +20,6 @@ namespace {
 // Where the dialog stands, from the main window's top-left corner.
 constexpr QPoint kOffset(160, 180);
 
-QFont pixelFont(const QFont& base, int pixels, bool bold = false) {
-    QFont f(base);
-    f.setFamily(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 template <class T> T* control(const TForm1* form, const char* name) {
     T* found = form->findChild<T*>(QString::fromLatin1(name));
     if (!found)
@@ -49,10 +41,10 @@ TConvert2::TConvert2(TForm1* mainWindow, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
 
-    setFont(pixelFont(font(), 11));
-    ui->GroupBox1->setFont(pixelFont(font(), 11, true));
+    setFont(uiFont(11));
+    ui->GroupBox1->setFont(uiFont(11, true));
     for (QWidget* child : ui->GroupBox1->findChildren<QWidget*>())
-        child->setFont(pixelFont(font(), 11));
+        child->setFont(uiFont(11));
     ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     ui->MakeGraphic->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 

@@ -22,14 +22,6 @@ constexpr const char* kCustomTemplate = "custom.rtf";
 // Where the dialog stands, from the main window's top-left corner.
 constexpr QPoint kOffset(135, 25);
 
-QFont pixelFont(const QFont& base, int pixels, bool bold = false) {
-    QFont f(base);
-    f.setFamily(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 // The product folder as messages and the shell see it: without its final "/".
 QString folderForDisplay() {
     QString folder = productFolder();
@@ -67,12 +59,12 @@ TForm3::TForm3(TForm1* mainWindow, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
 
-    setFont(pixelFont(font(), 11));
-    ui->Label1->setFont(pixelFont(font(), 12, true));
+    setFont(uiFont(11));
+    ui->Label1->setFont(uiFont(12, true));
     for (QWidget* box : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3}) {
-        box->setFont(pixelFont(font(), 11, true));
+        box->setFont(uiFont(11, true));
         for (QWidget* child : box->findChildren<QWidget*>())
-            child->setFont(pixelFont(font(), 11));
+            child->setFont(uiFont(11));
     }
     ui->ExitLabels->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     ui->PrintLabels->setIcon(style()->standardIcon(QStyle::SP_FileIcon));

@@ -29,6 +29,13 @@ void showWarningBox(QWidget* mainWindow, const QString& text) {
     platform().warning(mainWindow, text);
 }
 
+QFont uiFont(int pixels, bool bold) {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
 QString productFolder() { return platform().documentsFolder() + QStringLiteral("/Tavimo/"); }
 
 QString dataFolder() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <QFont>
 #include <QString>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,11 @@ QString dataFolder();
 // The product folder: the documents folder followed by "/Tavimo/". It holds
 // the settings file and the label templates.
 QString productFolder();
+
+// The face of the windows' captions, at a height in pixels. The classic
+// "MS Sans Serif" is not found on Linux desktops; Liberation Sans has Arial's
+// metrics, which fit the captions at the windows' fixed places.
+QFont uiFont(int pixels, bool bold = false);
 
 // Shows the warning box the way every warning of the program is shown.
 void showWarningBox(QWidget* mainWindow, const QString& text);

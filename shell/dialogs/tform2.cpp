@@ -1,6 +1,5 @@
 #include "tform2.h"
 
-#include "dialogfonts.h"
 #include "platform.h"
 #include "tform1.h"
 #include "ui_TForm2.h"
@@ -34,13 +33,13 @@ TForm2::TForm2(TForm1* mainWindow) : mainWindow(mainWindow), ui(std::make_unique
     ui->setupUi(this);
     setFixedSize(190, 200);
 
-    setFont(dialogs::pixelFont(10));
-    ui->StaticText7->setFont(dialogs::pixelFont(13, true));
-    QFont link = dialogs::pixelFont(11, true);
+    setFont(uiFont(10));
+    ui->StaticText7->setFont(uiFont(13, true));
+    QFont link = uiFont(11, true);
     link.setUnderline(true);
     ui->CurVersion->setFont(link);
     ui->CurVersion->setStyleSheet(QStringLiteral("color: #0000c0"));
-    ui->BitBtn2->setFont(dialogs::pixelFont(11));
+    ui->BitBtn2->setFont(uiFont(11));
     // The texts stand on a white ground over the picture, each as wide as its text.
     for (QLabel* text : {ui->StaticText7, ui->CurVersion, ui->StaticText1, ui->StaticText2,
                          ui->StaticText3, ui->StaticText4, ui->StaticText5, ui->StaticText8}) {

@@ -1,6 +1,5 @@
 #include "tform4.h"
 
-#include "dialogfonts.h"
 #include "platform.h"
 #include "tform1.h"
 #include "ui_TForm4.h"
@@ -20,9 +19,9 @@ TForm4::TForm4(TForm1* mainWindow) : mainWindow(mainWindow), ui(std::make_unique
     ui->setupUi(this);
     setFixedSize(300, 190);
 
-    setFont(dialogs::pixelFont(10));
+    setFont(uiFont(10));
     for (QPushButton* b : {ui->StopUpdateCheck, ui->CheckUpdate, ui->NoUpdate})
-        b->setFont(dialogs::pixelFont(11));
+        b->setFont(uiFont(11));
 
     const auto guarded = [this](void (TForm4::*handler)()) {
         return [this, handler] { runGuarded([&] { (this->*handler)(); }); };

@@ -1,6 +1,5 @@
 #include "ttip.h"
 
-#include "dialogfonts.h"
 #include "inifile.h"
 #include "platform.h"
 #include "settings.h"
@@ -47,9 +46,9 @@ TTip::TTip(TForm1* mainWindow)
     initResources();
     ui->setupUi(this);
     setFixedSize(300, 180);
-    setFont(dialogs::pixelFont(11));
-    ui->Memo1->setFont(dialogs::pixelFont(11));
-    ui->TipLabel->setFont(dialogs::pixelFont(11, true));
+    setFont(uiFont(11));
+    ui->Memo1->setFont(uiFont(11));
+    ui->TipLabel->setFont(uiFont(11, true));
 
     const auto guarded = [this](void (TTip::*handler)()) {
         return [this, handler] { runGuarded([&] { (this->*handler)(); }); };
