@@ -1,6 +1,6 @@
 // The main window driven through its real widgets, found by object name.
 #include "application.h"
-#include "fakeplatform.h"
+#include "formdriver.h"
 #include "preview.h"
 #include "tform1.h"
 
@@ -19,27 +19,11 @@
 
 using namespace tavimo;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public test::FormDriver {
     Q_OBJECT
 
-    FakePlatform fake;
-    std::unique_ptr<TForm1> form;
-
-    template <class T = QWidget> T* w(const char* name) {
-        T* found = form->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    void click(const char* name) { QTest::mouseClick(w<QAbstractButton>(name), Qt::LeftButton); }
-    void check(const char* name, bool on) {
-        auto* b = w<QAbstractButton>(name);
-        if (b->isChecked() != on)
-            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-        QCOMPARE(b->isChecked(), on);
-    }
-    void choose(const char* radio) { check(radio, true); }
-    void setData(const QString& text) { w<QLineEdit>("BarTextInput")->setText(text); }
+    void check(const char* name, bool on) { set(name, on); }
+    void choose(const char* radio) { set(radio, true); }
     void typeWidth(const QString& text) {
         auto* box = w<QComboBox>("PointSize");
         box->setFocus();
@@ -48,9 +32,7 @@ class MainWindowTest : public QObject {
         QTest::keyClicks(box->lineEdit(), text);
     }
     QString out() { return w<QLineEdit>("BarTextOut")->text(); }
-    QTextEdit* preview() { return w<QTextEdit>("BarCodeOut"); }
     std::vector<PreviewRun> runs() { return previewRuns(preview()->document()); }
-    void make() { click("MakeBarCodeClick"); }
     static QString codes(const std::vector<int>& c) {
         QString s;
         for (int code : c)
@@ -69,14 +51,8 @@ private slots:
     }
 
     void init() {
-        fake.errors.clear();
-        fake.beeps = 0;
         fake.opened.clear();
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->UpdateInfoPanel();
+        open();
     }
 
     void cleanup() { form.reset(); }

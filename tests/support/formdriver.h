@@ -1,5 +1,5 @@
-// Drives a main window through its controls, found by object name, for the
-// tests of the commands that take a made bar code out of the window.
+// Drives a main window through its controls, found by object name, as a
+// user does.
 #pragma once
 
 #include "fakeplatform.h"
