@@ -24,12 +24,14 @@ constexpr std::array<ExportMargins, 4> kMargins{{
 
 constexpr int kLogicalDpi = 96;
 
-QFont exportFont(const QString& face, int pixels) {
+// The bars are drawn with hard edges on whole pixels: a scanner reads them
+// best so, and the picture stays black and white. The human-readable text
+// keeps grey edges, never coloured fringes.
+QFont exportFont(const QString& face, int pixels, bool bars) {
     QFont font(face);
     font.setPixelSize(pixels);
     font.setKerning(false);
-    // Grey edges at most, never coloured fringes.
-    font.setStyleStrategy(QFont::NoSubpixelAntialias);
+    font.setStyleStrategy(bars ? QFont::NoAntialias : QFont::NoSubpixelAntialias);
     return font;
 }
 
@@ -89,7 +91,7 @@ ExportLayout layoutExport(const ExportInput& input) {
     if (layout.fontPixels > kMaxExportFontPixels) {
         throw fontTooLarge(layout.fontPixels);
     }
-    const QFontMetrics bar(exportFont(input.faceName, layout.fontPixels));
+    const QFontMetrics bar(exportFont(input.faceName, layout.fontPixels, true));
     layout.W = bar.horizontalAdvance(input.fontString);
     layout.H = bar.height();
     if (bar.ascent() <= 0 || layout.H <= 0) {
@@ -102,7 +104,7 @@ ExportLayout layoutExport(const ExportInput& input) {
     if (layout.hasHumanReadable) {
         // A very small Width gives 0 points; the line is then one pixel high.
         layout.hrFontPixels = std::max(1, exportPixels(points * 7 / 24));
-        const QFontMetrics hr(exportFont(QStringLiteral("Arial"), layout.hrFontPixels));
+        const QFontMetrics hr(exportFont(QStringLiteral("Arial"), layout.hrFontPixels, false));
         layout.Hh = hr.height();
         const int D = input.heightA ? m.extraDepth : 0;
         height = layout.H + layout.Hh + 2 * X + D;
@@ -151,14 +153,14 @@ QImage renderExport(const ExportInput& input) {
 
     // Each text is drawn on its own opaque white cell, so a later text hides
     // whatever of an earlier one its cell covers.
-    const QFont bar = exportFont(input.faceName, layout.fontPixels);
+    const QFont bar = exportFont(input.faceName, layout.fontPixels, true);
     const QFontMetrics barMetrics(bar);
     painter.setFont(bar);
     painter.fillRect(QRect(layout.barCodeAt, QSize(layout.W, layout.H)), Qt::white);
     painter.drawText(layout.barCodeAt + QPoint(0, barMetrics.ascent()), input.fontString);
 
     if (layout.hasHumanReadable) {
-        const QFont hr = exportFont(QStringLiteral("Arial"), layout.hrFontPixels);
+        const QFont hr = exportFont(QStringLiteral("Arial"), layout.hrFontPixels, false);
         const QFontMetrics hrMetrics(hr);
         painter.setFont(hr);
         const int hrWidth = hrMetrics.horizontalAdvance(input.humanReadableText);

@@ -400,7 +400,9 @@ void pngError(png_structp png, png_const_charp message) {
 void pngWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: the library's errors jump out of it.
-bool compressPng(FILE* out, const QImage& rgb, PngErrorState& state) {
+bool compressPng(FILE* out, const QImage& pixels, PngErrorState& state) {
+    const int colorType = pixels.format() == QImage::Format_Grayscale8 ? PNG_COLOR_TYPE_GRAY
+                                                                       : PNG_COLOR_TYPE_RGB;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
     if (!png) {
         return false;
@@ -415,28 +417,53 @@ bool compressPng(FILE* out, const QImage& rgb, PngErrorState& state) {
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(pixels.width()), png_uint_32(pixels.height()), 8,
+                 colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 7);
+    // Rows of a bar code repeat the row above them: the Up filter turns them
+    // into zeros at once, where trying every filter on each row costs more
+    // than all the compression.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
-    for (int y = 0; y < rgb.height(); ++y) {
-        png_write_row(png, rgb.constScanLine(y));
+    for (int y = 0; y < pixels.height(); ++y) {
+        png_write_row(png, pixels.constScanLine(y));
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-void writePng(const QImage& rgb, OutputFile& file) {
+void writePng(const QImage& pixels, OutputFile& file) {
     PngErrorState state{};
     std::snprintf(state.message, sizeof state.message, "%s", "Out of memory");
     FILE* out = file.stream();
     errno = 0;
-    if (!compressPng(out, rgb, state)) {
+    if (!compressPng(out, pixels, state)) {
         file.fail(state.savedErrno, QString::fromLocal8Bit(state.message));
     }
     file.close();
+}
+
+// The picture as 8-bit grey levels when every pixel is a shade of grey.
+// Written out by hand: Qt's own test and conversion go through colour
+// management and take several times as long.
+bool greyscaleCopy(const QImage& image, QImage& grey) {
+    const QImage rgb32 = image.convertToFormat(QImage::Format_RGB32);
+    QImage out(rgb32.size(), QImage::Format_Grayscale8);
+    const int width = rgb32.width();
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        uchar* row = out.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = in[x];
+            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))
+                return false;
+            row[x] = uchar(qRed(p));
+        }
+    }
+    grey = std::move(out);
+    return true;
 }
 
 } // namespace
@@ -447,8 +474,13 @@ void writeImage(const QImage& image, const QString& path, ImageFormat format) {
             QStringLiteral("Cannot write file \"%1\". The picture is empty.").arg(path));
     }
     // Convert before the file is created, so that nothing is left on failure.
-    const QImage rgb =
-        format == ImageFormat::Gif ? image : image.convertToFormat(QImage::Format_RGB888);
+    // A PNG of a picture in shades of grey (as every exported bar code is) is
+    // written as greyscale: the same pixels in a third of the data.
+    QImage rgb;
+    if (format == ImageFormat::Gif)
+        rgb = image;
+    else if (format != ImageFormat::Png || !greyscaleCopy(image, rgb))
+        rgb = image.convertToFormat(QImage::Format_RGB888);
     OutputFile file(path);
     switch (format) {
     case ImageFormat::Bmp:

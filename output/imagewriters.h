@@ -14,7 +14,8 @@ enum class ImageFormat { Bmp, Gif, Jpeg, Png };
 // - Gif: at most 256 colours; the exact colours when the picture has no more,
 //   otherwise an optimised palette; no transparent colour.
 // - Jpeg: baseline, quality 90, JFIF without density units (1:1).
-// - Png: 8-bit RGB, not interlaced, deflate level 7, no pHYs chunk.
+// - Png: 8-bit greyscale when every pixel is grey, else 8-bit RGB; not
+//   interlaced, deflate level 7, no pHYs chunk.
 // Throws UserError naming the file and the reason when it cannot be created or
 // written; a partly written file is removed.
 void writeImage(const QImage& image, const QString& path, ImageFormat format);

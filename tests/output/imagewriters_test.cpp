@@ -284,37 +284,46 @@ TEST_F(ImageWriters, GifReducesManyColoursToAnOptimisedPalette) {
     EXPECT_LT(meanError(gif.pixels, picture), 10.0);
 }
 
-TEST_F(ImageWriters, PngIsPlainRgbWithoutPhysOrInterlace) {
-    const QImage picture = barsPicture();
-    const QString file = path("bars.png");
-    // An existing longer file is replaced, not partly overwritten.
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(100000, 'x'));
-    }
-    writeImage(picture, file, ImageFormat::Png);
+TEST_F(ImageWriters, PngIsPlainWithoutPhysOrInterlace) {
+    // A picture in shades of grey is written as greyscale, any other as RGB;
+    // both come back with exactly the same pixels.
+    const QImage grey =
+        barsPicture().convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+    const struct {
+        QImage picture;
+        int colourType;
+    } cases[] = {{barsPicture(), 2}, {grey, 0}};
+    for (const auto& c : cases) {
+        const QString file = path("bars.png");
+        // An existing longer file is replaced, not partly overwritten.
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(100000, 'x'));
+        }
+        writeImage(c.picture, file, ImageFormat::Png);
 
-    const QByteArray b = readAll(file);
-    ASSERT_GT(b.size(), 33);
-    EXPECT_EQ(b.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
-    QStringList chunks;
-    for (int at = 8; at + 8 <= b.size();) {
-        const quint32 length = be32(b, at);
-        chunks << QString::fromLatin1(b.mid(at + 4, 4));
-        at += 12 + int(length);
-    }
-    EXPECT_EQ(chunks.first(), QStringLiteral("IHDR"));
-    EXPECT_EQ(chunks.last(), QStringLiteral("IEND"));
-    EXPECT_FALSE(chunks.contains(QStringLiteral("pHYs")));
-    EXPECT_EQ(be32(b, 16), 37u);
-    EXPECT_EQ(be32(b, 20), 23u);
-    EXPECT_EQ(uchar(b[24]), 8); // bit depth
-    EXPECT_EQ(uchar(b[25]), 2); // RGB
-    EXPECT_EQ(uchar(b[28]), 0); // not interlaced
+        const QByteArray b = readAll(file);
+        ASSERT_GT(b.size(), 33);
+        EXPECT_EQ(b.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+        QStringList chunks;
+        for (int at = 8; at + 8 <= b.size();) {
+            const quint32 length = be32(b, at);
+            chunks << QString::fromLatin1(b.mid(at + 4, 4));
+            at += 12 + int(length);
+        }
+        EXPECT_EQ(chunks.first(), QStringLiteral("IHDR"));
+        EXPECT_EQ(chunks.last(), QStringLiteral("IEND"));
+        EXPECT_FALSE(chunks.contains(QStringLiteral("pHYs")));
+        EXPECT_EQ(be32(b, 16), 37u);
+        EXPECT_EQ(be32(b, 20), 23u);
+        EXPECT_EQ(uchar(b[24]), 8); // bit depth
+        EXPECT_EQ(uchar(b[25]), c.colourType);
+        EXPECT_EQ(uchar(b[28]), 0); // not interlaced
 
-    const QImage back(file, "PNG");
-    EXPECT_EQ(differentPixels(back, picture), 0);
+        const QImage back(file, "PNG");
+        EXPECT_EQ(differentPixels(back, c.picture), 0);
+    }
 }
 
 TEST_F(ImageWriters, JpegIsBaselineQuality90WithoutDensity) {
