@@ -9,7 +9,9 @@
 
 namespace tavimo {
 
-QString TForm1::helpFile() { return dataFolder() + QStringLiteral("/help/tavimo.htm"); }
+QString TForm1::helpFile() {
+    return dataFolder() + QStringLiteral("/help/tavimo.htm");
+}
 
 QString TForm1::controlsPage() {
     return dataFolder() + QStringLiteral("/help/tavimohlp/tavimo.htm");

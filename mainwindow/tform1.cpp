@@ -12,7 +12,9 @@
 #include <QTimer>
 
 // The button pictures live in this library's resources.
-static void initResources() { Q_INIT_RESOURCE(mainwindow); }
+static void initResources() {
+    Q_INIT_RESOURCE(mainwindow);
+}
 
 namespace tavimo {
 
@@ -55,9 +57,10 @@ void TForm1::applyFonts() {
     }
     ui->PointSize->setFont(uiFont(11));
     ui->DispSums->setFont(uiFont(9));
-    for (QWidget* w : {static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->StaticText4),
-                       static_cast<QWidget*>(ui->StaticText6), static_cast<QWidget*>(ui->StaticText7),
-                       static_cast<QWidget*>(ui->InsertFNC1)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->StaticText4),
+          static_cast<QWidget*>(ui->StaticText6), static_cast<QWidget*>(ui->StaticText7),
+          static_cast<QWidget*>(ui->InsertFNC1)})
         w->setFont(uiFont(10, true));
     ui->BarTextInput->setFont(uiFont(15));
     ui->BarTextOut->setFont(uiFont(15));
@@ -82,8 +85,8 @@ template <class F> auto TForm1::guarded(F handler) {
 }
 
 void TForm1::connectControls() {
-    for (QRadioButton* b : {ui->SubsetA, ui->SubsetB, ui->SubsetC, ui->SCC14, ui->SSCC18,
-                            ui->AutoSense})
+    for (QRadioButton* b :
+         {ui->SubsetA, ui->SubsetB, ui->SubsetC, ui->SCC14, ui->SSCC18, ui->AutoSense})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 runGuarded([&] { SubSetAClick(); });
@@ -203,7 +206,9 @@ int TForm1::parseWidth(const QString& text) {
     return value;
 }
 
-int TForm1::widthValue() const { return parseWidth(ui->PointSize->currentText()); }
+int TForm1::widthValue() const {
+    return parseWidth(ui->PointSize->currentText());
+}
 
 QString TForm1::BarCodeFontName() const {
     // Subset C when none of the other mode buttons is checked.
@@ -297,7 +302,9 @@ void TForm1::RestylePreviewBarCode() {
     setCharacterFont(ui->BarCodeOut, int(start), int(length), pointFont(BarCodeFontName(), points));
 }
 
-void TForm1::focusData() { ui->BarTextInput->setFocus(Qt::OtherFocusReason); }
+void TForm1::focusData() {
+    ui->BarTextInput->setFocus(Qt::OtherFocusReason);
+}
 
 void TForm1::MakeBarCodeClickClick() {
     focusData();
@@ -339,7 +346,9 @@ void TForm1::BitBtn1Click() {
     const SpecialCharacter s =
         InsertSpecialCharacter(mode(), ui->ComboBox1->currentText().toStdU32String());
     switch (s.outcome) {
-    case SpecialCharacter::Outcome::Error: ShowBarCodeError(qs(s.message)); break;
+    case SpecialCharacter::Outcome::Error:
+        ShowBarCodeError(qs(s.message));
+        break;
     case SpecialCharacter::Outcome::Append: {
         QLineEdit* input = ui->BarTextInput;
         const char32_t ch = s.ch;
@@ -348,7 +357,8 @@ void TForm1::BitBtn1Click() {
         input->setCursorPosition(int(input->text().size()));
         break;
     }
-    case SpecialCharacter::Outcome::Nothing: break;
+    case SpecialCharacter::Outcome::Nothing:
+        break;
     }
 }
 

@@ -401,8 +401,8 @@ void pngWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: the library's errors jump out of it.
 bool compressPng(FILE* out, const QImage& pixels, PngErrorState& state) {
-    const int colorType = pixels.format() == QImage::Format_Grayscale8 ? PNG_COLOR_TYPE_GRAY
-                                                                       : PNG_COLOR_TYPE_RGB;
+    const int colorType =
+        pixels.format() == QImage::Format_Grayscale8 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
     if (!png) {
         return false;
@@ -417,9 +417,8 @@ bool compressPng(FILE* out, const QImage& pixels, PngErrorState& state) {
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, png_uint_32(pixels.width()), png_uint_32(pixels.height()), 8,
-                 colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(pixels.width()), png_uint_32(pixels.height()), 8, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 7);
     // Rows of a bar code repeat the row above them: the Up filter turns them
     // into zeros at once, where trying every filter on each row costs more

@@ -19,12 +19,15 @@ public:
                     const QWidget* widget) const override {
         switch (metric) {
         case PM_RadioButtonLabelSpacing:
-        case PM_CheckBoxLabelSpacing: return 4;
+        case PM_CheckBoxLabelSpacing:
+            return 4;
         case PM_ExclusiveIndicatorWidth:
         case PM_ExclusiveIndicatorHeight:
         case PM_IndicatorWidth:
-        case PM_IndicatorHeight: return 13;
-        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        case PM_IndicatorHeight:
+            return 13;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
         }
     }
 };

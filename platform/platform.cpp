@@ -23,7 +23,9 @@ Platform& platform() {
     return current ? *current : real;
 }
 
-void setPlatform(Platform* p) { current = p; }
+void setPlatform(Platform* p) {
+    current = p;
+}
 
 void showWarningBox(QWidget* mainWindow, const QString& text) {
     platform().warning(mainWindow, text);
@@ -36,7 +38,9 @@ QFont uiFont(int pixels, bool bold) {
     return f;
 }
 
-QString productFolder() { return platform().documentsFolder() + QStringLiteral("/Tavimo/"); }
+QString productFolder() {
+    return platform().documentsFolder() + QStringLiteral("/Tavimo/");
+}
 
 QString dataFolder() {
     const QDir bin(QCoreApplication::applicationDirPath());
@@ -48,7 +52,9 @@ QString dataFolder() {
     return QDir::cleanPath(bin.filePath(QStringLiteral("../share/tavimo")));
 }
 
-void QtPlatform::beep() { QApplication::beep(); }
+void QtPlatform::beep() {
+    QApplication::beep();
+}
 
 void QtPlatform::warning(QWidget* mainWindow, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
@@ -87,6 +93,8 @@ QString QtPlatform::documentsFolder() {
     return docs;
 }
 
-QDate QtPlatform::today() { return QDate::currentDate(); }
+QDate QtPlatform::today() {
+    return QDate::currentDate();
+}
 
 } // namespace tavimo

@@ -16,9 +16,7 @@ namespace {
 class NoHints : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* event) override {
-        return event->type() == QEvent::ToolTip;
-    }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
 };
 
 } // namespace
@@ -55,7 +53,9 @@ void Program::applyChoices(const DialogChoices& c) {
     labels.setExplain(c.labelExplain);
 }
 
-void Program::switchOffHints() { qApp->installEventFilter(new NoHints(qApp)); }
+void Program::switchOffHints() {
+    qApp->installEventFilter(new NoHints(qApp));
+}
 
 void Program::HelpCheck() {
     Ui::TForm1& ui = form1.controls();
@@ -67,9 +67,9 @@ void Program::HelpCheck() {
     const QString folder = productFolder();
     state.productFolderFound = QDir(folder).exists();
     if (!state.productFolderFound) {
-        platform().warning(&form1,
-                           QStringLiteral("The folder %1 is missing, please re-install this product.")
-                               .arg(folder));
+        platform().warning(
+            &form1, QStringLiteral("The folder %1 is missing, please re-install this product.")
+                        .arg(folder));
     } else {
         DialogChoices choices = currentChoices();
         LoadSettings(form1, choices, state);
@@ -84,8 +84,9 @@ void Program::HelpCheck() {
                 if (ui.TipCheckBox->isChecked())
                     tip.exec();
             } else {
-                platform().warning(&form1, QStringLiteral("The Tip-of-the-Day file could not be "
-                                                          "found! Please re-install this product."));
+                platform().warning(&form1,
+                                   QStringLiteral("The Tip-of-the-Day file could not be "
+                                                  "found! Please re-install this product."));
             }
         } else {
             reminder.stopUpdateReminder = false;

@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* kSettings = "Settings";
 
-std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+std::string utf8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 QString readString(const IniFile& ini, const char* key, const char* def) {
     return QString::fromStdString(ini.readString(kSettings, key, def));
@@ -80,7 +82,9 @@ const char* formatText(int filterIndex) {
     return filterIndex >= 1 && filterIndex <= 3 ? kFormats[filterIndex - 1] : kFormats[3];
 }
 
-int labelSizeFromNumber(int stored) { return stored >= 1 && stored <= 8 ? stored : 9; }
+int labelSizeFromNumber(int stored) {
+    return stored >= 1 && stored <= 8 ? stored : 9;
+}
 
 } // namespace
 
@@ -98,7 +102,9 @@ std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-IniFile OpenSettingsFile() { return IniFile(toPath(settingsFilePath())); }
+IniFile OpenSettingsFile() {
+    return IniFile(toPath(settingsFilePath()));
+}
 
 int YearMonthToday() {
     const QDate today = platform().today();

@@ -100,9 +100,8 @@ int main(int argc, char** argv) try {
     }
 
     // The faces, for word processors and other programs.
-    const QString fonts =
-        firstExisting({data + QStringLiteral("/../fonts/truetype/tavimo"),
-                       data + QStringLiteral("/../fonts")});
+    const QString fonts = firstExisting(
+        {data + QStringLiteral("/../fonts/truetype/tavimo"), data + QStringLiteral("/../fonts")});
     const QString installer = firstExisting({data + QStringLiteral("/install-fonts")});
     if (!fonts.isEmpty() && !installer.isEmpty()) {
         out().flush();

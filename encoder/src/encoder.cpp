@@ -12,11 +12,15 @@ constexpr int kStartValueB = 104;
 constexpr int kStartValueC = 105;
 constexpr int kFnc1Value = 102;
 
-constexpr bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+constexpr bool isDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 // Subset C data may hold Code B (204), Code A (205) and FNC1 (206) besides
 // digits; each stands for its own value.
-constexpr bool isSubsetCSpecial(char32_t c) { return c >= 204 && c <= 206; }
+constexpr bool isSubsetCSpecial(char32_t c) {
+    return c >= 204 && c <= 206;
+}
 
 void fail(Encoding& out, std::string_view message) {
     out.ok = false;
@@ -64,13 +68,26 @@ bool encodeSubsetAB(std::u32string_view data, const Options& o, Encoding& out) {
         if (c <= 126) {
             value = int(c) - 32;
             switch (c) {
-            case U' ': written = 228; break;
-            case U'"': written = o.noQuotes ? kAltQuote : c; break;
-            case U'{': written = 194; break;
-            case U'|': written = 195; break;
-            case U'}': written = 196; break;
-            case U'~': written = 197; break;
-            default: written = c;
+            case U' ':
+                written = 228;
+                break;
+            case U'"':
+                written = o.noQuotes ? kAltQuote : c;
+                break;
+            case U'{':
+                written = 194;
+                break;
+            case U'|':
+                written = 195;
+                break;
+            case U'}':
+                written = 196;
+                break;
+            case U'~':
+                written = 197;
+                break;
+            default:
+                written = c;
             }
         } else {
             value = int(c) - 103;
@@ -312,11 +329,19 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     bool encoded = false;
     switch (options.mode) {
     case Mode::SubsetA:
-    case Mode::SubsetB: encoded = encodeSubsetAB(data, options, out); break;
-    case Mode::SubsetC: encoded = encodeSubsetC(data, options, out); break;
+    case Mode::SubsetB:
+        encoded = encodeSubsetAB(data, options, out);
+        break;
+    case Mode::SubsetC:
+        encoded = encodeSubsetC(data, options, out);
+        break;
     case Mode::SCC14:
-    case Mode::SSCC18: encoded = encodeShipping(data, options, out); break;
-    case Mode::AutoSense: encoded = encodeAutoSense(data, options, out); break;
+    case Mode::SSCC18:
+        encoded = encodeShipping(data, options, out);
+        break;
+    case Mode::AutoSense:
+        encoded = encodeAutoSense(data, options, out);
+        break;
     }
     if (!encoded) {
         out.fontString.clear();
@@ -329,8 +354,10 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     // The finishing step shared by every mode.
     out.checksumValue = out.sum % 103;
     const bool ab = out.family == Family::AB;
-    out.checksumCode = ab ? FontCharAB(out.checksumValue, false) : FontCharC(out.checksumValue, false);
-    out.checksumChar = ab ? FontCharAB(out.checksumValue, true) : FontCharC(out.checksumValue, true);
+    out.checksumCode =
+        ab ? FontCharAB(out.checksumValue, false) : FontCharC(out.checksumValue, false);
+    out.checksumChar =
+        ab ? FontCharAB(out.checksumValue, true) : FontCharC(out.checksumValue, true);
     out.fontString.push_back(out.checksumChar);
     out.fontString.push_back(kStop);
 

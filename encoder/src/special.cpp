@@ -11,14 +11,14 @@ struct Item {
 
 // The items each subset recognises, in the order they are compared: the
 // first equal text wins.
-constexpr Item kSubsetB[] = {{U"FNC1", 205}, {U"FNC2", 200}, {U"FNC3", 199},
+constexpr Item kSubsetB[] = {{U"FNC1", 205},  {U"FNC2", 200}, {U"FNC3", 199},
                              {U"CodeA", 204}, {U"FNC4", 203}, {U"CodeC", 202}};
 
-constexpr Item kSubsetA[] = {
-    {U"FNC1", 205},      {U"FNC2", 200},      {U"FNC3", 199},      {U"FNC4", 204},
-    {U"CodeB", 203},     {U"CodeC", 202},     {U"Tab", 105},       {U"Null", 96},
-    {U"Bell", 103},      {U"Line Feed", 106}, {U"Form Feed", 108}, {U"Carriage Return", 109},
-    {U"Escape", 123}};
+constexpr Item kSubsetA[] = {{U"FNC1", 205},      {U"FNC2", 200},      {U"FNC3", 199},
+                             {U"FNC4", 204},      {U"CodeB", 203},     {U"CodeC", 202},
+                             {U"Tab", 105},       {U"Null", 96},       {U"Bell", 103},
+                             {U"Line Feed", 106}, {U"Form Feed", 108}, {U"Carriage Return", 109},
+                             {U"Escape", 123}};
 
 constexpr Item kSubsetC[] = {{U"FNC1", 206}, {U"CodeA", 205}, {U"CodeB", 204}};
 
@@ -44,7 +44,8 @@ SpecialCharacter error(std::string_view message) {
 
 SpecialCharacter InsertSpecialCharacter(Mode mode, std::u32string_view text) {
     switch (mode) {
-    case Mode::AutoSense: return append(kFnc1C);
+    case Mode::AutoSense:
+        return append(kFnc1C);
     case Mode::SubsetB:
         if (const Item* item = find(kSubsetB, text))
             return append(item->ch);
@@ -65,7 +66,8 @@ SpecialCharacter InsertSpecialCharacter(Mode mode, std::u32string_view text) {
         }
         return error("Error, not a legal character in subset A");
     case Mode::SCC14:
-    case Mode::SSCC18: return {};
+    case Mode::SSCC18:
+        return {};
     }
     return {};
 }

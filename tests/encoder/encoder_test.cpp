@@ -13,7 +13,9 @@ std::vector<int> codes(std::u32string_view s) {
     return std::vector<int>(s.begin(), s.end());
 }
 
-std::u32string u(std::initializer_list<char32_t> chars) { return std::u32string(chars); }
+std::u32string u(std::initializer_list<char32_t> chars) {
+    return std::u32string(chars);
+}
 
 struct Case {
     const char* name;
@@ -32,7 +34,9 @@ Options opt(Mode m, bool ucc = false, bool noQuotes = false) {
     return o;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Encodes : public testing::TestWithParam<Case> {};
 
@@ -48,59 +52,140 @@ TEST_P(Encodes, FontStringSumAndChecksum) {
 }
 
 const Case kCases[] = {
-    {"SubsetB_BarCode", U"Bar Code", opt(Mode::SubsetB),
-     {124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126}, 2191, 28},
-    {"SubsetA_BarCode", U"Bar Code", opt(Mode::SubsetA),
-     {123, 66, 97, 114, 228, 67, 111, 100, 101, 59, 126}, 2190, 27},
+    {"SubsetB_BarCode",
+     U"Bar Code",
+     opt(Mode::SubsetB),
+     {124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126},
+     2191,
+     28},
+    {"SubsetA_BarCode",
+     U"Bar Code",
+     opt(Mode::SubsetA),
+     {123, 66, 97, 114, 228, 67, 111, 100, 101, 59, 126},
+     2190,
+     27},
     {"SubsetB_UccEan_12", U"12", opt(Mode::SubsetB, true), {124, 205, 49, 50, 120, 126}, 294, 88},
     {"SubsetB_Spaces", U"   ", opt(Mode::SubsetB), {124, 228, 228, 228, 33, 126}, 104, 1},
-    {"SubsetB_NoQuotesSix", U"A\"{|}~", opt(Mode::SubsetB, false, true),
-     {124, 65, 226, 194, 195, 196, 197, 92, 126}, 1811, 60},
+    {"SubsetB_NoQuotesSix",
+     U"A\"{|}~",
+     opt(Mode::SubsetB, false, true),
+     {124, 65, 226, 194, 195, 196, 197, 92, 126},
+     1811,
+     60},
     {"SubsetB_QuoteKept", U"A\"", opt(Mode::SubsetB), {124, 65, 34, 0, 126}, 0, 0},
-    {"SubsetB_FunctionChars", u({199, 200, 202, 203, 204, 205}), opt(Mode::SubsetB),
-     {124, 199, 200, 202, 203, 204, 205, 77, 126}, 104 + 96 + 2 * 97 + 3 * 99 + 4 * 100 + 5 * 101 + 6 * 102,
+    {"SubsetB_FunctionChars",
+     u({199, 200, 202, 203, 204, 205}),
+     opt(Mode::SubsetB),
+     {124, 199, 200, 202, 203, 204, 205, 77, 126},
+     104 + 96 + 2 * 97 + 3 * 99 + 4 * 100 + 5 * 101 + 6 * 102,
      (104 + 96 + 2 * 97 + 3 * 99 + 4 * 100 + 5 * 101 + 6 * 102) % 103},
     {"SubsetC_123456", U"123456", opt(Mode::SubsetC), {125, 45, 67, 89, 77, 126}, 353, 44},
-    {"SubsetC_UccEan_1234", U"1234", opt(Mode::SubsetC, true), {125, 206, 45, 67, 57, 126}, 333, 24},
+    {"SubsetC_UccEan_1234",
+     U"1234",
+     opt(Mode::SubsetC, true),
+     {125, 206, 45, 67, 57, 126},
+     333,
+     24},
     {"SubsetC_0101", U"0101", opt(Mode::SubsetC), {125, 34, 34, 38, 126}, 108, 5},
-    {"SubsetC_0101_NoQuotes", U"0101", opt(Mode::SubsetC, false, true), {125, 226, 226, 38, 126},
-     108, 5},
-    {"SubsetC_CodeBBetweenPairs", u({'1', '2', 204, '3', '4'}), opt(Mode::SubsetC),
-     {125, 45, 204, 67, 40, 126}, 419, 7},
-    {"SubsetC_Fnc1BetweenPairs", u({'1', '2', 206, '3', '4'}), opt(Mode::SubsetC),
-     {125, 45, 206, 67, 0, 126}, 0, 0},
+    {"SubsetC_0101_NoQuotes",
+     U"0101",
+     opt(Mode::SubsetC, false, true),
+     {125, 226, 226, 38, 126},
+     108,
+     5},
+    {"SubsetC_CodeBBetweenPairs",
+     u({'1', '2', 204, '3', '4'}),
+     opt(Mode::SubsetC),
+     {125, 45, 204, 67, 40, 126},
+     419,
+     7},
+    {"SubsetC_Fnc1BetweenPairs",
+     u({'1', '2', 206, '3', '4'}),
+     opt(Mode::SubsetC),
+     {125, 45, 206, 67, 0, 126},
+     0,
+     0},
     {"Auto_12345678", U"12345678", opt(Mode::AutoSense), {125, 45, 67, 89, 111, 80, 126}, 665, 47},
-    {"Auto_12345678_UccEan", U"12345678", opt(Mode::AutoSense, true),
-     {125, 206, 45, 67, 89, 111, 53, 126}, 947, 20},
-    {"Auto_ab123456", U"ab123456", opt(Mode::AutoSense), {124, 98, 99, 203, 45, 67, 89, 52, 126},
-     1152, 19},
-    {"Auto_abc1234def", U"abc1234def", opt(Mode::AutoSense),
-     {124, 98, 99, 100, 203, 45, 67, 204, 101, 102, 103, 52, 126}, 3727, 19},
-    {"Auto_1234567", U"1234567", opt(Mode::AutoSense), {125, 45, 67, 89, 204, 56, 77, 126}, 868, 44},
+    {"Auto_12345678_UccEan",
+     U"12345678",
+     opt(Mode::AutoSense, true),
+     {125, 206, 45, 67, 89, 111, 53, 126},
+     947,
+     20},
+    {"Auto_ab123456",
+     U"ab123456",
+     opt(Mode::AutoSense),
+     {124, 98, 99, 203, 45, 67, 89, 52, 126},
+     1152,
+     19},
+    {"Auto_abc1234def",
+     U"abc1234def",
+     opt(Mode::AutoSense),
+     {124, 98, 99, 100, 203, 45, 67, 204, 101, 102, 103, 52, 126},
+     3727,
+     19},
+    {"Auto_1234567",
+     U"1234567",
+     opt(Mode::AutoSense),
+     {125, 45, 67, 89, 204, 56, 77, 126},
+     868,
+     44},
     {"Auto_12ab", U"12ab", opt(Mode::AutoSense), {125, 45, 204, 98, 99, 88, 126}, 776, 55},
     {"Auto_a123", U"a123", opt(Mode::AutoSense), {124, 98, 50, 51, 52, 57, 126}, 333, 24},
     {"Auto_zoo", U"zoo", opt(Mode::AutoSense), {124, 194, 112, 112, 107, 126}, 589, 74},
     {"Auto_Hi", U"Hi!", opt(Mode::AutoSense), {124, 73, 106, 226, 120, 126}, 293, 87},
-    {"Auto_Hi_NoQuotesIgnored", U"Hi!", opt(Mode::AutoSense, false, true),
-     {124, 73, 106, 226, 120, 126}, 293, 87},
+    {"Auto_Hi_NoQuotesIgnored",
+     U"Hi!",
+     opt(Mode::AutoSense, false, true),
+     {124, 73, 106, 226, 120, 126},
+     293,
+     87},
     {"Auto_Single1", U"1", opt(Mode::AutoSense), {124, 50, 0, 126}, 0, 0},
     {"Auto_123", U"123", opt(Mode::AutoSense), {125, 45, 204, 52, 98, 126}, 374, 65},
     {"Auto_Pair01Always226", U"0101", opt(Mode::AutoSense), {125, 226, 226, 38, 126}, 108, 5},
-    {"Auto_Fnc1BeforeDigits", u({'A', 206, '1', '2', '3', '4'}), opt(Mode::AutoSense),
-     {124, 66, 206, 203, 45, 67, 0, 126}, 0, 0},
+    {"Auto_Fnc1BeforeDigits",
+     u({'A', 206, '1', '2', '3', '4'}),
+     opt(Mode::AutoSense),
+     {124, 66, 206, 203, 45, 67, 0, 126},
+     0,
+     0},
     {"Auto_Del127", u({'a', 127}), opt(Mode::AutoSense), {124, 98, 199, 0, 126}, 0, 0},
-    {"Scc14_Example", U"1234567890123", opt(Mode::SCC14),
-     {125, 206, 34, 45, 67, 89, 111, 194, 45, 64, 107, 126}, 2134, 74},
-    {"Scc14_NoQuotes", U"1234567890123", opt(Mode::SCC14, false, true),
-     {125, 206, 226, 45, 67, 89, 111, 194, 45, 64, 107, 126}, 2134, 74},
-    {"Scc14_UccEanIgnored", U"1234567890123", opt(Mode::SCC14, true),
-     {125, 206, 34, 45, 67, 89, 111, 194, 45, 64, 107, 126}, 2134, 74},
-    {"Scc14_Zeros", U"0000000000000", opt(Mode::SCC14),
-     {125, 206, 34, 33, 33, 33, 33, 33, 33, 33, 36, 126}, 209, 3},
-    {"Sscc18_Example", U"01234567890123456", opt(Mode::SSCC18),
-     {125, 206, 33, 34, 56, 78, 100, 122, 34, 56, 78, 93, 200, 126}, 2877, 96},
-    {"Sscc18_Zeros", U"00000000000000000", opt(Mode::SSCC18),
-     {125, 206, 33, 33, 33, 33, 33, 33, 33, 33, 33, 33, 226, 126}, 207, 1},
+    {"Scc14_Example",
+     U"1234567890123",
+     opt(Mode::SCC14),
+     {125, 206, 34, 45, 67, 89, 111, 194, 45, 64, 107, 126},
+     2134,
+     74},
+    {"Scc14_NoQuotes",
+     U"1234567890123",
+     opt(Mode::SCC14, false, true),
+     {125, 206, 226, 45, 67, 89, 111, 194, 45, 64, 107, 126},
+     2134,
+     74},
+    {"Scc14_UccEanIgnored",
+     U"1234567890123",
+     opt(Mode::SCC14, true),
+     {125, 206, 34, 45, 67, 89, 111, 194, 45, 64, 107, 126},
+     2134,
+     74},
+    {"Scc14_Zeros",
+     U"0000000000000",
+     opt(Mode::SCC14),
+     {125, 206, 34, 33, 33, 33, 33, 33, 33, 33, 36, 126},
+     209,
+     3},
+    {"Sscc18_Example",
+     U"01234567890123456",
+     opt(Mode::SSCC18),
+     {125, 206, 33, 34, 56, 78, 100, 122, 34, 56, 78, 93, 200, 126},
+     2877,
+     96},
+    {"Sscc18_Zeros",
+     U"00000000000000000",
+     opt(Mode::SSCC18),
+     {125, 206, 33, 33, 33, 33, 33, 33, 33, 33, 33, 33, 226, 126},
+     207,
+     1},
 };
 
 // Cases whose last symbols are easier computed than typed: fill in the
@@ -143,10 +228,11 @@ struct MapCase {
 
 TEST(FontMaps, BandEdgesAndAlternates) {
     const MapCase cases[] = {
-        {0, false, 228, 33},  {1, false, 33, 34},    {1, true, 33, 226},   {2, false, 34, 35},
-        {2, true, 226, 35},   {89, false, 121, 122}, {90, false, 122, 194}, {91, false, 194, 195},
-        {99, false, 202, 203}, {100, false, 203, 204}, {101, false, 204, 205},
-        {102, false, 205, 206}, {102, true, 205, 206},
+        {0, false, 228, 33},    {1, false, 33, 34},     {1, true, 33, 226},
+        {2, false, 34, 35},     {2, true, 226, 35},     {89, false, 121, 122},
+        {90, false, 122, 194},  {91, false, 194, 195},  {99, false, 202, 203},
+        {100, false, 203, 204}, {101, false, 204, 205}, {102, false, 205, 206},
+        {102, true, 205, 206},
     };
     for (const MapCase& m : cases) {
         EXPECT_EQ(FontCharAB(m.value, m.alt), m.ab) << m.value;
@@ -181,7 +267,9 @@ struct FailCase {
     std::string message;
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Fails : public testing::TestWithParam<FailCase> {};
 
@@ -212,7 +300,8 @@ const FailCase kFailCases[] = {
      "Error: input character \"\u00c9\" not legal in bar code 128 subset A"},
     {"AB194", u({194}), Mode::SubsetB,
      "Error: input character \"\u00c2\" not legal in bar code 128 subset B"},
-    {"Tab", U"a\tb", Mode::SubsetB, "Error: input character \"\t\" not legal in bar code 128 subset B"},
+    {"Tab", U"a\tb", Mode::SubsetB,
+     "Error: input character \"\t\" not legal in bar code 128 subset B"},
     {"NulInA", u({'A', 0}), Mode::SubsetA,
      std::string("Error: input character \"") + '\0' + "\" not legal in bar code 128 subset A"},
     {"NonBmpB", U"x\U0001F600", Mode::SubsetB,
@@ -240,8 +329,8 @@ const FailCase kFailCases[] = {
     {"Scc14Fnc1", u({'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', 206}), Mode::SCC14,
      kOnly},
     {"Sscc18Short", U"0123456789012345", Mode::SSCC18, std::string(msg::Sscc18Length)},
-    {"Sscc18CodeB", u({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3', '4', '5',
-                       204}),
+    {"Sscc18CodeB",
+     u({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3', '4', '5', 204}),
      Mode::SSCC18, kOnly},
 };
 
@@ -326,11 +415,11 @@ TEST(AutoSense, SwitchingTest) {
         bool due;
     };
     const SwitchCase cases[] = {
-        {U"1234", AutoSubset::B, true},  {U"123", AutoSubset::B, false},
-        {U"12a4", AutoSubset::B, false}, {u({'1', '2', 206, '4'}), AutoSubset::B, false},
-        {U"1", AutoSubset::C, true},     {u({206}), AutoSubset::C, false},
+        {U"1234", AutoSubset::B, true},        {U"123", AutoSubset::B, false},
+        {U"12a4", AutoSubset::B, false},       {u({'1', '2', 206, '4'}), AutoSubset::B, false},
+        {U"1", AutoSubset::C, true},           {u({206}), AutoSubset::C, false},
         {u({206, 'a'}), AutoSubset::C, false}, {U"1a", AutoSubset::C, true},
-        {U"12", AutoSubset::C, false},   {U"12ab", AutoSubset::C, false},
+        {U"12", AutoSubset::C, false},         {U"12ab", AutoSubset::C, false},
         {U"a1", AutoSubset::C, true},
     };
     for (const SwitchCase& c : cases)
@@ -346,7 +435,8 @@ TEST(Utf8, DecodesAndRefuses) {
     EXPECT_TRUE(DecodeUtf8("B\xc3\xa4r \xf0\x9f\x98\x80", out));
     EXPECT_EQ(out, U"B\u00e4r \U0001F600");
     EXPECT_EQ(ToUtf8(out), "B\xc3\xa4r \xf0\x9f\x98\x80");
-    for (const char* bad : {"\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "a\x80"})
+    for (const char* bad :
+         {"\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "a\x80"})
         EXPECT_FALSE(DecodeUtf8(bad, out)) << bad;
     EXPECT_EQ(FromUtf8("a\xffz"), U"a\uFFFDz");
 }

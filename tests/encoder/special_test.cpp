@@ -7,7 +7,9 @@ using Outcome = SpecialCharacter::Outcome;
 
 namespace {
 
-std::u32string u32(std::string_view s) { return FromUtf8(s); }
+std::u32string u32(std::string_view s) {
+    return FromUtf8(s);
+}
 
 // The full list against every mode: 0 means an error in that subset.
 struct Row {
@@ -16,17 +18,39 @@ struct Row {
 };
 
 const Row kTable[] = {
-    {"FNC1", 205, 205, 206},  {"FNC2", 200, 200, 0},     {"FNC3", 199, 199, 0},
-    {"FNC4", 204, 203, 0},    {"CodeA", 0, 204, 205},    {"CodeB", 203, 0, 204},
-    {"CodeC", 202, 202, 0},   {"Null", 96, 0, 0},        {"Bell", 103, 0, 0},
-    {"Tab", 105, 0, 0},       {"Line Feed", 106, 0, 0},  {"Form Feed", 108, 0, 0},
-    {"Carriage Return", 109, 0, 0}, {"Escape", 123, 0, 0}, {"Ctrl-A", 97, 0, 0},
-    {"Ctrl-B", 98, 0, 0},     {"Ctrl-C", 99, 0, 0},      {"Ctrl-D", 100, 0, 0},
-    {"Ctrl-E", 101, 0, 0},    {"Ctrl-F", 102, 0, 0},     {"Ctrl-H", 104, 0, 0},
-    {"Ctrl-K", 107, 0, 0},    {"Ctrl-N", 110, 0, 0},     {"Ctrl-P", 112, 0, 0},
-    {"Ctrl-Q", 113, 0, 0},    {"Ctrl-R", 114, 0, 0},     {"Ctrl-S", 115, 0, 0},
-    {"Ctrl-T", 116, 0, 0},    {"Ctrl-U", 117, 0, 0},     {"Ctrl-V", 118, 0, 0},
-    {"Ctrl-W", 119, 0, 0},    {"Ctrl-X", 120, 0, 0},     {"Ctrl-Y", 121, 0, 0},
+    {"FNC1", 205, 205, 206},
+    {"FNC2", 200, 200, 0},
+    {"FNC3", 199, 199, 0},
+    {"FNC4", 204, 203, 0},
+    {"CodeA", 0, 204, 205},
+    {"CodeB", 203, 0, 204},
+    {"CodeC", 202, 202, 0},
+    {"Null", 96, 0, 0},
+    {"Bell", 103, 0, 0},
+    {"Tab", 105, 0, 0},
+    {"Line Feed", 106, 0, 0},
+    {"Form Feed", 108, 0, 0},
+    {"Carriage Return", 109, 0, 0},
+    {"Escape", 123, 0, 0},
+    {"Ctrl-A", 97, 0, 0},
+    {"Ctrl-B", 98, 0, 0},
+    {"Ctrl-C", 99, 0, 0},
+    {"Ctrl-D", 100, 0, 0},
+    {"Ctrl-E", 101, 0, 0},
+    {"Ctrl-F", 102, 0, 0},
+    {"Ctrl-H", 104, 0, 0},
+    {"Ctrl-K", 107, 0, 0},
+    {"Ctrl-N", 110, 0, 0},
+    {"Ctrl-P", 112, 0, 0},
+    {"Ctrl-Q", 113, 0, 0},
+    {"Ctrl-R", 114, 0, 0},
+    {"Ctrl-S", 115, 0, 0},
+    {"Ctrl-T", 116, 0, 0},
+    {"Ctrl-U", 117, 0, 0},
+    {"Ctrl-V", 118, 0, 0},
+    {"Ctrl-W", 119, 0, 0},
+    {"Ctrl-X", 120, 0, 0},
+    {"Ctrl-Y", 121, 0, 0},
     {"Ctrl-Z", 122, 0, 0},
 };
 
@@ -63,15 +87,24 @@ TEST(Insert, TypedTexts) {
         char32_t ch;
     };
     const Typed cases[] = {
-        {Mode::SubsetA, "Ctrl-M", Outcome::Nothing, 0},  {Mode::SubsetA, "Ctrl-G", Outcome::Nothing, 0},
-        {Mode::SubsetA, "Ctrl-O", Outcome::Nothing, 0},  {Mode::SubsetA, "Ctrl-a", Outcome::Nothing, 0},
-        {Mode::SubsetA, "Ctrl", Outcome::Nothing, 0},    {Mode::SubsetA, "Ct", Outcome::Nothing, 0},
-        {Mode::SubsetA, "Ctxxx", Outcome::Nothing, 0},   {Mode::SubsetA, "CtrlxZ", Outcome::Append, 'z'},
-        {Mode::SubsetA, "Ctrl-Zebra", Outcome::Append, 'z'}, {Mode::SubsetA, "Cx", Outcome::Error, 0},
-        {Mode::SubsetA, "", Outcome::Error, 0},          {Mode::SubsetA, "fnc1", Outcome::Error, 0},
-        {Mode::SubsetB, "fnc1", Outcome::Error, 0},      {Mode::SubsetC, "fnc1", Outcome::Error, 0},
-        {Mode::AutoSense, "fnc1", Outcome::Append, 206}, {Mode::AutoSense, "", Outcome::Append, 206},
-        {Mode::SubsetB, "Ctrl-A", Outcome::Error, 0},    {Mode::SubsetB, "FNC1 ", Outcome::Error, 0},
+        {Mode::SubsetA, "Ctrl-M", Outcome::Nothing, 0},
+        {Mode::SubsetA, "Ctrl-G", Outcome::Nothing, 0},
+        {Mode::SubsetA, "Ctrl-O", Outcome::Nothing, 0},
+        {Mode::SubsetA, "Ctrl-a", Outcome::Nothing, 0},
+        {Mode::SubsetA, "Ctrl", Outcome::Nothing, 0},
+        {Mode::SubsetA, "Ct", Outcome::Nothing, 0},
+        {Mode::SubsetA, "Ctxxx", Outcome::Nothing, 0},
+        {Mode::SubsetA, "CtrlxZ", Outcome::Append, 'z'},
+        {Mode::SubsetA, "Ctrl-Zebra", Outcome::Append, 'z'},
+        {Mode::SubsetA, "Cx", Outcome::Error, 0},
+        {Mode::SubsetA, "", Outcome::Error, 0},
+        {Mode::SubsetA, "fnc1", Outcome::Error, 0},
+        {Mode::SubsetB, "fnc1", Outcome::Error, 0},
+        {Mode::SubsetC, "fnc1", Outcome::Error, 0},
+        {Mode::AutoSense, "fnc1", Outcome::Append, 206},
+        {Mode::AutoSense, "", Outcome::Append, 206},
+        {Mode::SubsetB, "Ctrl-A", Outcome::Error, 0},
+        {Mode::SubsetB, "FNC1 ", Outcome::Error, 0},
     };
     for (const Typed& t : cases) {
         const SpecialCharacter s = InsertSpecialCharacter(t.mode, u32(t.text));

@@ -55,7 +55,9 @@ private slots:
         open();
     }
 
-    void cleanup() { form.reset(); }
+    void cleanup() {
+        form.reset();
+    }
 
     void initialState() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Zidi v ivo rada 128"));
@@ -90,7 +92,8 @@ private slots:
                 needed = 13 + 4 + text;
             QVERIFY2(needed <= b->width(),
                      qPrintable(b->objectName() + QLatin1Char(' ') + QString::number(needed)));
-            QVERIFY2(b->geometry().right() < b->parentWidget()->width(), qPrintable(b->objectName()));
+            QVERIFY2(b->geometry().right() < b->parentWidget()->width(),
+                     qPrintable(b->objectName()));
         }
     }
 
@@ -99,22 +102,27 @@ private slots:
         QTest::addColumn<bool>("ucc");
         QTest::addColumn<QString>("line1");
         QTest::addColumn<QString>("visible"); // UCCEAN HumanReadable BitBtn1 ComboBox1 InsertFNC1
-        QTest::newRow("A") << "SubsetA" << false
-                           << "128 Subset A:  A-Z, 0-9, + control characters" << "11110";
+        QTest::newRow("A") << "SubsetA" << false << "128 Subset A:  A-Z, 0-9, + control characters"
+                           << "11110";
         QTest::newRow("A ucc") << "SubsetA" << true
-                               << "EAN 128 Subset A:  A-Z, 0-9, + control characters" << "11110";
+                               << "EAN 128 Subset A:  A-Z, 0-9, + control characters"
+                               << "11110";
         QTest::newRow("B ucc") << "SubsetB" << true
-                               << "EAN 128 Subset B:  standard ASCII (A-Z, a-z, 0-9)" << "11110";
+                               << "EAN 128 Subset B:  standard ASCII (A-Z, a-z, 0-9)"
+                               << "11110";
         QTest::newRow("C") << "SubsetC" << false << "128 Subset C:  high density numeric (00-99)"
                            << "11110";
         QTest::newRow("C ucc") << "SubsetC" << true
-                               << "EAN 128 Subset C:  high density numeric (00-99)" << "11110";
+                               << "EAN 128 Subset C:  high density numeric (00-99)"
+                               << "11110";
         QTest::newRow("SCC14") << "SCC14" << true << "Shipping Code Container 14 digit bar code"
                                << "01000";
         QTest::newRow("SSCC18") << "SSCC18" << false
-                                << "Serial Shipping Code Container 18 digit bar code" << "01000";
+                                << "Serial Shipping Code Container 18 digit bar code"
+                                << "01000";
         QTest::newRow("Auto") << "AutoSense" << true
-                              << "Automatically switch between subsets based on data" << "10101";
+                              << "Automatically switch between subsets based on data"
+                              << "10101";
     }
 
     void infoPanel() {
@@ -242,8 +250,10 @@ private slots:
     void badWidths_data() {
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("error");
-        QTest::newRow("letters") << "ab" << "'ab' is not a valid whole number";
-        QTest::newRow("too long") << "99999999999" << "'99999999999' is not a valid whole number";
+        QTest::newRow("letters") << "ab"
+                                 << "'ab' is not a valid whole number";
+        QTest::newRow("too long") << "99999999999"
+                                  << "'99999999999' is not a valid whole number";
     }
 
     void badWidths() {
@@ -284,12 +294,18 @@ private slots:
         QTest::addColumn<bool>("hr");
         QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("face");
-        QTest::newRow("B hr D") << "SubsetB" << true << "FontD" << "StrivaneABhr d";
-        QTest::newRow("A bars B") << "SubsetA" << false << "FontB" << "StrivaneAB b";
-        QTest::newRow("C hr A") << "SubsetC" << true << "FontA" << "StrivaneChr a";
-        QTest::newRow("SCC hr F") << "SCC14" << true << "FontF" << "StrivaneC f";
-        QTest::newRow("SSCC hr C") << "SSCC18" << true << "FontC" << "StrivaneC c";
-        QTest::newRow("Auto E") << "AutoSense" << false << "FontE" << "StrivaneC e";
+        QTest::newRow("B hr D") << "SubsetB" << true << "FontD"
+                                << "StrivaneABhr d";
+        QTest::newRow("A bars B") << "SubsetA" << false << "FontB"
+                                  << "StrivaneAB b";
+        QTest::newRow("C hr A") << "SubsetC" << true << "FontA"
+                                << "StrivaneChr a";
+        QTest::newRow("SCC hr F") << "SCC14" << true << "FontF"
+                                  << "StrivaneC f";
+        QTest::newRow("SSCC hr C") << "SSCC18" << true << "FontC"
+                                   << "StrivaneC c";
+        QTest::newRow("Auto E") << "AutoSense" << false << "FontE"
+                                << "StrivaneC e";
     }
 
     void faceNames() {
@@ -310,23 +326,29 @@ private slots:
         QTest::addColumn<bool>("sums");
         QTest::addColumn<QString>("barTextOut");
         QTest::addColumn<QString>("face");
-        QTest::newRow("B") << "SubsetB" << "Bar Code" << false
+        QTest::newRow("B") << "SubsetB"
+                           << "Bar Code" << false
                            << codes({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126})
                            << "StrivaneABhr d";
-        QTest::newRow("B sums") << "SubsetB" << "Bar Code" << true
+        QTest::newRow("B sums") << "SubsetB"
+                                << "Bar Code" << true
                                 << codes({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126}) +
                                        "   Sum: 2191  Checksum: 28  ASCII: 60 <"
                                 << "StrivaneABhr d";
-        QTest::newRow("A") << "SubsetA" << "Bar Code" << false
+        QTest::newRow("A") << "SubsetA"
+                           << "Bar Code" << false
                            << codes({123, 66, 97, 114, 228, 67, 111, 100, 101, 59, 126})
                            << "StrivaneABhr d";
-        QTest::newRow("C") << "SubsetC" << "123456" << false
-                           << codes({125, 45, 67, 89, 77, 126}) << "StrivaneChr d";
-        QTest::newRow("Auto") << "AutoSense" << "12345678" << false
-                              << codes({125, 45, 67, 89, 111, 80, 126}) << "StrivaneC d";
-        QTest::newRow("SSCC18") << "SSCC18" << "01234567890123456" << false
-                                << codes({125, 206, 33, 34, 56, 78, 100, 122, 34, 56, 78, 93,
-                                          200, 126})
+        QTest::newRow("C") << "SubsetC"
+                           << "123456" << false << codes({125, 45, 67, 89, 77, 126})
+                           << "StrivaneChr d";
+        QTest::newRow("Auto") << "AutoSense"
+                              << "12345678" << false << codes({125, 45, 67, 89, 111, 80, 126})
+                              << "StrivaneC d";
+        QTest::newRow("SSCC18") << "SSCC18"
+                                << "01234567890123456" << false
+                                << codes({125, 206, 33, 34, 56, 78, 100, 122, 34, 56, 78, 93, 200,
+                                          126})
                                 << "StrivaneC d";
     }
 
@@ -344,9 +366,10 @@ private slots:
         QCOMPARE(out(), barTextOut);
         const QString fontString = barTextOut.left(barTextOut.indexOf(QChar(126)) + 1);
         if (mode == QLatin1String("SSCC18")) {
-            QCOMPARE(runs(), (std::vector<PreviewRun>{
-                                 pt(fontString + "  ", face, 22), {"\n", {}, -1, -1},
-                                 pt(" (00) 01234567890123456 0", "Arial", 6)}));
+            QCOMPARE(runs(),
+                     (std::vector<PreviewRun>{pt(fontString + "  ", face, 22),
+                                              {"\n", {}, -1, -1},
+                                              pt(" (00) 01234567890123456 0", "Arial", 6)}));
         } else {
             QCOMPARE(runs(), (std::vector<PreviewRun>{pt(fontString + "  ", face, 22)}));
         }
@@ -401,16 +424,35 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("result"); // the data after, or the message
-        QTest::newRow("C FNC1") << "SubsetC" << "12" << "FNC1" << QString("12") + QChar(206);
-        QTest::newRow("B CodeB") << "SubsetB" << "ab" << "CodeB"
+        QTest::newRow("C FNC1") << "SubsetC"
+                                << "12"
+                                << "FNC1" << QString("12") + QChar(206);
+        QTest::newRow("B CodeB") << "SubsetB"
+                                 << "ab"
+                                 << "CodeB"
                                  << "Error, not a legal character in subset B";
-        QTest::newRow("A CR") << "SubsetA" << "AB" << "Carriage Return" << "ABm";
-        QTest::newRow("A Ctrl-M") << "SubsetA" << "AB" << "Ctrl-M" << "AB";
-        QTest::newRow("A Cx") << "SubsetA" << "AB" << "Cx" << "Error, not a legal character in subset A";
-        QTest::newRow("A empty") << "SubsetA" << "AB" << ""
+        QTest::newRow("A CR") << "SubsetA"
+                              << "AB"
+                              << "Carriage Return"
+                              << "ABm";
+        QTest::newRow("A Ctrl-M") << "SubsetA"
+                                  << "AB"
+                                  << "Ctrl-M"
+                                  << "AB";
+        QTest::newRow("A Cx") << "SubsetA"
+                              << "AB"
+                              << "Cx"
+                              << "Error, not a legal character in subset A";
+        QTest::newRow("A empty") << "SubsetA"
+                                 << "AB"
+                                 << ""
                                  << "Error, not a legal character in subset A";
-        QTest::newRow("Auto CodeB") << "AutoSense" << "ab" << "CodeB" << QString("ab") + QChar(206);
-        QTest::newRow("C fnc1") << "SubsetC" << "12" << "fnc1"
+        QTest::newRow("Auto CodeB") << "AutoSense"
+                                    << "ab"
+                                    << "CodeB" << QString("ab") + QChar(206);
+        QTest::newRow("C fnc1") << "SubsetC"
+                                << "12"
+                                << "fnc1"
                                 << "Error, not a legal character in subset C";
     }
 

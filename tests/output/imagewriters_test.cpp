@@ -287,8 +287,9 @@ TEST_F(ImageWriters, GifReducesManyColoursToAnOptimisedPalette) {
 TEST_F(ImageWriters, PngIsPlainWithoutPhysOrInterlace) {
     // A picture in shades of grey is written as greyscale, any other as RGB;
     // both come back with exactly the same pixels.
-    const QImage grey =
-        barsPicture().convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+    const QImage grey = barsPicture()
+                            .convertToFormat(QImage::Format_Grayscale8)
+                            .convertToFormat(QImage::Format_RGB32);
     const struct {
         QImage picture;
         int colourType;

@@ -78,9 +78,12 @@ private slots:
     void fileName_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("settings");
-        QTest::newRow("linux") << "/usr/bin/tavimo" << "tavimotips.ini";
-        QTest::newRow("windows") << "Tavimo.exe" << "Tavimotips.ini";
-        QTest::newRow("two dots") << "/opt/a.b/tavimo.x.y" << "tavimo.xtips.ini";
+        QTest::newRow("linux") << "/usr/bin/tavimo"
+                               << "tavimotips.ini";
+        QTest::newRow("windows") << "Tavimo.exe"
+                                 << "Tavimotips.ini";
+        QTest::newRow("two dots") << "/opt/a.b/tavimo.x.y"
+                                  << "tavimo.xtips.ini";
     }
 
     void fileName() {
@@ -113,11 +116,12 @@ private slots:
         SettingsState state;
         LoadSettings(form, choices, state);
         const std::pair<const char*, const char*> expected[] = {
-            {"Subset", "B"},     {"HumanReadable", "1"}, {"UccEan", "0"},  {"FontSize", "D"},
-            {"PointSize", "24"}, {"Checksum", "0"},      {"Quotes", "0"},  {"Data", "Bar Code"},
-            {"Left", "40"},      {"Top", "50"},          {"Resolution", "600"},
-            {"Format", "gif"},   {"LabelSize", "4"},     {"LabelExplain", "1"},
-            {"InstDt", "2612"},  {"Count", "<none>"}};
+            {"Subset", "B"},    {"HumanReadable", "1"}, {"UccEan", "0"},
+            {"FontSize", "D"},  {"PointSize", "24"},    {"Checksum", "0"},
+            {"Quotes", "0"},    {"Data", "Bar Code"},   {"Left", "40"},
+            {"Top", "50"},      {"Resolution", "600"},  {"Format", "gif"},
+            {"LabelSize", "4"}, {"LabelExplain", "1"},  {"InstDt", "2612"},
+            {"Count", "<none>"}};
         for (const auto& [key, value] : expected)
             QCOMPARE(get(key), std::string(value));
         QCOMPARE(form.controls().PointSize->currentText(), QStringLiteral("22"));
@@ -143,8 +147,8 @@ private slots:
                                  << "Subset=B";
         QTest::newRow("lower b") << QByteArray("Subset=b\n") << "AutoSense" << false << 2 << 4
                                  << "Subset=F";
-        QTest::newRow("F") << QByteArray("Subset=F\nHumanReadable=1\n") << "AutoSense" << false
-                           << 2 << 4 << "HumanReadable=0";
+        QTest::newRow("F") << QByteArray("Subset=F\nHumanReadable=1\n") << "AutoSense" << false << 2
+                           << 4 << "HumanReadable=0";
         QTest::newRow("D") << QByteArray("Subset=D\n") << "SCC14" << true << 2 << 4 << "Subset=D";
         QTest::newRow("height G") << QByteArray("FontSize=G\n") << "FontF" << true << 2 << 4
                                   << "FontSize=F";
@@ -158,8 +162,8 @@ private slots:
                                   << "LabelSize=9";
         QTest::newRow("label xy") << QByteArray("LabelSize=xy\n") << "SubsetB" << true << 2 << 4
                                   << "LabelSize=4";
-        QTest::newRow("label 0x7") << QByteArray("LabelSize=0x7\n") << "SubsetB" << true << 2 << 7
-                                   << "LabelSize=7";
+        QTest::newRow("label 0x7")
+            << QByteArray("LabelSize=0x7\n") << "SubsetB" << true << 2 << 7 << "LabelSize=7";
     }
 
     void restore() {
@@ -236,20 +240,20 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("1206 to 1307: reminder") << QByteArray("InstDt=1206\n") << QDate(2013, 7, 1)
-                                                << "TForm4";
-        QTest::newRow("1206 to 1306: tip") << QByteArray("InstDt=1206\n") << QDate(2013, 6, 1)
-                                           << "TTip";
-        QTest::newRow("1212 to 1401: reminder") << QByteArray("InstDt=1212\n") << QDate(2014, 1, 5)
-                                                << "TForm4";
-        QTest::newRow("clock before: tip") << QByteArray("InstDt=2612\n") << QDate(2025, 1, 1)
-                                           << "TTip";
-        QTest::newRow("count 0: tip") << QByteArray("Count=0\nInstDt=1001\n") << QDate(2026, 12, 1)
-                                      << "TTip";
-        QTest::newRow("no InstDt 1102: reminder") << QByteArray("Count=3\n") << QDate(2011, 2, 1)
-                                                  << "TForm4";
-        QTest::newRow("no InstDt 1101: tip") << QByteArray("Count=3\n") << QDate(2011, 1, 1)
-                                             << "TTip";
+        QTest::newRow("1206 to 1307: reminder")
+            << QByteArray("InstDt=1206\n") << QDate(2013, 7, 1) << "TForm4";
+        QTest::newRow("1206 to 1306: tip")
+            << QByteArray("InstDt=1206\n") << QDate(2013, 6, 1) << "TTip";
+        QTest::newRow("1212 to 1401: reminder")
+            << QByteArray("InstDt=1212\n") << QDate(2014, 1, 5) << "TForm4";
+        QTest::newRow("clock before: tip")
+            << QByteArray("InstDt=2612\n") << QDate(2025, 1, 1) << "TTip";
+        QTest::newRow("count 0: tip")
+            << QByteArray("Count=0\nInstDt=1001\n") << QDate(2026, 12, 1) << "TTip";
+        QTest::newRow("no InstDt 1102: reminder")
+            << QByteArray("Count=3\n") << QDate(2011, 2, 1) << "TForm4";
+        QTest::newRow("no InstDt 1101: tip")
+            << QByteArray("Count=3\n") << QDate(2011, 1, 1) << "TTip";
     }
 
     void startUpBranches() {
@@ -267,7 +271,7 @@ private slots:
         program.form1.activateWindow();
         QTest::qWait(100);
         QCOMPARE(closer.seen.size(), 1);
-        const std::string count = settings.contains("Count=0") ? "1"
+        const std::string count = settings.contains("Count=0")   ? "1"
                                   : settings.contains("Count=3") ? "4"
                                                                  : "11";
         QCOMPARE(get("Count"), count);
@@ -279,9 +283,9 @@ private slots:
         writeAll(file, "[Settings]\nInstDt=1206\n" + kTips);
         Program program;
         QTimer::singleShot(50, &program.reminder, [&] {
-            QTest::mouseClick(program.reminder.findChild<QAbstractButton*>(
-                                  QStringLiteral("StopUpdateCheck")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                program.reminder.findChild<QAbstractButton*>(QStringLiteral("StopUpdateCheck")),
+                Qt::LeftButton);
         });
         program.form1.show();
         QTRY_COMPARE(get("InstDt"), std::string("1307"));

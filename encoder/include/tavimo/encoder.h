@@ -61,9 +61,9 @@ bool SubsetSwitchDue(std::u32string_view window, AutoSubset current);
 
 // What the last successful Make leaves for the output commands.
 struct LastBarCode {
-    std::u32string checksumText;     // "  %d" of the checksum value
-    char32_t checksumChar = 0;       // as written into the font string
-    char32_t mod10Digit = 0;         // SCC-14 and SSCC-18 only
+    std::u32string checksumText;      // "  %d" of the checksum value
+    char32_t checksumChar = 0;        // as written into the font string
+    char32_t mod10Digit = 0;          // SCC-14 and SSCC-18 only
     std::u32string humanReadableText; // SCC-14 and SSCC-18 line; empty after subset C
 };
 
@@ -142,12 +142,11 @@ SpecialCharacter InsertSpecialCharacter(Mode mode, std::u32string_view itemText)
 
 // The 34 items of the special-character list, in order.
 inline constexpr std::string_view kSpecialItems[] = {
-    "FNC1",   "FNC2",   "FNC3",   "FNC4",      "CodeA",     "CodeB",
-    "CodeC",  "Null",   "Bell",   "Tab",       "Line Feed", "Form Feed",
-    "Carriage Return", "Escape", "Ctrl-A", "Ctrl-B", "Ctrl-C", "Ctrl-D",
-    "Ctrl-E", "Ctrl-F", "Ctrl-H", "Ctrl-K",    "Ctrl-N",    "Ctrl-P",
-    "Ctrl-Q", "Ctrl-R", "Ctrl-S", "Ctrl-T",    "Ctrl-U",    "Ctrl-V",
-    "Ctrl-W", "Ctrl-X", "Ctrl-Y", "Ctrl-Z"};
+    "FNC1",   "FNC2",   "FNC3",   "FNC4",      "CodeA",     "CodeB",           "CodeC",
+    "Null",   "Bell",   "Tab",    "Line Feed", "Form Feed", "Carriage Return", "Escape",
+    "Ctrl-A", "Ctrl-B", "Ctrl-C", "Ctrl-D",    "Ctrl-E",    "Ctrl-F",          "Ctrl-H",
+    "Ctrl-K", "Ctrl-N", "Ctrl-P", "Ctrl-Q",    "Ctrl-R",    "Ctrl-S",          "Ctrl-T",
+    "Ctrl-U", "Ctrl-V", "Ctrl-W", "Ctrl-X",    "Ctrl-Y",    "Ctrl-Z"};
 
 // UTF-8 and the code points the encoder works in.
 // Decodes text into out (replaced). Returns false on invalid UTF-8 (overlong
