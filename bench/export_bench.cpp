@@ -3,9 +3,6 @@
 // each format, and the whole command (tavimo-encode --export) beside zint
 // making a GS1-128 PNG of about the same pixel size, both timed as processes.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,13 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "childprocess.h"
+
 #include <tavimo/encoder.h>
 
 #include "barcodefaces.h"
 #include "exportrender.h"
 #include "imagewriters.h"
-
-extern char** environ;
 
 namespace {
 
@@ -150,30 +147,7 @@ void BM_ExportPng(benchmark::State& state) {
     Export(state, tavimo::ImageFormat::Png, "export.png");
 }
 
-// Runs argv with standard output and standard error on /dev/null; returns the
-// exit status (-1 when it cannot be started) and adds the child's user and
-// system time to cpuSeconds.
-int RunQuietly(std::vector<std::string>& args, double& cpuSeconds) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        struct rusage usage {};
-        ::wait4(pid, &status, 0, &usage);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        cpuSeconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
+using tavimo::bench::RunQuietly;
 
 // Runs the command once per iteration; it writes the PNG at path.
 void RunPicture(benchmark::State& state, std::vector<std::string> args, const std::string& path) {
