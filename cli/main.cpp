@@ -15,10 +15,7 @@
 
 #include "batch.h"
 #include "export.h"
-
-#ifndef TAVIMO_VERSION
-#define TAVIMO_VERSION "7.3"
-#endif
+#include <tavimo/version.h>
 
 namespace {
 

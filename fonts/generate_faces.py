@@ -6,7 +6,7 @@ character stands for is given by the character map of its family (AB or C).
 The "hr" faces also draw the human-readable text of data glyphs under the
 bars, with letter outlines taken from DejaVu Sans.
 
-Usage: generate_faces.py --output-dir DIR [--dejavu DejaVuSans.ttf]
+Usage: generate_faces.py --output-dir DIR --version X.Y [--dejavu DejaVuSans.ttf]
        generate_faces.py --list      (prints the file names, one a line)
 """
 
@@ -20,7 +20,8 @@ from fontTools.pens.transformPen import TransformPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 
-VERSION = "7.3"
+# The program's version, which the faces carry: given by the build (--version).
+VERSION = None
 VENDOR = "Quenlar Fonts"
 VENDOR_ID = "QNLR"
 COPYRIGHT = "Copyright 2026 Quenlar Fonts."
@@ -309,14 +310,17 @@ def main(argv):
     parser.add_argument("--output-dir")
     parser.add_argument("--dejavu", default="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
     parser.add_argument("--list", action="store_true", help="print the file names and stop")
+    parser.add_argument("--version", help="the program's version, written into the faces")
     args = parser.parse_args(argv)
 
     if args.list:
         for face in face_list():
             print(face[3])
         return 0
-    if not args.output_dir:
-        parser.error("--output-dir is required")
+    if not args.output_dir or not args.version:
+        parser.error("--output-dir and --version are required")
+    global VERSION
+    VERSION = args.version
 
     check_patterns()
     letters = Letters(args.dejavu)

@@ -2,7 +2,7 @@
 
 #include "platform.h"
 #include "ui_TForm1.h"
-#include "version.h"
+#include <tavimo/version.h>
 
 #include <QApplication>
 #include <QDir>

@@ -24,10 +24,12 @@
 
 #include <cstdio>
 
+#include <tavimo/version.h>
+
 namespace {
 
 const QString kProduct = QStringLiteral("Tavimo");
-const QString kVersion = QStringLiteral("7.3");
+const QString kVersion = QStringLiteral(TAVIMO_VERSION);
 
 // The manual's look. Lengths in px are scaled to the PDF resolution by the
 // text layout, as they are for printing.

@@ -3,7 +3,7 @@
 #include "platform.h"
 #include "tform1.h"
 #include "ui_TForm2.h"
-#include "version.h"
+#include <tavimo/version.h>
 
 #include <QMouseEvent>
 #include <QShowEvent>

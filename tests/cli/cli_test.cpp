@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runencoder.h"
+#include <tavimo/version.h>
 
 namespace {
 
@@ -286,7 +287,7 @@ TEST(Usage, HelpAndVersion) {
 
     const RunResult version = RunEncoder({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tavimo-encode 7.3\n");
+    EXPECT_EQ(version.out, "tavimo-encode " TAVIMO_VERSION "\n");
 }
 
 // --- JSON --------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <map>
 
+#include <tavimo/version.h>
+
 namespace {
 
 const QString kFontDir = QStringLiteral(TAVIMO_FONT_DIR);
@@ -102,7 +104,7 @@ TEST(FaceFiles, NameTableCarriesVersionAndLicence) {
         for (int id : {2, 17})
             EXPECT_EQ(names.at(id), QStringLiteral("Regular")) << "name " << id;
         EXPECT_FALSE(names.at(6).contains(QLatin1Char(' ')));
-        EXPECT_EQ(names.at(5), QStringLiteral("Version 7.3"));
+        EXPECT_EQ(names.at(5), QStringLiteral("Version " TAVIMO_VERSION));
         EXPECT_TRUE(names.at(0).startsWith(QStringLiteral("Copyright 2026 Quenlar Fonts.")));
         EXPECT_TRUE(names.at(13).startsWith(QStringLiteral(
             "Copyright 2026 Quenlar Fonts. Free to use and redistribute with Tavimo.")));

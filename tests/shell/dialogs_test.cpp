@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <tavimo/version.h>
 
 using namespace tavimo;
 
@@ -336,7 +337,8 @@ private slots:
         QTest::addColumn<QPoint>("place");
         QTest::addColumn<QString>("text");
         QTest::newRow("title") << "StaticText7" << QPoint(48, 8) << "Tavimo Code 128";
-        QTest::newRow("version") << "CurVersion" << QPoint(145, 32) << "V7.3";
+        QTest::newRow("version") << "CurVersion" << QPoint(145, 32)
+                                 << QStringLiteral("V" TAVIMO_VERSION);
         QTest::newRow("maker") << "StaticText1" << QPoint(8, 40) << "Quenlar Fonts";
         QTest::newRow("street") << "StaticText2" << QPoint(8, 56) << "41 Larkspur Row";
         QTest::newRow("town") << "StaticText3" << QPoint(8, 72) << "Fenwick, OR 97000";
@@ -402,9 +404,10 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("verb");
         QTest::addColumn<bool>("focusesData");
-        QTest::newRow("version") << "CurVersion"
-                                 << "https://tavimo.quenlar.example/file/update.php?v=qz7t4k2m-7.3"
-                                 << "open" << true;
+        QTest::newRow("version")
+            << "CurVersion"
+            << "https://tavimo.quenlar.example/file/update.php?v=qz7t4k2m-" TAVIMO_VERSION << "open"
+            << true;
         QTest::newRow("manual") << "BitBtn2" << dataFolder() + QStringLiteral("/help/didoviz.adu")
                                 << "" << false;
     }
