@@ -75,10 +75,10 @@ typedef struct tavimo128_result {
      * buffer was too small. */
     size_t font_string_length;
     size_t human_readable_length;
-    int sum;                    /* weighted sum, start value included */
-    int checksum_value;         /* sum modulo 103, 0 to 102 */
+    int sum;                     /* weighted sum, start value included */
+    int checksum_value;          /* sum modulo 103, 0 to 102 */
     unsigned long checksum_char; /* code point of the checksum character as written */
-    char mod10_digit;           /* SCC-14 and SSCC-18: the check digit '0'-'9'; else 0 */
+    char mod10_digit;            /* SCC-14 and SSCC-18: the check digit '0'-'9'; else 0 */
 } tavimo128_result;
 
 /* Encodes data (data_length bytes of UTF-8; no NUL needed) in mode with the

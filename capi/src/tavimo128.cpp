@@ -29,12 +29,9 @@ struct ModeEntry {
     Mode encoderMode;
 };
 constexpr ModeEntry kModes[] = {
-    {TAVIMO128_MODE_A, "A", Mode::SubsetA},
-    {TAVIMO128_MODE_B, "B", Mode::SubsetB},
-    {TAVIMO128_MODE_C, "C", Mode::SubsetC},
-    {TAVIMO128_MODE_SCC14, "SCC14", Mode::SCC14},
-    {TAVIMO128_MODE_SSCC18, "SSCC18", Mode::SSCC18},
-    {TAVIMO128_MODE_AUTO, "AUTO", Mode::AutoSense},
+    {TAVIMO128_MODE_A, "A", Mode::SubsetA},          {TAVIMO128_MODE_B, "B", Mode::SubsetB},
+    {TAVIMO128_MODE_C, "C", Mode::SubsetC},          {TAVIMO128_MODE_SCC14, "SCC14", Mode::SCC14},
+    {TAVIMO128_MODE_SSCC18, "SSCC18", Mode::SSCC18}, {TAVIMO128_MODE_AUTO, "AUTO", Mode::AutoSense},
 };
 
 const ModeEntry* FindMode(int mode) {
@@ -247,13 +244,11 @@ size_t tavimo128_special_count(void) {
 
 const char* tavimo128_special_name(size_t index) {
     // The items are string literals, so their data is NUL-terminated.
-    return index < std::size(tavimo::kSpecialItems) ? tavimo::kSpecialItems[index].data()
-                                                    : nullptr;
+    return index < std::size(tavimo::kSpecialItems) ? tavimo::kSpecialItems[index].data() : nullptr;
 }
 
-tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* name,
-                                             char* buffer, size_t size,
-                                             tavimo128_result* result) try {
+tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* name, char* buffer,
+                                             size_t size, tavimo128_result* result) try {
     if (result)
         *result = tavimo128_result{};
     Clear(buffer, size);

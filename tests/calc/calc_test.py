@@ -63,6 +63,30 @@ def expected_rows():
     return rows
 
 
+def check_descriptions(context):
+    """What the Function Wizard shows: each function with its description and
+    the descriptions of its three arguments."""
+    problems = []
+    functions = context.ServiceManager.createInstanceWithContext(
+        "com.sun.star.sheet.FunctionDescriptions", context)
+    found = {}
+    for i in range(functions.getCount()):
+        entry = {p.Name: p.Value for p in functions.getByIndex(i)}
+        found[entry["Name"]] = entry
+    for name in ("TAVIMO128", "TAVIMO128HR", "TAVIMO128FACE"):
+        entry = found.get(name)
+        if entry is None:
+            problems.append("the Function Wizard lacks %s" % name)
+            continue
+        if len(entry["Description"]) < 40:
+            problems.append("%s: description %r" % (name, entry["Description"]))
+        arguments = [(a.Name, a.Description, a.IsOptional) for a in entry["Arguments"]]
+        if [a[0] for a in arguments] != ["Data", "Mode", "Options"] or not all(
+                len(a[1]) > 20 for a in arguments):
+            problems.append("%s: arguments %r" % (name, arguments))
+    return problems
+
+
 def run(cmd, timeout, **kw):
     return subprocess.run(cmd, timeout=timeout, capture_output=True, text=True, **kw)
 
@@ -114,6 +138,7 @@ def main():
             "com.sun.star.frame.Desktop", context)
         doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
                                            (prop("Hidden", True),))
+        wizard_problems = check_descriptions(context)
         sheet = doc.Sheets.getByIndex(0)
         for i, (data, mode, options, _, _) in enumerate(ROWS):
             row = i + 1
@@ -151,7 +176,7 @@ def main():
 
         with open(csv_path, encoding="utf-8", newline="") as f:
             cells = list(csv.reader(f))
-        failures = []
+        failures = list(wizard_problems)
         for i, want in enumerate(expected_rows()):
             got = cells[i][3:6]
             if got != want:

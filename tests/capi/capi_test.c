@@ -35,20 +35,29 @@ struct example {
 };
 
 static const struct example examples[] = {
-    {"Bar Code", TAVIMO128_MODE_B, 0, "|Bar\xc3\xa4" "Code<~", "Bar Code", 2191, 28, '<', 0},
-    {"Bar Code", TAVIMO128_MODE_A, 0, "{Bar\xc3\xa4" "Code;~", "Bar Code", 2190, 27, ';', 0},
-    {"12", TAVIMO128_MODE_B, TAVIMO128_UCC_EAN, "|\xc3\x8d" "12x~", "12", 294, 88, 'x', 0},
+    {"Bar Code", TAVIMO128_MODE_B, 0,
+     "|Bar\xc3\xa4"
+     "Code<~",
+     "Bar Code", 2191, 28, '<', 0},
+    {"Bar Code", TAVIMO128_MODE_A, 0,
+     "{Bar\xc3\xa4"
+     "Code;~",
+     "Bar Code", 2190, 27, ';', 0},
+    {"12", TAVIMO128_MODE_B, TAVIMO128_UCC_EAN,
+     "|\xc3\x8d"
+     "12x~",
+     "12", 294, 88, 'x', 0},
     {"12345678", TAVIMO128_MODE_AUTO, 0, "}-CYoP~", "12345678", 665, 47, 'P', 0},
     {"1234567890123", TAVIMO128_MODE_SCC14, 0, "}\xc3\x8e\"-CYo\xc3\x82-@k~",
      " (01) 1 23 45678 90123 1", 2134, 74, 'k', '1'},
     {"1234567890123", TAVIMO128_MODE_SCC14, TAVIMO128_NO_QUOTES,
      "}\xc3\x8e\xc3\xa2-CYo\xc3\x82-@k~", " (01) 1 23 45678 90123 1", 2134, 74, 'k', '1'},
-    {"01234567890123456", TAVIMO128_MODE_SSCC18, 0,
-     "}\xc3\x8e!\"8Ndz\"8N]\xc3\x88~", " (00) 01234567890123456 0", 2877, 96, 0xC8, '0'},
-    {"00000000000000000", TAVIMO128_MODE_SSCC18, 0, NULL, " (00) 00000000000000000 0", 207, 1,
-     0xE2, '0'},
-    {"{FNC1}0112345678901231", TAVIMO128_MODE_C, TAVIMO128_ESCAPES,
-     "}\xc3\x8e\"-CYo\xc3\x82-@k~", "{FNC1}0112345678901231", 2134, 74, 'k', 0},
+    {"01234567890123456", TAVIMO128_MODE_SSCC18, 0, "}\xc3\x8e!\"8Ndz\"8N]\xc3\x88~",
+     " (00) 01234567890123456 0", 2877, 96, 0xC8, '0'},
+    {"00000000000000000", TAVIMO128_MODE_SSCC18, 0, NULL, " (00) 00000000000000000 0", 207, 1, 0xE2,
+     '0'},
+    {"{FNC1}0112345678901231", TAVIMO128_MODE_C, TAVIMO128_ESCAPES, "}\xc3\x8e\"-CYo\xc3\x82-@k~",
+     "{FNC1}0112345678901231", 2134, 74, 'k', 0},
 };
 
 static void test_examples(void) {
@@ -99,7 +108,9 @@ static const struct failure failures_table[] = {
      "Error, you can only use numbers in bar code 128 Subset C"},
     {"123", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_ODD_DIGITS,
      "Error, you must encode an even number of digits"},
-    {"1\xc3\x8e" "2", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_SPLIT_PAIR,
+    {"1\xc3\x8e"
+     "2",
+     (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_SPLIT_PAIR,
      "Error, a special character can't stand between the two digits of a pair in bar code 128 "
      "Subset C"},
     {"123456789012", (size_t)-1, TAVIMO128_MODE_SCC14, 0, TAVIMO128_ERROR_LENGTH,
@@ -125,16 +136,15 @@ static void test_failures(void) {
         const size_t length = f->length == (size_t)-1 ? strlen(f->data) : f->length;
         char font[64] = "x", hr[64] = "x";
         tavimo128_result r;
-        const tavimo128_status s = tavimo128_encode(f->data, length, (tavimo128_mode)f->mode,
-                                                    f->options, font, sizeof font, hr, sizeof hr,
-                                                    &r);
+        const tavimo128_status s =
+            tavimo128_encode(f->data, length, (tavimo128_mode)f->mode, f->options, font,
+                             sizeof font, hr, sizeof hr, &r);
         CHECK(s == f->status && r.status == f->status, "failure %zu: status %d, want %d", i, s,
               f->status);
         CHECK(font[0] == '\0' && hr[0] == '\0', "failure %zu: buffers not emptied", i);
         CHECK(r.message[0] != '\0', "failure %zu: no message", i);
         if (f->message)
-            CHECK(strcmp(r.message, f->message) == 0, "failure %zu: message \"%s\"", i,
-                  r.message);
+            CHECK(strcmp(r.message, f->message) == 0, "failure %zu: message \"%s\"", i, r.message);
     }
     /* An escape error names the escape. */
     tavimo128_result r;
@@ -166,10 +176,12 @@ static void test_buffer_sizes(void) {
     /* "|Bar\xc3\xa4" "Code<~" is 12 bytes: 13 with the NUL fit, 12 do not. */
     char font[13], hr[9];
     tavimo128_result r;
-    CHECK(tavimo128_encode("Bar Code", 8, TAVIMO128_MODE_B, 0, font, 13, hr, 9, &r) ==
-              TAVIMO128_OK,
+    CHECK(tavimo128_encode("Bar Code", 8, TAVIMO128_MODE_B, 0, font, 13, hr, 9, &r) == TAVIMO128_OK,
           "exact sizes: %s", r.message);
-    CHECK(strcmp(font, "|Bar\xc3\xa4" "Code<~") == 0 && strcmp(hr, "Bar Code") == 0, "exact");
+    CHECK(strcmp(font, "|Bar\xc3\xa4"
+                       "Code<~") == 0 &&
+              strcmp(hr, "Bar Code") == 0,
+          "exact");
     CHECK(tavimo128_encode("Bar Code", 8, TAVIMO128_MODE_B, 0, font, 12, hr, 9, &r) ==
               TAVIMO128_ERROR_BUFFER_TOO_SMALL,
           "font buffer one short");
@@ -302,8 +314,8 @@ static void* encode_many(void* arg) {
             (e->font_string && strcmp(font, e->font_string) != 0))
             ++wrong;
         /* A failure in between must not disturb the others. */
-        if (tavimo128_encode("123", 3, TAVIMO128_MODE_C, 0, font, sizeof font, hr, sizeof hr,
-                             &r) != TAVIMO128_ERROR_ODD_DIGITS ||
+        if (tavimo128_encode("123", 3, TAVIMO128_MODE_C, 0, font, sizeof font, hr, sizeof hr, &r) !=
+                TAVIMO128_ERROR_ODD_DIGITS ||
             strcmp(r.message, "Error, you must encode an even number of digits") != 0)
             ++wrong;
     }
