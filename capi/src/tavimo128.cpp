@@ -83,8 +83,9 @@ constexpr const char* kStatusTexts[] = {
     "Error, out of memory",
 };
 
-tavimo128_status Fail(tavimo128_result* result, tavimo128_status status,
-                      std::string_view message = {}) {
+// Sets the status of result and its message: the given one, or the status text.
+tavimo128_status Finish(tavimo128_result* result, tavimo128_status status,
+                        std::string_view message = {}) {
     if (result) {
         result->status = status;
         if (message.empty() && status != TAVIMO128_OK)
@@ -147,17 +148,17 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
     const ModeEntry* entry = FindMode(mode);
     if ((!data && data_length > 0) || !entry || (options & ~kAllOptions) != 0 ||
         (!font_string && font_string_size > 0) || (!human_readable && human_readable_size > 0))
-        return Fail(result, TAVIMO128_ERROR_ARGUMENT);
+        return Finish(result, TAVIMO128_ERROR_ARGUMENT);
 
     std::u32string decoded;
     if (!tavimo::DecodeUtf8(std::string_view(data ? data : "", data_length), decoded))
-        return Fail(result, TAVIMO128_ERROR_INVALID_UTF8);
+        return Finish(result, TAVIMO128_ERROR_INVALID_UTF8);
     std::u32string_view text = decoded;
     std::u32string translated;
     if (options & TAVIMO128_ESCAPES) {
         std::string error;
         if (!tavimo::cli::TranslateEscapes(decoded, entry->encoderMode, translated, text, error))
-            return Fail(result, TAVIMO128_ERROR_ESCAPE, "Error, " + error);
+            return Finish(result, TAVIMO128_ERROR_ESCAPE, "Error, " + error);
     }
 
     tavimo::Options encoderOptions;
@@ -167,7 +168,7 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
     tavimo::Encoding encoding;
     tavimo::Encode(text, encoderOptions, encoding);
     if (!encoding.ok)
-        return Fail(result, Classify(encoding.error), encoding.error);
+        return Finish(result, Classify(encoding.error), encoding.error);
 
     const std::string fontString = tavimo::ToUtf8(encoding.fontString);
     // The shipping codes' line under the bars; the other modes print the data.
@@ -184,13 +185,13 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
         (human_readable && !Put(humanReadable, human_readable, human_readable_size))) {
         Clear(font_string, font_string_size);
         Clear(human_readable, human_readable_size);
-        return Fail(result, TAVIMO128_ERROR_BUFFER_TOO_SMALL);
+        return Finish(result, TAVIMO128_ERROR_BUFFER_TOO_SMALL);
     }
-    return Fail(result, TAVIMO128_OK);
+    return Finish(result, TAVIMO128_OK);
 } catch (...) {
     Clear(font_string, font_string_size);
     Clear(human_readable, human_readable_size);
-    return Fail(result, TAVIMO128_ERROR_INTERNAL);
+    return Finish(result, TAVIMO128_ERROR_INTERNAL);
 }
 
 tavimo128_status tavimo128_face_name(tavimo128_mode mode, unsigned options, char height,
@@ -256,23 +257,23 @@ tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* na
     if (!entry || !name || (!buffer && size > 0) ||
         std::find(std::begin(tavimo::kSpecialItems), std::end(tavimo::kSpecialItems),
                   std::string_view(name)) == std::end(tavimo::kSpecialItems))
-        return Fail(result, TAVIMO128_ERROR_ARGUMENT);
+        return Finish(result, TAVIMO128_ERROR_ARGUMENT);
     const tavimo::SpecialCharacter special =
         tavimo::InsertSpecialCharacter(entry->encoderMode, tavimo::FromUtf8(name));
     switch (special.outcome) {
     case tavimo::SpecialCharacter::Outcome::Append:
         if (!buffer || !Put(tavimo::ToUtf8(std::u32string_view(&special.ch, 1)), buffer, size))
-            return Fail(result, TAVIMO128_ERROR_BUFFER_TOO_SMALL);
-        return Fail(result, TAVIMO128_OK);
+            return Finish(result, TAVIMO128_ERROR_BUFFER_TOO_SMALL);
+        return Finish(result, TAVIMO128_OK);
     case tavimo::SpecialCharacter::Outcome::Error:
-        return Fail(result, TAVIMO128_ERROR_ILLEGAL_CHARACTER, special.message);
+        return Finish(result, TAVIMO128_ERROR_ILLEGAL_CHARACTER, special.message);
     case tavimo::SpecialCharacter::Outcome::Nothing:
         break;
     }
-    return Fail(result, TAVIMO128_ERROR_ARGUMENT);
+    return Finish(result, TAVIMO128_ERROR_ARGUMENT);
 } catch (...) {
     Clear(buffer, size);
-    return Fail(result, TAVIMO128_ERROR_INTERNAL);
+    return Finish(result, TAVIMO128_ERROR_INTERNAL);
 }
 
 const char* tavimo128_status_text(int status) {
