@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +52,41 @@ QString firstExisting(const QStringList& candidates) {
         if (QFileInfo::exists(c))
             return QDir::cleanPath(c);
     return QString();
+}
+
+// The spreadsheet functions: adds the Calc extension with LibreOffice's
+// unopkg when LibreOffice is installed. unopkg refuses to add for one user
+// as root, so root adds it for all users. A failure here is reported but does
+// not fail the set-up: LibreOffice is optional.
+void addCalcFunctions(const QString& extension) {
+    const QString unopkg = QStandardPaths::findExecutable(QStringLiteral("unopkg"));
+    if (extension.isEmpty() || unopkg.isEmpty())
+        return;
+    if (QFileInfo::exists(
+            QStringLiteral("/usr/lib/libreoffice/share/extensions/tavimo128/description.xml"))) {
+        out() << "Calc functions: installed for all users" << Qt::endl;
+        return;
+    }
+    QStringList args{QStringLiteral("add"), QStringLiteral("--force"),
+                     QStringLiteral("--suppress-license")};
+    if (geteuid() == 0)
+        args << QStringLiteral("--shared");
+    args << extension;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(unopkg, args);
+    const bool finished = process.waitForFinished(180000);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (!finished)
+            process.kill();
+        std::fprintf(stderr,
+                     "tavimo-setup: adding the Calc functions to LibreOffice failed (close "
+                     "LibreOffice and run tavimo-setup again):\n%s\n",
+                     process.readAll().trimmed().constData());
+        return;
+    }
+    out() << "Calc functions: " << extension << (geteuid() == 0 ? " added for all users" : " added")
+          << Qt::endl;
 }
 
 } // namespace
@@ -110,6 +148,8 @@ int main(int argc, char** argv) try {
             return 1;
         }
     }
+
+    addCalcFunctions(firstExisting({data + QStringLiteral("/tavimo128.oxt")}));
     return 0;
 } catch (const std::exception& e) {
     std::fprintf(stderr, "tavimo-setup: %s\n", e.what());

@@ -1,0 +1,148 @@
+/* tavimo128.h: the C interface of the Tavimo Code 128 encoder.
+ *
+ * Turns data into the font string of the Strivane bar code faces: the start
+ * character, the data characters, the modulo-103 checksum character and the
+ * stop character, as the Make command of the Tavimo window writes it.
+ *
+ * Text in and out is UTF-8. Results go into buffers the caller owns; the
+ * library allocates nothing that the caller must free and keeps no state
+ * between calls, so every function may be called from any number of threads
+ * at once. No function throws or aborts on any input.
+ *
+ * Link with -ltavimo128 (pkg-config --cflags --libs tavimo128).
+ */
+#ifndef TAVIMO128_H
+#define TAVIMO128_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(TAVIMO128_BUILDING) && defined(__GNUC__)
+#define TAVIMO128_API __attribute__((visibility("default")))
+#else
+#define TAVIMO128_API
+#endif
+
+/* Encoding modes. The values are stable; new modes are added at the end. */
+typedef enum tavimo128_mode {
+    TAVIMO128_MODE_A = 0,      /* subset A: upper case, digits, control characters */
+    TAVIMO128_MODE_B = 1,      /* subset B: upper and lower case, digits */
+    TAVIMO128_MODE_C = 2,      /* subset C: pairs of digits */
+    TAVIMO128_MODE_SCC14 = 3,  /* SCC-14: 13 digits, AI (01) and check digit added */
+    TAVIMO128_MODE_SSCC18 = 4, /* SSCC-18: 17 digits, AI (00) and check digit added */
+    TAVIMO128_MODE_AUTO = 5    /* AutoSense: subsets B and C as the data needs */
+} tavimo128_mode;
+
+/* Option flags, or-ed together. */
+enum {
+    TAVIMO128_UCC_EAN = 1u << 0,        /* FNC1 after the start character */
+    TAVIMO128_NO_QUOTES = 1u << 1,      /* a double quote is written as U+00E2 */
+    TAVIMO128_HUMAN_READABLE = 1u << 2, /* the face that prints the text under the bars */
+    TAVIMO128_ESCAPES = 1u << 3         /* {FNC1}, {Tab}, ... in the data, {{ a brace */
+};
+
+/* Result codes. The values are stable; new codes are added at the end. */
+typedef enum tavimo128_status {
+    TAVIMO128_OK = 0,
+    TAVIMO128_ERROR_NO_DATA = 1,           /* the data is empty */
+    TAVIMO128_ERROR_ILLEGAL_CHARACTER = 2, /* a character the mode cannot encode */
+    TAVIMO128_ERROR_DIGITS_ONLY = 3,       /* subset C, SCC-14, SSCC-18 take digits only */
+    TAVIMO128_ERROR_ODD_DIGITS = 4,        /* subset C needs an even number of digits */
+    TAVIMO128_ERROR_SPLIT_PAIR = 5,        /* a special character inside a digit pair */
+    TAVIMO128_ERROR_LENGTH = 6,            /* SCC-14 needs 13 digits, SSCC-18 17 */
+    TAVIMO128_ERROR_ESCAPE = 7,            /* an unknown or illegal {NAME} escape */
+    TAVIMO128_ERROR_DATA = 8,              /* another reason the data cannot be encoded */
+    TAVIMO128_ERROR_INVALID_UTF8 = 9,      /* the data is not valid UTF-8 */
+    TAVIMO128_ERROR_BUFFER_TOO_SMALL = 10, /* a result does not fit its buffer */
+    TAVIMO128_ERROR_ARGUMENT = 11,         /* a null pointer, unknown mode, option or name */
+    TAVIMO128_ERROR_INTERNAL = 12          /* out of memory */
+} tavimo128_status;
+
+/* The longest message, with its terminating NUL. */
+#define TAVIMO128_MESSAGE_SIZE 256
+
+typedef struct tavimo128_result {
+    tavimo128_status status;
+    /* The message of status in English, "" for TAVIMO128_OK; for the data
+     * errors it is the message the Tavimo window shows, for example
+     * "Error, no data to bar code". */
+    char message[TAVIMO128_MESSAGE_SIZE];
+    /* Bytes the font string and the human-readable text take in UTF-8,
+     * without the terminating NUL; set when the data encoded, also when a
+     * buffer was too small. */
+    size_t font_string_length;
+    size_t human_readable_length;
+    int sum;                     /* weighted sum, start value included */
+    int checksum_value;          /* sum modulo 103, 0 to 102 */
+    unsigned long checksum_char; /* code point of the checksum character as written */
+    char mod10_digit;            /* SCC-14 and SSCC-18: the check digit '0'-'9'; else 0 */
+} tavimo128_result;
+
+/* Encodes data (data_length bytes of UTF-8; no NUL needed) in mode with the
+ * option flags.
+ *
+ * font_string receives the font string and human_readable the human-readable
+ * text, each NUL-terminated: for SCC-14 and SSCC-18 the line printed under the
+ * bars, such as " (01) 1 23 45678 90123 1"; for the other modes the data itself.
+ * Either buffer may be NULL with size 0 when that text is not wanted; its length
+ * is still reported. A buffer too small gives TAVIMO128_ERROR_BUFFER_TOO_SMALL
+ * with the lengths set and the buffers holding "".
+ *
+ * result (required) receives the status and its message and, on success, the
+ * lengths and the checksum fields. Returns result->status. */
+TAVIMO128_API tavimo128_status tavimo128_encode(const char* data, size_t data_length,
+                                                tavimo128_mode mode, unsigned options,
+                                                char* font_string, size_t font_string_size,
+                                                char* human_readable, size_t human_readable_size,
+                                                tavimo128_result* result);
+
+/* The face to set a font string in: "StrivaneABhr d" and the like. height is
+ * the bar height letter 'A' to 'F' (or 'a' to 'f'); TAVIMO128_HUMAN_READABLE in
+ * options picks the face with the text under the bars in modes A, B and C.
+ * Writes the NUL-terminated name into buffer (16 bytes are always enough).
+ * Returns TAVIMO128_OK, TAVIMO128_ERROR_ARGUMENT for an unknown mode or height,
+ * or TAVIMO128_ERROR_BUFFER_TOO_SMALL. */
+TAVIMO128_API tavimo128_status tavimo128_face_name(tavimo128_mode mode, unsigned options,
+                                                   char height, char* buffer, size_t size);
+
+/* The mode of a name, in any case: "A", "B", "C", "SCC14", "SSCC18", "AUTO"
+ * (the names of tavimo-encode --mode). Returns -1 for an unknown name. */
+TAVIMO128_API int tavimo128_mode_from_name(const char* name);
+/* The name of a mode, or NULL for an unknown one. The text is static. */
+TAVIMO128_API const char* tavimo128_mode_name(int mode);
+
+/* The option flag of a name, in any case: "UCC-EAN", "NO-QUOTES",
+ * "HUMAN-READABLE", "ESCAPES" (the long options of tavimo-encode, the dashes
+ * optional). Returns 0 for an unknown name. */
+TAVIMO128_API unsigned tavimo128_option_from_name(const char* name);
+
+/* The items of the Insert list in their order: "FNC1", "FNC2", ..., "Ctrl-Z".
+ * tavimo128_special_name returns NULL past the end. The texts are static. */
+TAVIMO128_API size_t tavimo128_special_count(void);
+TAVIMO128_API const char* tavimo128_special_name(size_t index);
+
+/* The character the Insert command adds to the data for the item name (one
+ * of the Insert list, case-sensitive) in mode, as NUL-terminated UTF-8 in
+ * buffer (5 bytes are always enough). An item illegal in the mode gives
+ * TAVIMO128_ERROR_ILLEGAL_CHARACTER with the window's message ("Error, not a
+ * legal character in subset B"); a name not in the list, and the modes
+ * without special characters (SCC-14, SSCC-18), give TAVIMO128_ERROR_ARGUMENT.
+ * result is optional; when given it receives the status and message. */
+TAVIMO128_API tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* name,
+                                                           char* buffer, size_t size,
+                                                           tavimo128_result* result);
+
+/* A fixed English text for a status code; never NULL. */
+TAVIMO128_API const char* tavimo128_status_text(int status);
+
+/* The library's version, "7.3" for example. */
+TAVIMO128_API const char* tavimo128_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVIMO128_H */

@@ -1,0 +1,212 @@
+"""The Calc functions in real LibreOffice: the extension is added with unopkg to
+a temporary user profile, a headless soffice fills a spreadsheet with a column
+of data and the functions, recalculates it and saves it as CSV, and every cell
+of the CSV must equal what tavimo-encode gives for the same item.
+
+    calc_test.py OXT TAVIMO_ENCODE
+"""
+import csv
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+OXT, ENCODE = sys.argv[1], sys.argv[2]
+SOFFICE = shutil.which("soffice") or "/usr/bin/soffice"
+UNOPKG = shutil.which("unopkg") or "/usr/bin/unopkg"
+
+# Rows: data (str, or a number typed into the cell), mode, options, the
+# tavimo-encode options of the same item, and the face TAVIMO128FACE names.
+ROWS = [
+    ("Bar Code", "B", "", [], "StrivaneAB d"),
+    ("Bar Code", "A", "human-readable height=B", [], "StrivaneABhr b"),
+    ("12", "b", "ucc-ean", ["--ucc-ean"], "StrivaneAB d"),
+    ("A\"x", "B", "no-quotes", ["--no-quotes"], "StrivaneAB d"),
+    (12345678, "AUTO", "height=E", [], "StrivaneC e"),
+    ("123456", "C", "human-readable", [], "StrivaneChr d"),
+    (1234567890123, "SCC14", "human-readable height=F", [], "StrivaneC f"),
+    ("01234567890123456", "SSCC18", "", [], "StrivaneC d"),
+    ("{FNC1}0112345678901231", "C", "escapes", ["--escapes"], "StrivaneC d"),
+    ("PART{Tab}42", "A", "escapes", ["--escapes"], "StrivaneAB d"),
+    ("Größe", "B", "", [], "StrivaneAB d"),
+    ("0", "B", "", [], "StrivaneAB d"),
+    # Errors: the cell shows the message tavimo-encode reports.
+    ("123", "C", "", [], None),
+    ("12a4", "C", "", [], None),
+    ("123456789012", "SCC14", "", [], None),
+    ("Bar€", "B", "", [], None),
+]
+
+
+def encoder_result(data, mode, extra):
+    """tavimo-encode --json for one item: (font string, human-readable, error)."""
+    out = subprocess.run([ENCODE, "--json", "--mode", mode, *extra, "--", data],
+                         capture_output=True, text=True, timeout=30).stdout
+    item = json.loads(out)
+    return item["fontString"], item["humanReadable"], item["error"]
+
+
+def expected_rows():
+    rows = []
+    for data, mode, options, extra, face in ROWS:
+        text = data if isinstance(data, str) else str(data)
+        font, hr, error = encoder_result(text, mode.upper(), extra)
+        if error:
+            rows.append([error, error, error])
+        else:
+            # The shipping codes' line; the other modes print the data itself.
+            rows.append([font, hr if hr is not None else text, face])
+    return rows
+
+
+def check_descriptions(context):
+    """What the Function Wizard shows: each function with its description and
+    the descriptions of its three arguments."""
+    problems = []
+    functions = context.ServiceManager.createInstanceWithContext(
+        "com.sun.star.sheet.FunctionDescriptions", context)
+    found = {}
+    for i in range(functions.getCount()):
+        entry = {p.Name: p.Value for p in functions.getByIndex(i)}
+        found[entry["Name"]] = entry
+    for name in ("TAVIMO128", "TAVIMO128HR", "TAVIMO128FACE"):
+        entry = found.get(name)
+        if entry is None:
+            problems.append("the Function Wizard lacks %s" % name)
+            continue
+        if len(entry["Description"]) < 40:
+            problems.append("%s: description %r" % (name, entry["Description"]))
+        arguments = [(a.Name, a.Description, a.IsOptional) for a in entry["Arguments"]]
+        if [a[0] for a in arguments] != ["Data", "Mode", "Options"] or not all(
+                len(a[1]) > 20 for a in arguments):
+            problems.append("%s: arguments %r" % (name, arguments))
+    return problems
+
+
+def run(cmd, timeout, **kw):
+    return subprocess.run(cmd, timeout=timeout, capture_output=True, text=True, **kw)
+
+
+def main():
+    import uno
+    from com.sun.star.beans import PropertyValue
+
+    def prop(name, value):
+        p = PropertyValue()
+        p.Name, p.Value = name, value
+        return p
+
+    scratch = tempfile.mkdtemp(prefix="tavimo-calc-")
+    env_args = ["-env:UserInstallation=file://" + os.path.join(scratch, "profile")]
+    layer = []
+    if os.geteuid() == 0:
+        # unopkg refuses to add for one user as root: add it to a shared layer
+        # of its own in the scratch folder, which soffice then reads too.
+        env_args.append("-env:UNO_SHARED_PACKAGES_CACHE=file://" + os.path.join(scratch, "shared"))
+        layer = ["--shared"]
+    office = None
+    try:
+        added = run([UNOPKG, "add", *layer, "--suppress-license", *env_args, OXT], 180)
+        if added.returncode != 0:
+            sys.exit("unopkg add failed: %s%s" % (added.stdout, added.stderr))
+        listed = run([UNOPKG, "list", *layer, *env_args], 120).stdout
+        assert "org.tavimo.calc.tavimo128" in listed, listed
+
+        pipe = "tavimo_calc_test_%d" % os.getpid()
+        office = subprocess.Popen(
+            [SOFFICE, *env_args, "--headless", "--invisible", "--norestore", "--nologo",
+             "--nodefault", "--nolockcheck", "--accept=pipe,name=%s;urp;" % pipe],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                context = resolver.resolve(
+                    "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                break
+            except Exception:
+                if time.monotonic() > deadline or office.poll() is not None:
+                    raise
+                time.sleep(0.5)
+        desktop = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", context)
+        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                           (prop("Hidden", True),))
+        wizard_problems = check_descriptions(context)
+        sheet = doc.Sheets.getByIndex(0)
+        for i, (data, mode, options, _, _) in enumerate(ROWS):
+            row = i + 1
+            if isinstance(data, str):
+                sheet.getCellByPosition(0, i).setString(data)
+            else:
+                sheet.getCellByPosition(0, i).setValue(float(data))
+            sheet.getCellByPosition(1, i).setString(mode)
+            sheet.getCellByPosition(2, i).setString(options)
+            # Typed as a user types them, with the names the function wizard shows.
+            for col, name in ((3, "TAVIMO128"), (4, "TAVIMO128HR"), (5, "TAVIMO128FACE")):
+                sheet.getCellByPosition(col, i).FormulaLocal = (
+                    "=%s(A%d;B%d;C%d)" % (name, row, row, row))
+        n = len(ROWS)
+        # An empty data cell gives empty results; the example of the README.
+        for col, name in ((3, "TAVIMO128"), (4, "TAVIMO128HR"), (5, "TAVIMO128FACE")):
+            sheet.getCellByPosition(col, n).FormulaLocal = "=%s(A%d;B%d;C%d)" % (
+                name, n + 1, n + 1, n + 1)
+        sheet.getCellByPosition(3, n + 1).FormulaLocal = '=TAVIMO128("Bar Code"; "B")'
+        sheet.getCellByPosition(3, n + 2).FormulaLocal = '=TAVIMO128("Bar Code")'
+        sheet.getCellByPosition(3, n + 3).FormulaLocal = '=TAVIMO128("x"; "Q")'
+        sheet.getCellByPosition(3, n + 4).FormulaLocal = '=TAVIMO128(A1:A2)'
+        doc.calculateAll()
+
+        csv_path = os.path.join(scratch, "out.csv")
+        # Comma, double quote, UTF-8, start at line 1.
+        doc.storeToURL("file://" + csv_path, (
+            prop("FilterName", "Text - txt - csv (StarCalc)"),
+            prop("FilterOptions", "44,34,76,1")))
+        doc.close(True)
+        try:
+            desktop.terminate()
+        except Exception:
+            pass  # the bridge goes down with the office
+
+        with open(csv_path, encoding="utf-8", newline="") as f:
+            cells = list(csv.reader(f))
+        failures = list(wizard_problems)
+        for i, want in enumerate(expected_rows()):
+            got = cells[i][3:6]
+            if got != want:
+                failures.append("row %d %r: got %r, want %r" % (i + 1, ROWS[i][:3], got, want))
+
+        def cell(row, col):
+            return cells[row][col] if row < len(cells) and col < len(cells[row]) else ""
+
+        for col in (3, 4, 5):
+            if cell(n, col) != "":
+                failures.append("empty data gives %r" % cell(n, col))
+        for row in (n + 1, n + 2):
+            if cell(row, 3) != "|BaräCode<~":
+                failures.append("=TAVIMO128(\"Bar Code\"...) gives %r" % cell(row, 3))
+        if not cell(n + 3, 3).startswith('Error, unknown mode "Q"'):
+            failures.append("unknown mode gives %r" % cell(n + 3, 3))
+        if cell(n + 4, 3) != "Error, give one cell, not a range":
+            failures.append("a range gives %r" % cell(n + 4, 3))
+        if failures:
+            sys.exit("\n".join(failures))
+        print("%d rows checked" % len(ROWS))
+    finally:
+        if office is not None:
+            try:
+                office.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                os.killpg(office.pid, signal.SIGKILL)
+                office.wait(timeout=10)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

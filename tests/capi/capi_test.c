@@ -1,0 +1,349 @@
+/* Tests of the C interface libtavimo128, written in C against the installed
+ * header: worked examples, every status code, small buffers, invalid UTF-8,
+ * the special characters and many threads encoding at once. */
+#include <tavimo128.h>
+
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(cond, ...)                                                                           \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            ++failures;                                                                            \
+            fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #cond);               \
+            fprintf(stderr, __VA_ARGS__);                                                          \
+            fputc('\n', stderr);                                                                   \
+        }                                                                                          \
+    } while (0)
+
+/* Worked examples: data, mode, options, font string, human-readable text,
+ * sum, checksum value, checksum character, check digit. */
+struct example {
+    const char* data;
+    tavimo128_mode mode;
+    unsigned options;
+    const char* font_string;
+    const char* human_readable;
+    int sum;
+    int checksum_value;
+    unsigned long checksum_char;
+    char mod10_digit;
+};
+
+static const struct example examples[] = {
+    {"Bar Code", TAVIMO128_MODE_B, 0,
+     "|Bar\xc3\xa4"
+     "Code<~",
+     "Bar Code", 2191, 28, '<', 0},
+    {"Bar Code", TAVIMO128_MODE_A, 0,
+     "{Bar\xc3\xa4"
+     "Code;~",
+     "Bar Code", 2190, 27, ';', 0},
+    {"12", TAVIMO128_MODE_B, TAVIMO128_UCC_EAN,
+     "|\xc3\x8d"
+     "12x~",
+     "12", 294, 88, 'x', 0},
+    {"12345678", TAVIMO128_MODE_AUTO, 0, "}-CYoP~", "12345678", 665, 47, 'P', 0},
+    {"1234567890123", TAVIMO128_MODE_SCC14, 0, "}\xc3\x8e\"-CYo\xc3\x82-@k~",
+     " (01) 1 23 45678 90123 1", 2134, 74, 'k', '1'},
+    {"1234567890123", TAVIMO128_MODE_SCC14, TAVIMO128_NO_QUOTES,
+     "}\xc3\x8e\xc3\xa2-CYo\xc3\x82-@k~", " (01) 1 23 45678 90123 1", 2134, 74, 'k', '1'},
+    {"01234567890123456", TAVIMO128_MODE_SSCC18, 0, "}\xc3\x8e!\"8Ndz\"8N]\xc3\x88~",
+     " (00) 01234567890123456 0", 2877, 96, 0xC8, '0'},
+    {"00000000000000000", TAVIMO128_MODE_SSCC18, 0, NULL, " (00) 00000000000000000 0", 207, 1, 0xE2,
+     '0'},
+    {"{FNC1}0112345678901231", TAVIMO128_MODE_C, TAVIMO128_ESCAPES, "}\xc3\x8e\"-CYo\xc3\x82-@k~",
+     "{FNC1}0112345678901231", 2134, 74, 'k', 0},
+};
+
+static void test_examples(void) {
+    for (size_t i = 0; i < sizeof examples / sizeof examples[0]; ++i) {
+        const struct example* e = &examples[i];
+        char font[128], hr[128];
+        tavimo128_result r;
+        const tavimo128_status s = tavimo128_encode(e->data, strlen(e->data), e->mode, e->options,
+                                                    font, sizeof font, hr, sizeof hr, &r);
+        CHECK(s == TAVIMO128_OK && r.status == TAVIMO128_OK, "example %zu: status %d %s", i, s,
+              r.message);
+        CHECK(r.message[0] == '\0', "example %zu: message \"%s\" on success", i, r.message);
+        if (e->font_string)
+            CHECK(strcmp(font, e->font_string) == 0, "example %zu: font string \"%s\"", i, font);
+        CHECK(r.font_string_length == strlen(font), "example %zu: length %zu", i,
+              r.font_string_length);
+        CHECK(strcmp(hr, e->human_readable) == 0, "example %zu: human-readable \"%s\"", i, hr);
+        CHECK(r.human_readable_length == strlen(hr), "example %zu", i);
+        if (e->sum) {
+            CHECK(r.sum == e->sum, "example %zu: sum %d", i, r.sum);
+            CHECK(r.checksum_value == e->checksum_value, "example %zu: checksum %d", i,
+                  r.checksum_value);
+            CHECK(r.checksum_char == e->checksum_char, "example %zu: checksum char %lu", i,
+                  r.checksum_char);
+        }
+        CHECK(r.mod10_digit == e->mod10_digit, "example %zu: check digit %d", i, r.mod10_digit);
+    }
+}
+
+/* Every status that tavimo128_encode returns, with its message. */
+struct failure {
+    const char* data;
+    size_t length; /* (size_t)-1: strlen(data) */
+    int mode;
+    unsigned options;
+    tavimo128_status status;
+    const char* message;
+};
+
+static const struct failure failures_table[] = {
+    {"", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_NO_DATA, "Error, no data to bar code"},
+    {NULL, 0, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_NO_DATA, "Error, no data to bar code"},
+    {"Bar\xe2\x82\xac", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character \"\xe2\x82\xac\" not legal in bar code 128 subset B"},
+    {"Bar\x7f", (size_t)-1, TAVIMO128_MODE_A, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character \"\x7f\" not legal in bar code 128 subset A"},
+    {"12a4", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_DIGITS_ONLY,
+     "Error, you can only use numbers in bar code 128 Subset C"},
+    {"123", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_ODD_DIGITS,
+     "Error, you must encode an even number of digits"},
+    {"1\xc3\x8e"
+     "2",
+     (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_SPLIT_PAIR,
+     "Error, a special character can't stand between the two digits of a pair in bar code 128 "
+     "Subset C"},
+    {"123456789012", (size_t)-1, TAVIMO128_MODE_SCC14, 0, TAVIMO128_ERROR_LENGTH,
+     "Error, SCC-14 data is 13 digits long plus a checksum that we calculate"},
+    {"0123456789012345", (size_t)-1, TAVIMO128_MODE_SSCC18, 0, TAVIMO128_ERROR_LENGTH,
+     "Error, SSCC-18 data is 17 digits long plus a checksum that we calculate"},
+    {"{Tab}", (size_t)-1, TAVIMO128_MODE_B, TAVIMO128_ESCAPES, TAVIMO128_ERROR_ESCAPE, NULL},
+    {"{Nonsense}", (size_t)-1, TAVIMO128_MODE_A, TAVIMO128_ESCAPES, TAVIMO128_ERROR_ESCAPE, NULL},
+    {"ab\xff", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_INVALID_UTF8,
+     "Error, the data is not valid UTF-8"},
+    {"\xc0\xaf", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_INVALID_UTF8, NULL},
+    {"\xed\xa0\x80", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_INVALID_UTF8, NULL},
+    {"\xe2\x82", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_INVALID_UTF8, NULL},
+    {"ok", (size_t)-1, 6, 0, TAVIMO128_ERROR_ARGUMENT, "Error, invalid argument"},
+    {"ok", (size_t)-1, -1, 0, TAVIMO128_ERROR_ARGUMENT, NULL},
+    {"ok", (size_t)-1, TAVIMO128_MODE_B, 1u << 20, TAVIMO128_ERROR_ARGUMENT, NULL},
+    {NULL, 3, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ARGUMENT, NULL},
+};
+
+static void test_failures(void) {
+    for (size_t i = 0; i < sizeof failures_table / sizeof failures_table[0]; ++i) {
+        const struct failure* f = &failures_table[i];
+        const size_t length = f->length == (size_t)-1 ? strlen(f->data) : f->length;
+        char font[64] = "x", hr[64] = "x";
+        tavimo128_result r;
+        const tavimo128_status s =
+            tavimo128_encode(f->data, length, (tavimo128_mode)f->mode, f->options, font,
+                             sizeof font, hr, sizeof hr, &r);
+        CHECK(s == f->status && r.status == f->status, "failure %zu: status %d, want %d", i, s,
+              f->status);
+        CHECK(font[0] == '\0' && hr[0] == '\0', "failure %zu: buffers not emptied", i);
+        CHECK(r.message[0] != '\0', "failure %zu: no message", i);
+        if (f->message)
+            CHECK(strcmp(r.message, f->message) == 0, "failure %zu: message \"%s\"", i, r.message);
+    }
+    /* An escape error names the escape. */
+    tavimo128_result r;
+    tavimo128_encode("{Tab}", 5, TAVIMO128_MODE_B, TAVIMO128_ESCAPES, NULL, 0, NULL, 0, &r);
+    CHECK(strstr(r.message, "{Tab}") != NULL, "escape message \"%s\"", r.message);
+    /* Without a result there is nowhere to report: an argument error. */
+    CHECK(tavimo128_encode("ok", 2, TAVIMO128_MODE_B, 0, NULL, 0, NULL, 0, NULL) ==
+              TAVIMO128_ERROR_ARGUMENT,
+          "NULL result");
+    /* A buffer pointer without a size, and the reverse. */
+    char font[8];
+    CHECK(tavimo128_encode("ok", 2, TAVIMO128_MODE_B, 0, NULL, 8, NULL, 0, &r) ==
+              TAVIMO128_ERROR_ARGUMENT,
+          "NULL buffer with a size");
+    CHECK(tavimo128_encode("ok", 2, TAVIMO128_MODE_B, 0, font, 0, NULL, 0, &r) ==
+              TAVIMO128_ERROR_BUFFER_TOO_SMALL,
+          "buffer of size 0");
+    /* Data with a NUL byte is data: the length counts, not the terminator. */
+    CHECK(tavimo128_encode("a\0b", 3, TAVIMO128_MODE_B, 0, NULL, 0, NULL, 0, &r) ==
+              TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+          "NUL in subset B: %s", r.message);
+    /* Every status has a text. */
+    for (int s = TAVIMO128_OK; s <= TAVIMO128_ERROR_INTERNAL; ++s)
+        CHECK(tavimo128_status_text(s)[0] != '\0', "status %d without text", s);
+    CHECK(tavimo128_status_text(99) != NULL, "unknown status");
+}
+
+static void test_buffer_sizes(void) {
+    /* "|Bar\xc3\xa4" "Code<~" is 12 bytes: 13 with the NUL fit, 12 do not. */
+    char font[13], hr[9];
+    tavimo128_result r;
+    CHECK(tavimo128_encode("Bar Code", 8, TAVIMO128_MODE_B, 0, font, 13, hr, 9, &r) == TAVIMO128_OK,
+          "exact sizes: %s", r.message);
+    CHECK(strcmp(font, "|Bar\xc3\xa4"
+                       "Code<~") == 0 &&
+              strcmp(hr, "Bar Code") == 0,
+          "exact");
+    CHECK(tavimo128_encode("Bar Code", 8, TAVIMO128_MODE_B, 0, font, 12, hr, 9, &r) ==
+              TAVIMO128_ERROR_BUFFER_TOO_SMALL,
+          "font buffer one short");
+    CHECK(r.font_string_length == 12 && r.human_readable_length == 8,
+          "lengths reported when too small: %zu %zu", r.font_string_length,
+          r.human_readable_length);
+    CHECK(font[0] == '\0' && hr[0] == '\0', "buffers emptied when too small");
+    CHECK(strcmp(r.message, "Error, a result does not fit its buffer") == 0, "%s", r.message);
+    CHECK(tavimo128_encode("Bar Code", 8, TAVIMO128_MODE_B, 0, font, 13, hr, 8, &r) ==
+              TAVIMO128_ERROR_BUFFER_TOO_SMALL,
+          "human-readable buffer one short");
+    /* Lengths only. */
+    CHECK(tavimo128_encode("Bar Code", 8, TAVIMO128_MODE_B, 0, NULL, 0, NULL, 0, &r) ==
+                  TAVIMO128_OK &&
+              r.font_string_length == 12 && r.checksum_value == 28,
+          "lengths only");
+}
+
+struct face_case {
+    tavimo128_mode mode;
+    unsigned options;
+    char height;
+    const char* name;
+};
+
+static void test_faces_modes_options(void) {
+    static const struct face_case faces[] = {
+        {TAVIMO128_MODE_B, TAVIMO128_HUMAN_READABLE, 'D', "StrivaneABhr d"},
+        {TAVIMO128_MODE_A, 0, 'b', "StrivaneAB b"},
+        {TAVIMO128_MODE_C, TAVIMO128_HUMAN_READABLE, 'A', "StrivaneChr a"},
+        {TAVIMO128_MODE_SCC14, TAVIMO128_HUMAN_READABLE, 'F', "StrivaneC f"},
+        {TAVIMO128_MODE_SSCC18, 0, 'd', "StrivaneC d"},
+        {TAVIMO128_MODE_AUTO, TAVIMO128_HUMAN_READABLE, 'e', "StrivaneC e"},
+    };
+    for (size_t i = 0; i < sizeof faces / sizeof faces[0]; ++i) {
+        char name[16];
+        CHECK(tavimo128_face_name(faces[i].mode, faces[i].options, faces[i].height, name,
+                                  sizeof name) == TAVIMO128_OK &&
+                  strcmp(name, faces[i].name) == 0,
+              "face %zu: \"%s\"", i, name);
+    }
+    char small[14];
+    CHECK(tavimo128_face_name(TAVIMO128_MODE_B, TAVIMO128_HUMAN_READABLE, 'd', small, 14) ==
+              TAVIMO128_ERROR_BUFFER_TOO_SMALL,
+          "face buffer too small");
+    CHECK(tavimo128_face_name(TAVIMO128_MODE_B, 0, 'g', small, 14) == TAVIMO128_ERROR_ARGUMENT,
+          "height g");
+    CHECK(tavimo128_face_name((tavimo128_mode)42, 0, 'd', small, 14) == TAVIMO128_ERROR_ARGUMENT,
+          "mode 42");
+
+    static const char* const names[] = {"A", "B", "C", "SCC14", "SSCC18", "AUTO"};
+    for (int m = 0; m < 6; ++m) {
+        CHECK(tavimo128_mode_from_name(names[m]) == m, "mode %s", names[m]);
+        CHECK(strcmp(tavimo128_mode_name(m), names[m]) == 0, "mode name %d", m);
+    }
+    CHECK(tavimo128_mode_from_name("sscc-18") == TAVIMO128_MODE_SSCC18, "sscc-18");
+    CHECK(tavimo128_mode_from_name("auto") == TAVIMO128_MODE_AUTO, "auto");
+    CHECK(tavimo128_mode_from_name("D") == -1 && tavimo128_mode_from_name(NULL) == -1, "unknown");
+    CHECK(tavimo128_mode_name(6) == NULL, "mode name 6");
+
+    CHECK(tavimo128_option_from_name("ucc-ean") == TAVIMO128_UCC_EAN, "ucc-ean");
+    CHECK(tavimo128_option_from_name("UCC/EAN") == TAVIMO128_UCC_EAN, "UCC/EAN");
+    CHECK(tavimo128_option_from_name("No-Quotes") == TAVIMO128_NO_QUOTES, "no-quotes");
+    CHECK(tavimo128_option_from_name("HUMAN-READABLE") == TAVIMO128_HUMAN_READABLE, "hr");
+    CHECK(tavimo128_option_from_name("escapes") == TAVIMO128_ESCAPES, "escapes");
+    CHECK(tavimo128_option_from_name("bold") == 0, "unknown option");
+
+    CHECK(strcmp(tavimo128_version(), "7.3") == 0, "version %s", tavimo128_version());
+}
+
+struct special_case {
+    tavimo128_mode mode;
+    const char* name;
+    tavimo128_status status;
+    const char* text; /* the character, or the message */
+};
+
+static void test_special_characters(void) {
+    CHECK(tavimo128_special_count() == 34, "count %zu", tavimo128_special_count());
+    CHECK(strcmp(tavimo128_special_name(0), "FNC1") == 0, "first");
+    CHECK(strcmp(tavimo128_special_name(12), "Carriage Return") == 0, "13th");
+    CHECK(strcmp(tavimo128_special_name(33), "Ctrl-Z") == 0, "last");
+    CHECK(tavimo128_special_name(34) == NULL, "past the end");
+
+    static const struct special_case cases[] = {
+        {TAVIMO128_MODE_B, "FNC1", TAVIMO128_OK, "\xc3\x8d"},
+        {TAVIMO128_MODE_C, "FNC1", TAVIMO128_OK, "\xc3\x8e"},
+        {TAVIMO128_MODE_A, "Carriage Return", TAVIMO128_OK, "m"},
+        {TAVIMO128_MODE_A, "Escape", TAVIMO128_OK, "{"},
+        {TAVIMO128_MODE_AUTO, "CodeB", TAVIMO128_OK, "\xc3\x8e"},
+        {TAVIMO128_MODE_B, "CodeB", TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+         "Error, not a legal character in subset B"},
+        {TAVIMO128_MODE_C, "Tab", TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+         "Error, not a legal character in subset C"},
+        {TAVIMO128_MODE_B, "fnc1", TAVIMO128_ERROR_ARGUMENT, NULL},
+        {TAVIMO128_MODE_SCC14, "FNC1", TAVIMO128_ERROR_ARGUMENT, NULL},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        char ch[5] = "x";
+        tavimo128_result r;
+        const tavimo128_status s =
+            tavimo128_special_character(cases[i].mode, cases[i].name, ch, sizeof ch, &r);
+        CHECK(s == cases[i].status, "special %zu: status %d", i, s);
+        if (s == TAVIMO128_OK)
+            CHECK(strcmp(ch, cases[i].text) == 0, "special %zu: \"%s\"", i, ch);
+        else
+            CHECK(ch[0] == '\0' && (!cases[i].text || strcmp(r.message, cases[i].text) == 0),
+                  "special %zu: \"%s\"", i, r.message);
+    }
+    char one[2];
+    CHECK(tavimo128_special_character(TAVIMO128_MODE_B, "FNC1", one, sizeof one, NULL) ==
+              TAVIMO128_ERROR_BUFFER_TOO_SMALL,
+          "two-byte character in a two-byte buffer");
+}
+
+/* Many threads encode different data at once; each checks its own results. */
+enum { kThreads = 8, kRounds = 2000 };
+
+static void* encode_many(void* arg) {
+    const size_t first = (size_t)arg;
+    long wrong = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const struct example* e =
+            &examples[(first + (size_t)round) % (sizeof examples / sizeof examples[0])];
+        char font[128], hr[128];
+        tavimo128_result r;
+        if (tavimo128_encode(e->data, strlen(e->data), e->mode, e->options, font, sizeof font, hr,
+                             sizeof hr, &r) != TAVIMO128_OK ||
+            strcmp(hr, e->human_readable) != 0 ||
+            (e->font_string && strcmp(font, e->font_string) != 0))
+            ++wrong;
+        /* A failure in between must not disturb the others. */
+        if (tavimo128_encode("123", 3, TAVIMO128_MODE_C, 0, font, sizeof font, hr, sizeof hr, &r) !=
+                TAVIMO128_ERROR_ODD_DIGITS ||
+            strcmp(r.message, "Error, you must encode an even number of digits") != 0)
+            ++wrong;
+    }
+    return (void*)wrong;
+}
+
+static void test_threads(void) {
+    pthread_t threads[kThreads];
+    for (size_t i = 0; i < kThreads; ++i)
+        CHECK(pthread_create(&threads[i], NULL, encode_many, (void*)i) == 0, "thread %zu", i);
+    for (size_t i = 0; i < kThreads; ++i) {
+        void* wrong = NULL;
+        pthread_join(threads[i], &wrong);
+        CHECK(wrong == NULL, "thread %zu: %ld wrong results", i, (long)wrong);
+    }
+}
+
+int main(void) {
+    test_examples();
+    test_failures();
+    test_buffer_sizes();
+    test_faces_modes_options();
+    test_special_characters();
+    test_threads();
+    if (failures) {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    puts("all checks passed");
+    return 0;
+}
