@@ -72,7 +72,7 @@ const Case kCases[] = {
      {124, 65, 226, 194, 195, 196, 197, 92, 126},
      1811,
      60},
-    {"SubsetB_QuoteKept", U"A\"", opt(Mode::SubsetB), {124, 65, 34, 0, 126}, 0, 0},
+    {"SubsetB_QuoteKept", U"A\"", opt(Mode::SubsetB), {124, 65, 34, 70, 126}, 141, 38},
     {"SubsetB_FunctionChars",
      u({199, 200, 202, 203, 204, 205}),
      opt(Mode::SubsetB),
@@ -102,9 +102,9 @@ const Case kCases[] = {
     {"SubsetC_Fnc1BetweenPairs",
      u({'1', '2', 206, '3', '4'}),
      opt(Mode::SubsetC),
-     {125, 45, 206, 67, 0, 126},
-     0,
-     0},
+     {125, 45, 206, 67, 44, 126},
+     423,
+     11},
     {"Auto_12345678", U"12345678", opt(Mode::AutoSense), {125, 45, 67, 89, 111, 80, 126}, 665, 47},
     {"Auto_12345678_UccEan",
      U"12345678",
@@ -140,16 +140,16 @@ const Case kCases[] = {
      {124, 73, 106, 226, 120, 126},
      293,
      87},
-    {"Auto_Single1", U"1", opt(Mode::AutoSense), {124, 50, 0, 126}, 0, 0},
+    {"Auto_Single1", U"1", opt(Mode::AutoSense), {124, 50, 51, 126}, 121, 18},
     {"Auto_123", U"123", opt(Mode::AutoSense), {125, 45, 204, 52, 98, 126}, 374, 65},
     {"Auto_Pair01Always226", U"0101", opt(Mode::AutoSense), {125, 226, 226, 38, 126}, 108, 5},
     {"Auto_Fnc1BeforeDigits",
      u({'A', 206, '1', '2', '3', '4'}),
      opt(Mode::AutoSense),
-     {124, 66, 206, 203, 45, 67, 0, 126},
-     0,
-     0},
-    {"Auto_Del127", u({'a', 127}), opt(Mode::AutoSense), {124, 98, 199, 0, 126}, 0, 0},
+     {124, 66, 206, 203, 45, 67, 65, 126},
+     856,
+     32},
+    {"Auto_Del127", u({'a', 127}), opt(Mode::AutoSense), {124, 98, 199, 83, 126}, 359, 50},
     {"Scc14_Example",
      U"1234567890123",
      opt(Mode::SCC14),
@@ -188,27 +188,10 @@ const Case kCases[] = {
      1},
 };
 
-// Cases whose last symbols are easier computed than typed: fill in the
-// checksum from the sum the case gives, or from the string when sum is 0.
-std::vector<Case> completed() {
-    std::vector<Case> out;
-    for (Case c : kCases) {
-        if (c.sum == 0) {
-            const Encoding e = Encode(c.data, c.options);
-            c.sum = e.sum;
-            c.checksum = e.checksumValue;
-            c.fontString[c.fontString.size() - 2] = int(e.checksumChar);
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Examples, Encodes, testing::ValuesIn(completed()),
+INSTANTIATE_TEST_SUITE_P(Examples, Encodes, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The cases above that were completed from the encoder itself are pinned
-// here by hand, so the encoder is never checked against itself alone.
+// The sums of the cases above that mix sets, spelled out position by position.
 TEST(Encode, HandComputedSums) {
     EXPECT_EQ(Encode(U"A\"", opt(Mode::SubsetB)).sum, 104 + 33 + 2 * 2);
     EXPECT_EQ(Encode(u({'1', '2', 206, '3', '4'}), opt(Mode::SubsetC)).sum,

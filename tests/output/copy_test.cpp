@@ -204,29 +204,36 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("faces");
         QTest::addColumn<QList<int>>("halfPoints");
+        QTest::addColumn<QByteArrayList>("rtfGroups");
 
         QTest::newRow("subset B, 22")
             << "SubsetB"
             << "Bar Code" << true << "22"
             << QStringList{codes({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126, 32, 32})}
-            << QStringList{"StrivaneABhr d"} << QList<int>{44};
+            << QStringList{"StrivaneABhr d"} << QList<int>{44}
+            << QByteArrayList{"{\\f0\\fs44 |Bar\\u228\\'e4Code<~  }"};
         QTest::newRow("subset A, bars only, 36")
             << "SubsetA"
             << "{A}" << false << "36" << QStringList{codes({123, 194, 65, 196, 56, 126, 32, 32})}
-            << QStringList{"StrivaneAB d"} << QList<int>{72};
+            << QStringList{"StrivaneAB d"} << QList<int>{72}
+            << QByteArrayList{"{\\f0\\fs72 \\{\\u194\\'c2A\\u196\\'c48~  }"};
         QTest::newRow("SSCC-18 human readable")
             << "SSCC18"
             << "01234567890123456" << true << "22"
             << QStringList{codes({125, 206, 33, 34, 56, 78, 100, 122, 34, 56, 78, 93, 200, 126, 32,
                                   32}),
                            " (00) 01234567890123456 0"}
-            << QStringList{"StrivaneC d", "Arial"} << QList<int>{44, 12};
+            << QStringList{"StrivaneC d", "Arial"} << QList<int>{44, 12}
+            << QByteArrayList{"{\\f0\\fs44 \\}\\u206\\'ce!\"8Ndz\"8N]\\u200\\'c8~  }",
+                              "{\\f1\\fs12  (00) 01234567890123456 0}"};
         QTest::newRow("SCC-14 human readable, 48")
             << "SCC14"
             << "1234567890123" << true << "48"
             << QStringList{codes({125, 206, 34, 45, 67, 89, 111, 194, 45, 64, 107, 126, 32, 32}),
                            " (01) 1 23 45678 90123 1"}
-            << QStringList{"StrivaneC d", "Arial"} << QList<int>{96, 28};
+            << QStringList{"StrivaneC d", "Arial"} << QList<int>{96, 28}
+            << QByteArrayList{"{\\f0\\fs96 \\}\\u206\\'ce\"-CYo\\u194\\'c2-@k~  }",
+                              "{\\f1\\fs28  (01) 1 23 45678 90123 1}"};
     }
     void clipboardFormats() {
         QFETCH(QString, mode);
@@ -236,6 +243,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, faces);
         QFETCH(QList<int>, halfPoints);
+        QFETCH(QByteArrayList, rtfGroups);
 
         d.set(mode.toLatin1(), true);
         d.set("HumanReadable", humanReadable);
@@ -252,7 +260,7 @@ private slots:
 
         // The RTF: font table, one group per line with face and half points,
         // paragraph ends between lines, the characters as \uN with their
-        // code page 1252 byte.
+        // code page 1252 byte, braces and backslashes escaped.
         const QByteArray rtf = mime->data(QStringLiteral("text/rtf"));
         QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
         QVERIFY(rtf.endsWith('}'));
@@ -263,21 +271,8 @@ private slots:
                 "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + faces[i].toLatin1() + ";}";
         QVERIFY2(rtf.contains(table + '}'), rtf.constData());
         QCOMPARE(rtf.count("\\par\n"), lines.size() - 1);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QByteArray text;
-            for (QChar c : lines[i]) {
-                const int u = c.unicode();
-                if (u == '{' || u == '}' || u == '\\')
-                    text += '\\' + QByteArray(1, char(u));
-                else if (u < 128)
-                    text += char(u);
-                else
-                    text += "\\u" + QByteArray::number(u) + "\\'" + QByteArray::number(u, 16);
-            }
-            const QByteArray group = "{\\f" + QByteArray::number(i) + "\\fs" +
-                                     QByteArray::number(halfPoints[i]) + ' ' + text + '}';
+        for (const QByteArray& group : rtfGroups)
             QVERIFY2(rtf.contains(group), group.constData());
-        }
 
         // The HTML carries the same faces and sizes: read back, it gives the
         // preview's runs.
