@@ -4,7 +4,10 @@
 Every glyph draws the Code 128 bar pattern of one symbol value; which value a
 character stands for is given by the character map of its family (AB or C).
 The "hr" faces also draw the human-readable text of data glyphs under the
-bars, with letter outlines taken from DejaVu Sans.
+bars, with letter outlines taken from DejaVu Sans. The glyph that stands
+directly before the stop character is the checksum character, which is not
+part of the human-readable text: a contextual substitution ('calt') gives it an
+unlettered form with the same bars.
 
 Usage: generate_faces.py --output-dir DIR --version X.Y [--dejavu DejaVuSans.ttf]
        generate_faces.py --list      (prints the file names, one a line)
@@ -14,6 +17,7 @@ import argparse
 import os
 import sys
 
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.recordingPen import DecomposingRecordingPen
 from fontTools.pens.transformPen import TransformPen
@@ -109,6 +113,9 @@ STOP_PATTERN = "2331112"
 START_A, START_B, START_C, STOP = 103, 104, 105, 106
 
 FAMILIES = ("AB", "ABhr", "C", "Chr")
+
+# Name suffix of the unlettered form of a lettered glyph.
+UNLETTERED = ".bars"
 
 
 def check_patterns():
@@ -217,19 +224,10 @@ def build_face(group, hr, height, letters):
     glyphs = {".notdef": TTGlyphPen(None).glyph(), "space": TTGlyphPen(None).glyph()}
     metrics = {".notdef": (cell, 0), "space": (cell, 0)}
 
-    for code in sorted(chars):
-        value = chars[code]
-        name = "uni%04X" % code
+    def add_glyph(name, pattern, left, advance, text):
         pen = TTGlyphPen(None)
-        if value == STOP:
-            pattern, left, advance = STOP_PATTERN, 0, STOP_MODULES * MODULE + quiet
-        elif value in (START_A, START_B, START_C):
-            pattern, left, advance = PATTERNS[value], quiet, quiet + cell
-        else:
-            pattern, left, advance = PATTERNS[value], 0, cell
         for x0, x1 in bar_spans(pattern, left):
             rect(pen, x0, x1, 0, bar_top)
-        text = hr_text(group, value) if hr else ""
         if text:
             width = sum(letters.advance(c) for c in text) * text_scale
             x = (cell - width) / 2
@@ -241,7 +239,25 @@ def build_face(group, hr, height, letters):
         glyphs[name] = glyph
         metrics[name] = (advance, getattr(glyph, "xMin", 0))
         glyph_order.append(name)
+
+    lettered = []
+    for code in sorted(chars):
+        value = chars[code]
+        name = "uni%04X" % code
+        if value == STOP:
+            pattern, left, advance = STOP_PATTERN, 0, STOP_MODULES * MODULE + quiet
+        elif value in (START_A, START_B, START_C):
+            pattern, left, advance = PATTERNS[value], quiet, quiet + cell
+        else:
+            pattern, left, advance = PATTERNS[value], 0, cell
+        text = hr_text(group, value) if hr else ""
+        add_glyph(name, pattern, left, advance, text)
         cmap[code] = name
+        if text:
+            lettered.append((name, pattern, left, advance))
+    # The unlettered forms come after every mapped glyph.
+    for name, pattern, left, advance in lettered:
+        add_glyph(name + UNLETTERED, pattern, left, advance, "")
 
     fb = FontBuilder(UNITS_PER_EM, isTTF=True)
     fb.setupGlyphOrder(glyph_order)
@@ -249,6 +265,8 @@ def build_face(group, hr, height, letters):
     fb.setupGlyf(glyphs)
     fb.setupHorizontalMetrics(metrics)
     fb.setupHorizontalHeader(ascent=bar_top, descent=-descent, lineGap=0)
+    if lettered:
+        addOpenTypeFeaturesFromString(fb.font, checksum_features([n for n, *_ in lettered]))
     fb.setupHead(
         unitsPerEm=UNITS_PER_EM,
         fontRevision=float(VERSION),
@@ -297,6 +315,27 @@ def build_face(group, hr, height, letters):
     )
     fb.setupPost(keepGlyphNames=False)
     return fb.font
+
+
+def checksum_features(lettered):
+    """OpenType feature code: a lettered glyph followed by the stop takes its
+    unlettered form. The bars stay the same, so the bar code reads the same."""
+    return """\
+languagesystem DFLT dflt;
+languagesystem latn dflt;
+@LETTERED = [%s];
+@UNLETTERED = [%s];
+lookup Unletter {
+    sub @LETTERED by @UNLETTERED;
+} Unletter;
+feature calt {
+    sub @LETTERED' lookup Unletter uni%04X;
+} calt;
+""" % (
+        " ".join(lettered),
+        " ".join(n + UNLETTERED for n in lettered),
+        ord("~"),
+    )
 
 
 def face_list():

@@ -55,7 +55,7 @@ void TForm1::PrintBarCodeClickClick() {
     SampleInput in;
     in.data = ui->BarTextInput->text();
     in.fontString = ui->BarTextOut->text();
-    in.previewText = ui->BarCodeOut->toPlainText();
+    in.barCode = qs(LastBarCode.fontString);
     in.subsetA = ui->SubsetA->isChecked();
     in.subsetB = ui->SubsetB->isChecked();
     in.subsetC = ui->SubsetC->isChecked();

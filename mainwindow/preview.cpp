@@ -1,5 +1,7 @@
 #include "preview.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -44,6 +46,13 @@ void setCharacterFont(QTextEdit* box, int start, int length, const QFont& font) 
     cursor.setPosition(start);
     cursor.setPosition(start + length, QTextCursor::KeepAnchor);
     cursor.setCharFormat(formatFor(font));
+}
+
+void scrollPreviewHome(QTextEdit* box) {
+    // The layout sets the scroll ranges; do it now, not at the next paint.
+    box->document()->documentLayout()->documentSize();
+    box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->minimum());
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->minimum());
 }
 
 std::vector<PreviewRun> previewRuns(const QTextDocument* document) {

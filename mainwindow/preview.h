@@ -21,6 +21,10 @@ void setPreviewText(QTextEdit* box, const QString& text, const QFont& controlFon
 // Gives the characters [start, start + length) the font's face and size.
 void setCharacterFont(QTextEdit* box, int start, int length, const QFont& font);
 
+// Scrolls the box to its top-left corner, where the bar code starts, with
+// its text laid out first so that nothing scrolls it afterwards.
+void scrollPreviewHome(QTextEdit* box);
+
 // A stretch of text in one face and size. Line breaks come as "\n" runs
 // of their own.
 struct PreviewRun {

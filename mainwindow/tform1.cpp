@@ -287,6 +287,7 @@ void TForm1::RefreshPreview() {
     ui->BarCodeOut->clear();
     const int points = widthValue();
     setPreviewText(ui->BarCodeOut, ui->BarTextOut->text(), pointFont(BarCodeFontName(), points));
+    scrollPreviewHome(ui->BarCodeOut);
 }
 
 void TForm1::RestylePreviewBarCode() {
@@ -300,6 +301,7 @@ void TForm1::RestylePreviewBarCode() {
     }
     const int points = widthValue();
     setCharacterFont(ui->BarCodeOut, int(start), int(length), pointFont(BarCodeFontName(), points));
+    scrollPreviewHome(ui->BarCodeOut);
 }
 
 void TForm1::focusData() {
@@ -337,6 +339,7 @@ void TForm1::setPreviewFromMake(const Encoding& e, int points) {
     } else {
         setPreviewText(ui->BarCodeOut, preview, barFont);
     }
+    scrollPreviewHome(ui->BarCodeOut);
 }
 
 void TForm1::BitBtn1Click() {

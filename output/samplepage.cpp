@@ -8,6 +8,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tavimo {
@@ -76,6 +78,19 @@ QString modeLine(const SampleInput& in) {
 
 } // namespace
 
+FaceExtent fontExtent(const QString& family) {
+    // Measured at a large size so that the rounding to whole pixels is lost.
+    constexpr int kPixels = 2048;
+    QFont font(family);
+    font.setPixelSize(kPixels);
+    const QFontMetricsF metrics(font);
+    return {metrics.ascent() / kPixels, metrics.descent() / kPixels};
+}
+
+double emDots(int points, int dpiY) {
+    return points * std::abs(dpiY) / 72.0;
+}
+
 SampleMetrics sampleMetrics(int dpiX, int dpiY) {
     SampleMetrics m;
     m.h = std::abs(mulDiv(12, dpiY, 72));
@@ -84,7 +99,8 @@ SampleMetrics sampleMetrics(int dpiX, int dpiY) {
     return m;
 }
 
-std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY) {
+std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY,
+                                         int pageHeight, const FaceExtents& extents) {
     const SampleMetrics m = sampleMetrics(dpiX, dpiY);
     const int L = m.L;
     const int textX = 5 * m.C;
@@ -129,22 +145,53 @@ std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dp
     line(w + 7, checksumLine(in), 12);
     line(w + 8, modeLine(in), 12);
 
-    // The human-readable line of the shipping codes, below each bar code.
-    const int offsets[6] = {L, L + L / 5, L + L / 3, L + L / 2, L + 3 * L / 4, 2 * L};
-    int S = w + 10;
+    // The samples. Each one's label stands on the line of the sample's top;
+    // its bar code beside it, set from that top; below the bars the face's
+    // own lettering (the "hr" faces) or, for the shipping codes, their
+    // human-readable line in Arial. Each sample reaches as deep as the face
+    // and that line do, and the next one starts a gap further down.
+    struct Sample {
+        int points;
+        int height;  // dots from the sample's top to its lowest text
+        int hrDrop;  // dots from the top to the shipping codes' Arial line
+        int hrPoints;
+    };
+    const FaceExtent bars = extents(in.faceName);
+    const FaceExtent arial = extents(kArial);
+    const int labelHeight = int(std::ceil((arial.ascent + arial.descent) * emDots(10, dpiY)));
+    const bool hrLine = shipping && in.humanReadable;
+    Sample samples[6];
+    int total = 0;
     for (int k = 0; k < 6; ++k) {
-        const int P = 16 + 4 * k;
-        const int y = S * L;
-        page.push_back({QStringLiteral("%1 points:").arg(P), kArial, 10, textX, y});
-        if (shipping) {
-            page.push_back({in.fontString, in.faceName, P, barX, y});
-            if (in.humanReadable)
-                page.push_back({in.humanReadableText, kArial, P * 7 / 24, barX, y + offsets[k]});
-            S += k / 2 + 2;
-        } else {
-            page.push_back({in.previewText, in.faceName, P, barX, y});
-            S += k / 2 + 3 + ((in.fontE || in.fontF) ? 1 : 0);
-        }
+        Sample& s = samples[k];
+        s.points = 16 + 4 * k;
+        s.hrPoints = s.points * 7 / 24;
+        const double em = emDots(s.points, dpiY);
+        s.hrDrop = int(std::ceil((bars.ascent + bars.descent) * em));
+        s.height = s.hrDrop;
+        if (hrLine)
+            s.height +=
+                int(std::ceil((arial.ascent + arial.descent) * emDots(s.hrPoints, dpiY)));
+        s.height = std::max(s.height, labelHeight);
+        total += s.height;
+    }
+    // Half a line between samples, and the first one two lines under the
+    // mode line. Where the page is too short for that, the gaps shrink to a
+    // tenth of a line, then the samples move up by as much as a line.
+    int gap = L / 2;
+    int top = (w + 10) * L;
+    if (pageHeight > 0 && top + total + 5 * gap > pageHeight) {
+        const int minGap = std::max(1, L / 10);
+        gap = std::max(minGap, (pageHeight - top - total) / 5);
+        top = std::max((w + 9) * L, std::min(top, pageHeight - total - 5 * gap));
+    }
+    int y = top;
+    for (const Sample& s : samples) {
+        page.push_back({QStringLiteral("%1 points:").arg(s.points), kArial, 10, textX, y});
+        page.push_back({in.barCode, in.faceName, s.points, barX, y});
+        if (hrLine)
+            page.push_back({in.humanReadableText, kArial, s.hrPoints, barX, y + s.hrDrop});
+        y += s.height + gap;
     }
     return page;
 }
@@ -165,7 +212,8 @@ void drawSamplePage(QPainter& painter, const std::vector<SampleText>& texts) {
 void printSamplePage(QPrinter& printer, const SampleInput& in) {
     printer.setDocName(QString());
     const std::vector<SampleText> page =
-        layoutSamplePage(in, printer.logicalDpiX(), printer.logicalDpiY());
+        layoutSamplePage(in, printer.logicalDpiX(), printer.logicalDpiY(),
+                         printer.pageRect(QPrinter::DevicePixel).toRect().height());
     QPainter painter;
     if (!painter.begin(&printer))
         throw UserError(QStringLiteral("The printer could not be started"));

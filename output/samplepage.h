@@ -1,7 +1,9 @@
 // The sample page: the bar code of the last Make at six sizes from 16 to 36
 // points, with a short description of Code 128, the data, the font string,
 // the face, the checksum and the mode. The page is first laid out as a list
-// of texts in printer dots, then drawn.
+// of texts in printer dots, then drawn. The text lines stand on a grid of
+// lines; the samples below them are placed from the faces' real heights, so
+// that no text runs into a bar and no sample into the next, on one page.
 #pragma once
 
 #include <QObject>
@@ -19,8 +21,8 @@ namespace tavimo {
 // Everything the page shows, read from the main window when printing.
 struct SampleInput {
     QString data;        // the data box, as it is now
-    QString fontString;  // the font string box
-    QString previewText; // the preview box's plain text
+    QString fontString; // the font string box (with a checksum report, if any)
+    QString barCode;    // the last Make's font string alone: what the samples print
     bool subsetA = false;
     bool subsetB = false;
     bool subsetC = false;
@@ -49,6 +51,18 @@ struct SampleText {
     bool operator==(const SampleText&) const = default;
 };
 
+// How far a face reaches above and below its baseline, in ems. The bar code
+// faces' bars fill the ascent; the descent holds the lettering of the "hr"
+// faces.
+struct FaceExtent {
+    double ascent = 0;
+    double descent = 0;
+};
+using FaceExtents = std::function<FaceExtent(const QString& family)>;
+
+// The extent of the face the font database gives for family.
+FaceExtent fontExtent(const QString& family);
+
 // The distances of the page, in dots.
 struct SampleMetrics {
     int h = 0; // 12 points
@@ -57,8 +71,15 @@ struct SampleMetrics {
 };
 SampleMetrics sampleMetrics(int dpiX, int dpiY);
 
-// The texts of the page in drawing order.
-std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY);
+// The texts of the page in drawing order. pageHeight is the height of the
+// printable area in dots (0: no limit); the gaps between the samples shrink
+// to keep them on it.
+std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY,
+                                         int pageHeight = 0,
+                                         const FaceExtents& extents = fontExtent);
+
+// The size of an em of a font of so many points, in dots.
+double emDots(int points, int dpiY);
 
 // Draws each text in its face at its size in points of the painter's device.
 void drawSamplePage(QPainter& painter, const std::vector<SampleText>& texts);

@@ -36,6 +36,8 @@ public:
 
 TavimoApplication::TavimoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setStyle(new CompactStyle);
+    // No display name: the platform would append it to every window's caption.
+    setApplicationName(QStringLiteral("tavimo"));
 }
 
 bool TavimoApplication::notify(QObject* receiver, QEvent* event) {

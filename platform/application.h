@@ -6,6 +6,10 @@
 
 namespace tavimo {
 
+// The application's title: the main window's caption and the caption of the
+// standard error box. Dialogs carry their own captions alone.
+inline constexpr char kApplicationTitle[] = "Zidi v ivo rada 128";
+
 class TavimoApplication : public QApplication {
 public:
     TavimoApplication(int& argc, char** argv);

@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include "application.h"
 #include "qtplatform.h"
 
 #include <QApplication>
@@ -67,8 +68,7 @@ void QtPlatform::warning(QWidget* mainWindow, const QString& text) {
 }
 
 void QtPlatform::errorBox(const QString& text) {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                          text);
+    QMessageBox::critical(QApplication::activeWindow(), QLatin1String(kApplicationTitle), text);
 }
 
 void QtPlatform::shellOpen(const QString& target, const QString& /*verb*/,

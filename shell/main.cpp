@@ -7,8 +7,6 @@
 
 int main(int argc, char** argv) {
     tavimo::TavimoApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Zidi v ivo rada 128"));
-    QApplication::setApplicationName(QStringLiteral("tavimo"));
     tavimo::registerBarCodeFaces();
 
     tavimo::Program program;

@@ -396,6 +396,7 @@ std::u32string Encoding::checksumText() const {
 void Encoding::updateLastBarCode(LastBarCode& last, Mode mode) const {
     if (!ok)
         return;
+    last.fontString = fontString;
     last.checksumText = checksumText();
     last.checksumChar = checksumChar;
     if (shippingCode) {

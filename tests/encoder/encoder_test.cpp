@@ -368,7 +368,10 @@ TEST(Shipping, CheckDigitAndHumanReadableLine) {
 
 TEST(LastBarCode, FieldsFollowTheMode) {
     LastBarCode last;
-    Encode(U"1234567890123", opt(Mode::SCC14)).updateLastBarCode(last, Mode::SCC14);
+    Options sums = opt(Mode::SCC14);
+    sums.showChecksum = true;
+    Encode(U"1234567890123", sums).updateLastBarCode(last, Mode::SCC14);
+    EXPECT_EQ(last.fontString, u({125, 206, 34, 45, 67, 89, 111, 194, 45, 64, 107, 126}));
     EXPECT_EQ(last.checksumText, U"  74");
     EXPECT_EQ(last.checksumChar, U'k');
     EXPECT_EQ(last.mod10Digit, U'1');
@@ -376,6 +379,7 @@ TEST(LastBarCode, FieldsFollowTheMode) {
 
     // Subsets A, B and AutoSense keep the check digit and the line.
     Encode(U"Bar Code", opt(Mode::SubsetB)).updateLastBarCode(last, Mode::SubsetB);
+    EXPECT_EQ(last.fontString, u({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126}));
     EXPECT_EQ(last.checksumText, U"  28");
     EXPECT_EQ(last.checksumChar, U'<');
     EXPECT_EQ(last.mod10Digit, U'1');

@@ -1,18 +1,24 @@
 // The generated face files: their names as fontconfig and Qt see them, their
 // name tables, their character coverage and the bundled registration.
 #include "barcodefaces.h"
+#include "facerender.h"
 #include "tavimo/encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
 #include <QRawFont>
 #include <QSet>
+#include <QTextLayout>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -191,6 +197,72 @@ TEST(FaceFiles, Geometry) {
         EXPECT_EQ(barHeights[names[i]], barHeights[names[i % 6]]) << names[i].toStdString();
     }
     EXPECT_EQ(barHeights[QStringLiteral("StrivaneAB d")], 48);
+}
+
+// The glyph before the stop is the checksum character: Qt's own text layout
+// gives it, in the lettered faces, a form with the same bars and no lettering.
+// Elsewhere a character keeps its lettering, and the bars-only faces have
+// nothing to change.
+TEST(FaceShaping, CheckCharacterIsUnlettered) {
+    constexpr int kPixels = 62;
+    const auto glyphsOf = [](const QString& text, const QFont& font) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        EXPECT_EQ(runs.size(), 1);
+        return runs.isEmpty() ? QGlyphRun() : runs.first();
+    };
+    // One glyph alone, drawn by Qt; the baseline is row `baseline`.
+    const auto draw = [](const QRawFont& raw, quint32 glyph, int baseline) {
+        QImage image(40, baseline + int(raw.descent()) + 8, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes({glyph});
+        run.setPositions({QPointF(4, baseline)});
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.end();
+        return image;
+    };
+    const auto inkRows = [](const QImage& image, int from, int to) {
+        int ink = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        return ink;
+    };
+    for (const QString& family : tavimo::barCodeFaceNames()) {
+        SCOPED_TRACE(family.toStdString());
+        const QFont font = tavimo::test::barCodeFont(family, kPixels);
+        // A data character twice: "A" (value 33) or "5" (the pair 20).
+        const QChar data = isAB(family) ? QLatin1Char('A') : QLatin1Char('5');
+        const QString start = isAB(family) ? QStringLiteral("|") : QStringLiteral("}");
+        const QGlyphRun open = glyphsOf(start + data + data, font);
+        const QGlyphRun closed = glyphsOf(start + data + data + QLatin1Char('~'), font);
+        ASSERT_EQ(open.glyphIndexes().size(), 3);
+        ASSERT_EQ(closed.glyphIndexes().size(), 4);
+        const quint32 lettered = open.glyphIndexes()[1];
+        EXPECT_EQ(open.glyphIndexes()[2], lettered);
+        EXPECT_EQ(closed.glyphIndexes()[1], lettered);
+        const quint32 check = closed.glyphIndexes()[2];
+        EXPECT_EQ(check != lettered, isHumanReadable(family));
+        // Same advance, same bars; lettering under the data glyph only.
+        EXPECT_DOUBLE_EQ(closed.positions()[3].x() - closed.positions()[2].x(),
+                         closed.positions()[2].x() - closed.positions()[1].x());
+        const QRawFont raw = closed.rawFont();
+        const int baseline = int(std::ceil(raw.ascent())) + 4;
+        const QImage withText = draw(raw, lettered, baseline);
+        const QImage without = draw(raw, check, baseline);
+        EXPECT_TRUE(withText.copy(0, 0, 40, baseline) == without.copy(0, 0, 40, baseline));
+        EXPECT_GT(inkRows(withText, 0, baseline), 0);
+        EXPECT_EQ(inkRows(without, baseline + 1, without.height()), 0);
+        EXPECT_EQ(inkRows(withText, baseline + 1, withText.height()) > 0,
+                  isHumanReadable(family));
+    }
 }
 
 TEST(FaceRegistration, RegistersAllFacesOnce) {

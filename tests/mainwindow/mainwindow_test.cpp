@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -390,6 +391,69 @@ private slots:
         check("HumanReadable", false);
         make();
         QCOMPARE(runs().size(), size_t(1));
+    }
+
+    // After every Make and re-style the preview is at its top-left corner:
+    // the bars' tops are the first dark row of the box, under its margin.
+    void previewShowsBarTops_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("subset B") << "SubsetB"
+                                  << "Bar Code";
+        QTest::newRow("SSCC-18 human readable") << "SSCC18"
+                                                << "01234567890123456";
+    }
+    void previewShowsBarTops() {
+        QFETCH(QString, mode);
+        QFETCH(QString, data);
+        auto* box = w<QComboBox>("PointSize");
+        QTextEdit* view = preview();
+        const auto firstDarkRow = [&] {
+            const QImage image = view->viewport()->grab().toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 100)
+                        return y;
+            return -1;
+        };
+        const auto atTop = [&](const QString& what) {
+            QVERIFY2(view->verticalScrollBar()->value() == 0, qPrintable(what));
+            QVERIFY2(view->horizontalScrollBar()->value() == 0, qPrintable(what));
+            const int row = firstDarkRow();
+            const int margin = int(view->document()->documentMargin());
+            QVERIFY2(row >= margin - 1 && row <= margin + 2,
+                     qPrintable(QStringLiteral("%1: first dark row %2").arg(what).arg(row)));
+        };
+        choose(qPrintable(mode));
+        setData(data);
+        const char* heights[] = {"FontA", "FontB", "FontC", "FontD", "FontE", "FontF"};
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            for (const char* height : heights) {
+                choose(height);
+                make();
+                QVERIFY(form->barCodeMade);
+                atTop(QStringLiteral("Make at %1, %2").arg(box->itemText(i), height));
+            }
+        }
+        // Re-styles: a new height, width or "Human readable", scrolled away before.
+        if (mode == QLatin1String("SubsetB")) {
+            box->setCurrentIndex(box->findText(QStringLiteral("48")));
+            choose("FontF");
+            make();
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            QVERIFY(view->verticalScrollBar()->value() > 0);
+            choose("FontE");
+            QVERIFY(form->barCodeMade);
+            atTop(QStringLiteral("height E"));
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            box->setCurrentIndex(box->findText(QStringLiteral("36")));
+            atTop(QStringLiteral("width 36"));
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            check("HumanReadable", false);
+            QVERIFY(form->barCodeMade);
+            atTop(QStringLiteral("bars only"));
+        }
     }
 
     void restyleHumanReadable() {

@@ -5,10 +5,15 @@
 #include "samplepage.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 #ifdef TAVIMO_HAVE_FONTS
 #include "barcodefaces.h"
@@ -34,7 +39,7 @@ SampleInput subsetB() {
     SampleInput in;
     in.data = QStringLiteral("Bar Code");
     in.fontString = codes({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126});
-    in.previewText = in.fontString + QStringLiteral("  ");
+    in.barCode = in.fontString;
     in.subsetB = true;
     in.humanReadable = true;
     in.faceName = QStringLiteral("StrivaneABhr d");
@@ -65,9 +70,7 @@ SampleInput shipping(bool scc14, bool humanReadable) {
         in.mod10Digit = QStringLiteral("0");
         in.humanReadableText = QStringLiteral(" (00) 01234567890123456 0");
     }
-    in.previewText = in.fontString + QStringLiteral("  ");
-    if (humanReadable)
-        in.previewText += QLatin1Char('\n') + in.humanReadableText;
+    in.barCode = in.fontString;
     return in;
 }
 
@@ -78,7 +81,37 @@ SampleInput withMode(SampleInput in, const QString& mode, bool ucc, QChar height
     in.uccEan = ucc;
     in.fontE = height == u'E';
     in.fontF = height == u'F';
+    in.faceName.back() = height.toLower();
     return in;
+}
+
+// The printable height of a page at 600 dpi as the PDF printer has it.
+int printableHeight(QPageSize::PageSizeId size) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(size));
+    return printer.pageRect(QPrinter::DevicePixel).toRect().height();
+}
+
+// Where a text of the page puts ink: for a bar code face its bars (from the
+// top of its cell down to the baseline) and, below them, its lettering; for
+// other text its whole cell. In dots, measured from the real faces.
+struct InkBox {
+    QRectF rect;
+    bool bars;
+};
+std::vector<InkBox> inkOf(const SampleText& t, int dpi) {
+    QFont font(t.family);
+    font.setPixelSize(2048);
+    const QFontMetricsF m(font);
+    const double scale = emDots(t.points, dpi) / 2048;
+    const double width = m.horizontalAdvance(t.text) * scale;
+    const double ascent = m.ascent() * scale, descent = m.descent() * scale;
+    if (!t.family.startsWith(QLatin1String("Strivane")))
+        return {{QRectF(t.x, t.y, width, ascent + descent), false}};
+    return {{QRectF(t.x, t.y, width, ascent), true},
+            {QRectF(t.x, t.y + ascent, width, descent), false}};
 }
 
 const QStringList kHead = {
@@ -96,7 +129,7 @@ const QStringList kHead = {
 // in points from the page's top-left corner.
 struct PdfWord {
     QString text;
-    double xMin, yMin;
+    double xMin, yMin, xMax, yMax;
 };
 struct PdfLine {
     QString text;
@@ -128,10 +161,11 @@ std::vector<PdfLine> pdfLines(const QString& pdf) {
                              {}});
         } else if (xml.name() == QLatin1String("word") && !lines.empty()) {
             const double x = a.value("xMin").toDouble(), y = a.value("yMin").toDouble();
+            const double x1 = a.value("xMax").toDouble(), y1 = a.value("yMax").toDouble();
             const QString word = xml.readElementText();
             QString& text = lines.back().text;
             text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-            lines.back().words.push_back({word, x, y});
+            lines.back().words.push_back({word, x, y, x1, y1});
         }
     }
     return lines;
@@ -210,17 +244,25 @@ private slots:
             {"Checksum value:   28,   Checksum Character: <", kArial, 12, T, 19 * L},
             {"Bar Code 128, Subset B", kArial, 12, T, 20 * L},
         };
-        const int lines[] = {22, 25, 28, 32, 36, 41};
-        for (int k = 0; k < 6; ++k) {
-            const int P = 16 + 4 * k;
-            expected.push_back({QString::number(P) + " points:", kArial, 10, T, lines[k] * L});
-            expected.push_back({in.previewText, "StrivaneABhr d", P, B, lines[k] * L});
-        }
         const auto page = layoutSamplePage(in, 600, 600);
-        QCOMPARE(page.size(), expected.size());
-        for (size_t i = 0; i < page.size(); ++i) {
+        QCOMPARE(page.size(), expected.size() + 12);
+        for (size_t i = 0; i < expected.size(); ++i) {
             QCOMPARE(page[i].text, expected[i].text);
             QVERIFY2(page[i] == expected[i], qPrintable(page[i].text));
+        }
+        // The samples: label and bar code side by side, the first two lines
+        // under the mode line, each lower than the last.
+        int y = 0;
+        for (int k = 0; k < 6; ++k) {
+            const SampleText& label = page[expected.size() + 2 * k];
+            const SampleText& bars = page[expected.size() + 2 * k + 1];
+            const int P = 16 + 4 * k;
+            QCOMPARE(label, (SampleText{QString::number(P) + " points:", kArial, 10, T, label.y}));
+            QCOMPARE(bars, (SampleText{in.fontString, "StrivaneABhr d", P, B, label.y}));
+            if (k == 0)
+                QCOMPARE(label.y, 22 * L);
+            QVERIFY(label.y > y);
+            y = label.y;
         }
     }
 
@@ -231,12 +273,10 @@ private slots:
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("checksum");
         QTest::addColumn<QString>("modeLine");
-        QTest::addColumn<QList<int>>("samples");
+        QTest::addColumn<int>("firstSample"); // the line of the first sample
         QTest::addColumn<QList<int>>("hrPoints"); // empty: no human-readable lines
 
-        const QList<int> dLines = {22, 25, 28, 32, 36, 41};
-        const QList<int> efLines = {22, 26, 30, 35, 40, 46};
-        const QList<int> shipLines = {23, 25, 27, 30, 33, 37};
+        const int dLines = 22, efLines = 22, shipLines = 23;
         const QString sum = "Checksum value:   28,   Checksum Character: <";
         QTest::newRow("B height D, 300 dpi") << subsetB() << 300 << ""
                                              << "Bar Code 128, Subset B" << sum
@@ -259,6 +299,12 @@ private slots:
         QTest::newRow("AutoSense UCC/EAN")
             << withMode(subsetB(), "", true, 'F') << 600 << ""
             << ", UCC/EAN" << sum << "Bar Code 128,  UCC/EAN" << efLines << QList<int>{};
+        SampleInput report = subsetB();
+        report.fontString += QStringLiteral("   Sum: 2191  Checksum: 28  ASCII: 60 <");
+        QTest::newRow("checksum report: not in the bar codes")
+            << report << 600 << ""
+            << "Bar Code 128, Subset B" << sum << "Bar Code 128, Subset B" << dLines
+            << QList<int>{};
         QTest::newRow("SCC-14 human readable")
             << shipping(true, true) << 600
             << "SCC-14 is a Shipping Container Code and is used on cartons, cases, and pallets."
@@ -284,18 +330,20 @@ private slots:
         QFETCH(SampleInput, in);
         QFETCH(int, dpi);
         QFETCH(QString, line11);
-        QFETCH(QList<int>, samples);
+        QFETCH(int, firstSample);
         QFETCH(QList<int>, hrPoints);
         const SampleMetrics m = sampleMetrics(dpi, dpi);
         const int L = m.L;
         const bool ship = in.scc14 || in.sscc18;
         const int w = ship ? 13 : 12;
 
-        // The text column, line by line.
+        // The text column, line by line, above the samples.
         std::map<int, SampleText> column;
-        std::vector<SampleText> bars, hr;
+        std::vector<SampleText> labels, bars, hr;
         for (const SampleText& t : layoutSamplePage(in, dpi, dpi)) {
-            if (t.x == 5 * m.C) {
+            if (t.x == 5 * m.C && t.text.endsWith(QLatin1String(" points:"))) {
+                labels.push_back(t);
+            } else if (t.x == 5 * m.C) {
                 QCOMPARE(t.y % L, 0);
                 QVERIFY2(!column.count(t.y / L), qPrintable(t.text));
                 column[t.y / L] = t;
@@ -317,34 +365,106 @@ private slots:
         texts[w + 6] = "Font name: " + in.faceName;
         texts[w + 7] = checksum;
         texts[w + 8] = modeLine;
-        for (int k = 0; k < 6; ++k)
-            texts[samples[k]] = QString::number(16 + 4 * k) + " points:";
         QStringList got, want;
         for (const auto& [n, text] : texts)
             want << QStringLiteral("%1: %2").arg(n).arg(text);
         for (const auto& [n, t] : column) {
             got << QStringLiteral("%1: %2").arg(n).arg(t.text);
-            const int points = n == 2 ? 24 : n == 4 ? 14 : n >= w + 10 ? 10 : 12;
+            const int points = n == 2 ? 24 : n == 4 ? 14 : 12;
             QCOMPARE(t.points, points);
             QCOMPARE(t.family, kArial);
         }
         QCOMPARE(got, want);
 
-        // The bar codes beside their labels, and the human-readable lines.
+        // The bar codes beside their labels, and the human-readable lines
+        // under the face's descent.
+        QCOMPARE(int(labels.size()), 6);
         QCOMPARE(int(bars.size()), 6);
         QCOMPARE(int(hr.size()), int(hrPoints.size()));
-        const int offsets[] = {L, L + L / 5, L + L / 3, L + L / 2, L + 3 * L / 4, 2 * L};
+        QCOMPARE(labels[0].y, firstSample * L);
+        const FaceExtent face = fontExtent(in.faceName);
         for (int k = 0; k < 6; ++k) {
-            QCOMPARE(bars[k].y, samples[k] * L);
-            QCOMPARE(bars[k].points, 16 + 4 * k);
+            const int P = 16 + 4 * k;
+            QCOMPARE(labels[k].text, QString::number(P) + " points:");
+            QCOMPARE(labels[k].points, 10);
+            QCOMPARE(bars[k].y, labels[k].y);
+            QCOMPARE(bars[k].points, P);
             QCOMPARE(bars[k].family, in.faceName);
-            QCOMPARE(bars[k].text, ship ? in.fontString : in.previewText);
+            QCOMPARE(bars[k].text, in.barCode);
             if (!hrPoints.isEmpty()) {
                 QCOMPARE(hr[k].text, in.humanReadableText);
                 QCOMPARE(hr[k].points, hrPoints[k]);
-                QCOMPARE(hr[k].y, samples[k] * L + offsets[k]);
+                QCOMPARE(hr[k].y, bars[k].y + int(std::ceil((face.ascent + face.descent) *
+                                                             emDots(P, dpi))));
             }
         }
+    }
+
+    // Every mode, with and without "Human readable", every height, on A4 and
+    // on Letter: no text on a bar, no sample on another, all on the page.
+    void nothingOverlaps_data() {
+        QTest::addColumn<SampleInput>("in");
+        QTest::addColumn<int>("pageHeight");
+        const struct {
+            const char* name;
+            QPageSize::PageSizeId id;
+        } pages[] = {{"A4", QPageSize::A4}, {"Letter", QPageSize::Letter}};
+        for (const auto& page : pages) {
+            const int height = printableHeight(page.id);
+            for (const QString mode : {"A", "B", "C", "AutoSense", "SCC-14", "SSCC-18"}) {
+                for (const bool humanReadable : {true, false}) {
+                    for (const QChar letter : QStringLiteral("ABCDEF")) {
+                        SampleInput in;
+                        if (mode.startsWith(QLatin1String("S"))) {
+                            in = shipping(mode == QLatin1String("SCC-14"), humanReadable);
+                        } else {
+                            in = subsetB();
+                            in.humanReadable = humanReadable;
+                            in.faceName = QStringLiteral("Strivane%1%2 d")
+                                              .arg(mode == "A" || mode == "B" ? "AB" : "C",
+                                                   humanReadable && mode.size() == 1 ? "hr" : "");
+                        }
+                        in = withMode(in, mode.size() == 1 ? mode : QString(), false, letter);
+                        in.scc14 = mode == QLatin1String("SCC-14");
+                        in.sscc18 = mode == QLatin1String("SSCC-18");
+                        QTest::addRow("%s, %s, %s, %c", page.name, qPrintable(mode),
+                                      humanReadable ? "human readable" : "bars only",
+                                      letter.toLatin1())
+                            << in << height;
+                    }
+                }
+            }
+        }
+    }
+    void nothingOverlaps() {
+        QFETCH(SampleInput, in);
+        QFETCH(int, pageHeight);
+        constexpr int dpi = 600;
+        const auto page = layoutSamplePage(in, dpi, dpi, pageHeight);
+        std::vector<QRectF> bars, texts;
+        std::vector<QRectF> samples; // each sample's label, bars and lettering together
+        for (const SampleText& t : page) {
+            QRectF all;
+            for (const InkBox& box : inkOf(t, dpi)) {
+                (box.bars ? bars : texts).push_back(box.rect);
+                all |= box.rect;
+                QVERIFY2(box.rect.top() >= 0 && box.rect.bottom() <= pageHeight,
+                         qPrintable(QStringLiteral("%1 at %2").arg(t.text).arg(box.rect.bottom())));
+            }
+            if (t.text.endsWith(QLatin1String(" points:")))
+                samples.push_back(all);
+            else if (t.x == 15 * sampleMetrics(dpi, dpi).C)
+                samples.back() |= all;
+        }
+        QCOMPARE(int(bars.size()), 6);
+        QCOMPARE(int(samples.size()), 6);
+        for (const QRectF& bar : bars)
+            for (const QRectF& text : texts)
+                QVERIFY2(!bar.intersects(text), qPrintable(QStringLiteral("text at %1 on bars at %2")
+                                                               .arg(text.top())
+                                                               .arg(bar.top())));
+        for (size_t i = 1; i < samples.size(); ++i)
+            QVERIFY2(samples[i - 1].bottom() < samples[i].top(), qPrintable(QString::number(i)));
     }
 
     // The page drawn through a real printer into a PDF, read back by poppler:
@@ -383,8 +503,6 @@ private slots:
             {"Checksum value:  1  74,", 20},
             {"Bar Code 128, SCC-14", 21},
             {"16 points:", 23},
-            {"24 points:", 27},
-            {"36 points:", 37},
         };
         for (const auto& e : expected) {
             const PdfLine* l = findLine(lines, QString::fromLatin1(e.start));
@@ -393,9 +511,20 @@ private slots:
             QVERIFY2(qAbs(l->yMin - (area.top() + e.line * L)) < 1.5,
                      qPrintable(QStringLiteral("%1: %2").arg(e.start).arg(l->yMin)));
         }
-        // Each bar code in the bar code column, beside its label.
+        // Each bar code in the bar code column, beside its label, where the
+        // layout for this page puts it.
+        const auto page = layoutSamplePage(in, dpi, dpi,
+                                           printer.pageRect(QPrinter::DevicePixel).toRect().height());
+        const auto placed = [&](const QString& text) {
+            double y = -1;
+            for (const SampleText& t : page)
+                if (t.text == text)
+                    y = area.top() + t.y * 72.0 / dpi;
+            return y;
+        };
         for (const char* label : {"16 points:", "28 points:", "36 points:"}) {
             const double y = findLine(lines, QString::fromLatin1(label))->yMin;
+            QVERIFY2(qAbs(y - placed(QString::fromLatin1(label))) < 1.5, label);
             bool found = false;
             for (const PdfLine& l : lines) {
                 for (const PdfWord& word : l.words)
@@ -409,8 +538,8 @@ private slots:
             findLine(lines, "Quenlar Fonts")->yMax - findLine(lines, "Quenlar")->yMin;
         const PdfLine* small = findLine(lines, "SCC-14 Bar Code");
         QVERIFY(qAbs(big / (small->yMax - small->yMin) - 2) < 0.05);
-        // The human-readable text of the 36 point sample: Arial 10, 2 L below
-        // the bar code's line, in the bar code column.
+        // The human-readable text of the 36 point sample: Arial 10, under the
+        // bars, in the bar code column.
         const PdfLine* hr = nullptr;
         for (const PdfLine& l : lines) {
             if (l.text.contains(QStringLiteral("(01) 1 23 45678 90123 1")) &&
@@ -418,7 +547,7 @@ private slots:
                 hr = &l;
         }
         QVERIFY(hr);
-        QVERIFY(qAbs(hr->yMin - (area.top() + 37 * L + 2 * L)) < 1.0);
+        QVERIFY(qAbs(hr->yMin - placed(in.humanReadableText)) < 1.0);
         // Its text starts with a blank, which poppler does not count.
         const double blank = 10 * 0.278;
         QVERIFY2(qAbs(hr->xMin - (area.left() + 108 + blank)) < 0.5, qPrintable(hr->text));
@@ -430,6 +559,122 @@ private slots:
 
     void init() {
         d.open();
+    }
+
+    // The Sample command as a user prints it, to a PDF on Letter paper (the
+    // shorter page): rendered at 300 dpi, all six samples read back with
+    // zbarimg, and no word of poppler's text layout crosses a bar. Bars are
+    // the dark vertical runs taller than any letter on the page.
+    void printedSamplesScan_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("humanReadable");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("SSCC-18 human readable, D")
+            << "SSCC18" << true << "FontD"
+            << "01234567890123456"
+            << "00012345678901234560";
+        QTest::newRow("subset B, F") << "SubsetB" << true << "FontF"
+                                     << "Bar Code"
+                                     << "Bar Code";
+    }
+    void printedSamplesScan() {
+        QFETCH(QString, mode);
+        QFETCH(bool, humanReadable);
+        QFETCH(QString, height);
+        QFETCH(QString, data);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        SamplePrintDialog::of(*d.form).choosePrinter = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::Letter));
+            printer.setResolution(600);
+            return true;
+        };
+        d.set(qPrintable(mode), true);
+        d.set("HumanReadable", humanReadable);
+        d.set(qPrintable(height), true);
+        d.setData(data);
+        d.set("DispSums", true); // its report must not be printed as bars
+        d.make();
+        QVERIFY(d.form->barCodeMade);
+        d.click("PrintBarCodeClick");
+        QVERIFY(d.fake.errors.isEmpty());
+        if (qEnvironmentVariableIsSet("TAVIMO_KEEP_SAMPLES"))
+            QFile::copy(pdf, QStringLiteral("%1/%2.pdf")
+                                 .arg(qEnvironmentVariable("TAVIMO_KEEP_SAMPLES"),
+                                      QTest::currentDataTag()));
+
+        QProcess render;
+        render.start(poppler("pdftoppm"), {"-r", "300", "-gray", "-png", "-singlefile", pdf,
+                                           dir.filePath(QStringLiteral("page"))});
+        QVERIFY(render.waitForFinished(60000) && render.exitCode() == 0);
+        const QString png = dir.filePath(QStringLiteral("page.png"));
+        QImage image(png);
+        QVERIFY(!image.isNull());
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+
+        // zbar reports equal symbols of one picture once: one strip each,
+        // from a sample's label down to the next one's.
+        const double px = 300.0 / 72; // pixels per point
+        const auto lines = pdfLines(pdf);
+        QStringList strips;
+        for (int k = 0; k < 6; ++k) {
+            const PdfLine* label = findLine(lines, QStringLiteral("%1 points:").arg(16 + 4 * k));
+            const PdfLine* next = findLine(lines, QStringLiteral("%1 points:").arg(20 + 4 * k));
+            QVERIFY(label);
+            const int top = int(label->yMin * px) - 2;
+            const int bottom = next ? int(next->yMin * px) - 2 : image.height();
+            strips << dir.filePath(QStringLiteral("strip%1.png").arg(k));
+            QVERIFY(image.copy(0, top, image.width(), bottom - top).save(strips.back()));
+        }
+        QProcess scan;
+        scan.start(QStandardPaths::findExecutable(QStringLiteral("zbarimg")),
+                   QStringList{"-q", "--raw", "--nodbus", "-Sdisable", "-Scode128.enable"} +
+                       strips);
+        QVERIFY(scan.waitForFinished(60000));
+        QStringList read = QString::fromUtf8(scan.readAllStandardOutput())
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(read.size(), 6);
+        for (const QString& r : read)
+            QCOMPARE(r, expected);
+
+        // Bars: vertical dark runs taller than the page's tallest letters.
+        const int tallest = int(26 * px);
+        std::vector<QRect> bars;
+        for (int x = 0; x < image.width(); ++x) {
+            int run = 0;
+            for (int y = 0; y <= image.height(); ++y) {
+                const bool dark = y < image.height() && image.constScanLine(y)[x] < 128;
+                if (dark) {
+                    ++run;
+                    continue;
+                }
+                if (run > tallest)
+                    bars.push_back(QRect(x, y - run, 1, run));
+                run = 0;
+            }
+        }
+        QVERIFY(!bars.empty());
+        int words = 0;
+        const QString barCode = QString::fromStdU32String(d.form->LastBarCode.fontString);
+        for (const PdfLine& line : lines) {
+            for (const PdfWord& word : line.words) {
+                if (barCode.contains(word.text) && word.xMin > 100)
+                    continue; // a bar code's own text, in the bar code column
+                ++words;
+                const QRect box = QRectF(QPointF(word.xMin * px, word.yMin * px),
+                                         QPointF((word.xMax) * px, word.yMax * px))
+                                      .toAlignedRect()
+                                      .adjusted(1, 1, -1, -1);
+                for (const QRect& bar : bars)
+                    QVERIFY2(!bar.intersects(box), qPrintable(word.text));
+            }
+        }
+        QVERIFY(words > 30);
     }
     void cleanup() {
         d.form.reset();

@@ -61,6 +61,7 @@ bool SubsetSwitchDue(std::u32string_view window, AutoSubset current);
 
 // What the last successful Make leaves for the output commands.
 struct LastBarCode {
+    std::u32string fontString;        // start to stop, without the checksum report
     std::u32string checksumText;      // "  %d" of the checksum value
     char32_t checksumChar = 0;        // as written into the font string
     char32_t mod10Digit = 0;          // SCC-14 and SSCC-18 only
@@ -92,7 +93,7 @@ struct Encoding {
     // "  %d" of the checksum value.
     std::u32string checksumText() const;
     // Folds this successful encoding into the record the way a Make does:
-    // checksum fields always, check digit and human-readable line for the
+    // font string and checksum fields always, check digit and human-readable line for the
     // shipping codes, an empty human-readable line for subset C.
     void updateLastBarCode(LastBarCode& last, Mode mode) const;
 };
