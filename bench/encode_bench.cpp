@@ -117,8 +117,8 @@ std::vector<std::u32string> MakeGs1Items() {
             items.push_back(U"(00)" + digits[i] + tavimo::Gs1CheckDigit(digits[i]));
             break;
         default:
-            items.push_back(U"(10)" + letters[i] + U"(17)2" + digits[i].substr(0, 1) +
-                            U"0101(21)" + digits[i].substr(1, 2));
+            items.push_back(U"(10)" + letters[i] + U"(17)2" + digits[i].substr(0, 1) + U"0101(21)" +
+                            digits[i].substr(1, 2));
         }
     }
     return items;

@@ -161,7 +161,7 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
                 return ParseMode(text, mode)
                            ? std::string()
                            : "unknown mode \"" + text +
-                                     "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
+                                 "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
             },
             "MODE")
         ->option_text("MODE");

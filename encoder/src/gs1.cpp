@@ -50,7 +50,7 @@ struct Row {
     std::size_t minLength = 0; // of the data after the AI
     std::size_t maxLength = 0;
     bool allDigits = true;
-    bool optionalTail = false;  // ends in optional fixed components
+    bool optionalTail = false;    // ends in optional fixed components
     bool wholeCheckDigit = false; // one component ending in a check digit
 };
 
@@ -167,8 +167,8 @@ bool CompileRow(const Gs1AiInfo& info, Row& row) {
     if (pieces.size() < 2 || pieces.size() - 1 > row.parts.size())
         return false;
     Component ai;
-    if (!ParseComponent(pieces[0], ai) || ai.kind != Kind::N || ai.min != ai.max ||
-        ai.optional || ai.check != Check::None)
+    if (!ParseComponent(pieces[0], ai) || ai.kind != Kind::N || ai.min != ai.max || ai.optional ||
+        ai.check != Check::None)
         return false;
     row.aiLength = ai.min;
     const std::size_t dash = info.ai.find('-');
@@ -321,7 +321,8 @@ void AppendAscii(std::string& out, std::u32string_view text) {
 
 class Checker {
 public:
-    Checker(const Row& row, std::u32string_view ai, Encoding& out) : row_(row), ai_(ai), out_(out) {}
+    Checker(const Row& row, std::u32string_view ai, Encoding& out)
+        : row_(row), ai_(ai), out_(out) {}
 
     // The start of every message: "Error, AI (01) GTIN".
     std::string& fail() {
@@ -346,7 +347,9 @@ public:
                     extra = digit;
                     return true;
                 }
-                lengthError(value.size()).append("; its check digit would be ").push_back(char(digit));
+                lengthError(value.size())
+                    .append("; its check digit would be ")
+                    .push_back(char(digit));
                 return false;
             }
             lengthError(value.size());
@@ -415,6 +418,9 @@ private:
         e.append(unit);
         e.append(", not ");
         e.append(std::to_string(given));
+        // GTIN-8, GTIN-12 and GTIN-13 are written with zeros in front.
+        if (row_.aiLength == 2 && row_.maxLength == 14 && row_.wholeCheckDigit && given < 14)
+            e.append(" (a GTIN-8, -12 or -13 takes zeros in front)");
         return e;
     }
 
@@ -546,9 +552,11 @@ bool Gs1TableValid() {
 namespace detail {
 
 bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) {
-    thread_local std::vector<unsigned char> symbols;
-    symbols.clear();
-    symbols.push_back(kSymFnc1);
+    // FNC1, the AIs, the data and the separators.
+    unsigned char symbols[1 + kMaxDataCharacters];
+    std::size_t count = 0;
+    std::size_t total = 0; // data characters, separators included
+    symbols[count++] = kSymFnc1;
     out.elementString.clear();
     out.elements.clear();
     std::u32string& hr = out.humanReadableText;
@@ -556,7 +564,8 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
 
     const char32_t open = data[0];
     if (open != U'(' && open != U'[') {
-        Fail(out, "Error, GS1 data begins with an Application Identifier in brackets, such as (01)");
+        Fail(out,
+             "Error, GS1 data begins with an Application Identifier in brackets, such as (01)");
         return false;
     }
     const char32_t close = open == U'(' ? U')' : U']';
@@ -630,12 +639,16 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
             }
         }
 
-        if (separatorDue)
-            symbols.push_back(kSymFnc1);
         const std::u32string_view both =
             std::u32string_view(out.elementString).substr(element.aiBegin);
-        for (char32_t c : both)
-            symbols.push_back(static_cast<unsigned char>(c));
+        // Characters past what a bar code holds are counted, not kept.
+        total += (separatorDue ? 1 : 0) + both.size();
+        if (total <= kMaxDataCharacters) {
+            if (separatorDue)
+                symbols[count++] = kSymFnc1;
+            for (char32_t c : both)
+                symbols[count++] = static_cast<unsigned char>(c);
+        }
         separatorDue = row->info->separator;
 
         if (!hr.empty())
@@ -646,15 +659,15 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
         hr.append(out.elementValue(last));
         i = next;
     }
-    if (symbols.size() - 1 > kMaxDataCharacters) {
+    if (total > kMaxDataCharacters) {
         std::string& e = out.error;
         e.assign("Error, a GS1-128 bar code holds at most 48 characters of AIs, data and "
                  "separators, not ");
-        e.append(std::to_string(symbols.size() - 1));
+        e.append(std::to_string(total));
         out.ok = false;
         return false;
     }
-    EncodeShortestSymbols(symbols.data(), symbols.size(), options.noQuotes, out);
+    EncodeShortestSymbols(symbols, count, options.noQuotes, out);
     return true;
 }
 

@@ -6,6 +6,8 @@
 // of A and B) or after a switch to another set. Since a switch never pays
 // twice in a row, cost(i, s) = min(d(s), 1 + min over t != s of d(t)), where
 // d(t) writes the unit in t without a switch.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "internal.h"
@@ -16,7 +18,6 @@ namespace {
 
 enum Set : unsigned char { A = 0, B = 1, C = 2 };
 
-constexpr int kInf = 1 << 28;
 constexpr int kShift = 98;
 constexpr int kCodeC = 99;
 constexpr int kStartValue[3] = {103, 104, 105};
@@ -68,74 +69,110 @@ int valueB(unsigned c) {
     }
 }
 
-struct Tables {
-    std::vector<int> cost;            // (count + 1) * 3
-    std::vector<unsigned char> write; // count * 3: the set the unit at i is written in
-};
+// What the programme needs of a symbol, from one table: one more symbol
+// (a shift) in A or in B, a digit, FNC1.
+enum : unsigned char { kExtraA = 1, kExtraB = 2, kDigit = 4, kFnc1 = 8 };
+constexpr auto kClass = [] {
+    std::array<unsigned char, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        unsigned char k = 0;
+        if (!inA(c))
+            k |= kExtraA;
+        if (!inB(c))
+            k |= kExtraB;
+        if (isDigitSymbol(c))
+            k |= kDigit;
+        if (c == kSymFnc1)
+            k |= kFnc1;
+        table[c] = k;
+    }
+    return table;
+}();
+
+// FontCharC of every value, without and with the alternate quote.
+constexpr auto kCharC = [] {
+    std::array<std::array<char32_t, 103>, 2> table{};
+    for (int v = 0; v < 103; ++v) {
+        table[0][v] = FontCharC(v, false);
+        table[1][v] = FontCharC(v, true);
+    }
+    return table;
+}();
+
+// Scratch space: on the stack for the usual lengths, else a buffer of the
+// thread that keeps its size.
+constexpr std::size_t kStackSymbols = 128;
 
 } // namespace
 
 void EncodeShortestSymbols(const unsigned char* data, std::size_t n, bool alternateQuote,
                            Encoding& out) {
-    thread_local Tables t;
-    t.cost.resize((n + 1) * 3);
-    t.write.resize(n * 3);
-    int* cost = t.cost.data();
-    unsigned char* write = t.write.data();
+    // write[i]: for each set s (two bits at 2 * s) the set that the unit at i
+    // is written in when s is active before it.
+    unsigned char stackWrite[kStackSymbols];
+    unsigned char* write = stackWrite;
+    if (n > kStackSymbols) {
+        thread_local std::vector<unsigned char> heapWrite;
+        heapWrite.resize(n);
+        write = heapWrite.data();
+    }
 
-    cost[n * 3 + A] = cost[n * 3 + B] = cost[n * 3 + C] = 0;
+    // Writing in subset C where it cannot be: above every real cost.
+    constexpr std::uint32_t kImpossible = 1u << 30;
+    // The costs at i + 1 for each set, and in C at i + 2, rolled backwards.
+    std::uint32_t next[3] = {0, 0, 0};
+    std::uint32_t afterNextC = 0;
+    // Branch-free steps: random data would defeat the branch predictor.
+    unsigned pairWithNext = 0; // whether data[i + 1] is a digit
     for (std::size_t i = n; i-- > 0;) {
-        const unsigned c = data[i];
-        const int* next = cost + (i + 1) * 3;
-        int d[3];
-        d[A] = (inA(c) ? 1 : 2) + next[A];
-        d[B] = (inB(c) ? 1 : 2) + next[B];
-        if (c == kSymFnc1)
-            d[C] = 1 + next[C];
-        else if (isDigitSymbol(c) && i + 1 < n && isDigitSymbol(data[i + 1]))
-            d[C] = 1 + next[3 + C];
-        else
-            d[C] = kInf;
-        for (int s = 0; s < 3; ++s) {
-            int best = d[s];
-            unsigned char via = static_cast<unsigned char>(s);
-            // Switch targets in the order B, C, A: the first of equals wins.
-            for (int u : {B, C, A}) {
-                if (u != s && 1 + d[u] < best) {
-                    best = 1 + d[u];
-                    via = static_cast<unsigned char>(u);
-                }
-            }
-            cost[i * 3 + s] = best;
-            write[i * 3 + s] = via;
+        const unsigned char k = kClass[data[i]];
+        std::uint32_t d[3];
+        d[A] = 1 + (k & kExtraA) + next[A];
+        d[B] = 1 + ((k & kExtraB) >> 1) + next[B];
+        std::uint32_t inC = (k & kDigit) && pairWithNext ? 1 + afterNextC : kImpossible;
+        d[C] = (k & kFnc1) ? 1 + next[C] : inC;
+        pairWithNext = k & kDigit;
+        // The cheapest set to write the unit in, B before C before A among
+        // equals; from any other set a switch to it costs one more.
+        unsigned cheapest = d[C] < d[B] ? unsigned(C) : unsigned(B);
+        cheapest = d[A] < d[cheapest] ? unsigned(A) : cheapest;
+        const std::uint32_t viaSwitch = d[cheapest] + 1;
+        unsigned choice = 0;
+        afterNextC = next[C];
+        for (unsigned s = 0; s < 3; ++s) {
+            const bool stay = d[s] <= viaSwitch;
+            next[s] = stay ? d[s] : viaSwitch;
+            choice |= (stay ? s : cheapest) << (2 * s);
         }
+        write[i] = static_cast<unsigned char>(choice);
     }
 
-    // The start set: the cheapest, B before C before A among equals. A start
-    // in a set writes its first unit there, so cost(0, s) counts a switch
-    // that a start in the target set saves: take d(s) instead.
+    // The start set writes the first unit itself: the cheapest set of
+    // position 0, which never switches at once.
     int set = B;
-    int best = kInf;
-    for (int s : {B, C, A}) {
-        if (n > 0 && write[s] != s)
-            continue; // starting in s would switch at once
-        if (cost[s] < best) {
-            best = cost[s];
-            set = s;
-        }
+    if (n > 0) {
+        if (next[C] < next[set])
+            set = C;
+        if (next[A] < next[set])
+            set = A;
     }
 
+    // The path of the chosen start set writes exactly its cost in symbols.
     out.family = Family::C;
-    out.fontString.push_back(kStartChar[set]);
+    const std::size_t base = out.fontString.size();
+    out.fontString.resize(base + 1 + next[set]);
+    char32_t* p = out.fontString.data() + base;
+    *p++ = kStartChar[set];
+    const char32_t* chars = kCharC[alternateQuote ? 1 : 0].data();
     int sum = kStartValue[set];
     int position = 1;
     auto put = [&](int value) {
-        out.fontString.push_back(FontCharC(value, alternateQuote));
+        *p++ = chars[value];
         sum += position * value;
         ++position;
     };
     for (std::size_t i = 0; i < n;) {
-        const int to = write[i * 3 + set];
+        const int to = (write[i] >> (2 * set)) & 3;
         if (to != set) {
             put(kSwitchTo[to]);
             set = to;
@@ -161,14 +198,22 @@ void EncodeShortestSymbols(const unsigned char* data, std::size_t n, bool altern
             ++i;
         }
     }
+    out.fontString.resize(std::size_t(p - out.fontString.data()));
     out.sum = sum;
 }
 
 bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& out) {
-    thread_local std::vector<unsigned char> symbols;
-    symbols.clear();
+    unsigned char stackSymbols[kStackSymbols];
+    thread_local std::vector<unsigned char> heapSymbols;
+    const std::size_t count = data.size() + (options.uccEan ? 1 : 0);
+    unsigned char* symbols = stackSymbols;
+    if (count > kStackSymbols) {
+        heapSymbols.resize(count);
+        symbols = heapSymbols.data();
+    }
+    std::size_t k = 0;
     if (options.uccEan)
-        symbols.push_back(kSymFnc1);
+        symbols[k++] = kSymFnc1;
     for (char32_t c : data) {
         unsigned char s;
         if (c <= 127)
@@ -186,9 +231,9 @@ bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& 
             out.error = IllegalCharacterMessage(c, 0);
             return false;
         }
-        symbols.push_back(s);
+        symbols[k++] = s;
     }
-    EncodeShortestSymbols(symbols.data(), symbols.size(), options.noQuotes, out);
+    EncodeShortestSymbols(symbols, count, options.noQuotes, out);
     return true;
 }
 

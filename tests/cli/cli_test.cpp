@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "mj"},
                       EscapeCase{"CCodeB", "C", "12{CodeB}34", "12\u00CC34"},
                       EscapeCase{"ShortestControls", "SHORTEST", "a{Tab}{Ctrl-A}{Escape}b",
-                                 "a\t\x01\x1b" "b"},
+                                 "a\t\x01\x1b"
+                                 "b"},
                       EscapeCase{"ShortestFunctions", "SHORTEST", "{FNC1}1{FNC2}{FNC3}{FNC4}",
                                  "\u00CD1\u00C8\u00C7\u00CB"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -387,16 +388,17 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
 // --- GS1-128 -----------------------------------------------------------------
 
 TEST(Gs1, TextErrorsAndCheckDigitCompletion) {
-    const RunResult r = RunEncoder({"--mode", "GS1", "--input", "-"},
-                                   "(01)09501101530003(17)250101(10)ABC123\n"
-                                   "(00)00614141123456789\n"
-                                   "(17)251301\n");
+    const RunResult r =
+        RunEncoder({"--mode", "GS1", "--input", "-"}, "(01)09501101530003(17)250101(10)ABC123\n"
+                                                      "(00)00614141123456789\n"
+                                                      "(17)251301\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "}\u00CE\"*S,\"V!$2:\"\"+\u00CCBCD234X~\n\n\n");
-    EXPECT_EQ(r.err, "tavimo-encode: line 2: Error, AI (00) SSCC takes 18 digits, not 17; its check "
-                     "digit would be 0\n"
-                     "tavimo-encode: line 3: Error, AI (17) USE BY OR EXPIRY: 251301 is no date "
-                     "(YYMMDD)\n");
+    EXPECT_EQ(r.err,
+              "tavimo-encode: line 2: Error, AI (00) SSCC takes 18 digits, not 17; its check "
+              "digit would be 0\n"
+              "tavimo-encode: line 3: Error, AI (17) USE BY OR EXPIRY: 251301 is no date "
+              "(YYMMDD)\n");
 
     const RunResult completed =
         RunEncoder({"--mode", "gs1", "--complete-check-digit", "(00)00614141123456789"});
@@ -423,20 +425,21 @@ TEST(Gs1, JsonElements) {
     EXPECT_TRUE(good["mod10Digit"].is_null());
     EXPECT_EQ(good["elements"], nlohmann::json::parse(R"([
         {"ai":"01","title":"GTIN","value":"09501101530003"},
-        {"ai":"3103","title":"NET WEIGHT (kg)","value":"000123"},
+        {"ai":"3103","title":"NET WEIGHT (kg)","value":"000123"
+},
         {"ai":"10","title":"BATCH/LOT","value":"ABC123"}])"));
     const auto bad = nlohmann::json::parse(lines[1]);
-    EXPECT_EQ(bad["error"], "Error, AI (99) INTERNAL has no data");
-    for (const char* key : {"fontString", "family", "humanReadable", "elements"})
-        EXPECT_TRUE(bad[key].is_null()) << key;
+EXPECT_EQ(bad["error"], "Error, AI (99) INTERNAL has no data");
+for (const char* key : {"fontString", "family", "humanReadable", "elements"})
+    EXPECT_TRUE(bad[key].is_null()) << key;
 
-    // Other modes have no elements; the family is that of the faces.
-    const RunResult b = RunEncoder({"--json", "Bar Code"});
-    const auto j = nlohmann::json::parse(Lines(b.out).at(0));
-    EXPECT_EQ(j["family"], "AB");
-    EXPECT_FALSE(j.contains("elements"));
-    const RunResult shortest = RunEncoder({"--json", "--mode", "SHORTEST", "Bar Code"});
-    EXPECT_EQ(nlohmann::json::parse(Lines(shortest.out).at(0))["family"], "C");
+// Other modes have no elements; the family is that of the faces.
+const RunResult b = RunEncoder({"--json", "Bar Code"});
+const auto j = nlohmann::json::parse(Lines(b.out).at(0));
+EXPECT_EQ(j["family"], "AB");
+EXPECT_FALSE(j.contains("elements"));
+const RunResult shortest = RunEncoder({"--json", "--mode", "SHORTEST", "Bar Code"});
+EXPECT_EQ(nlohmann::json::parse(Lines(shortest.out).at(0))["family"], "C");
 }
 
 } // namespace

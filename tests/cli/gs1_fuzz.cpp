@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     const long count = argc > 1 ? std::atol(argv[1]) : 4000;
     std::mt19937 random(20261215u);
     auto below = [&](std::size_t n) { return std::size_t(random() % n); };
-    static constexpr const char* kOdd[] = {" ", "(", ")", "[", "]", "\xc3\xa9", "\x1d", "#", "{",
-                                           "\t", "((", "()", "0", "-"};
+    static constexpr const char* kOdd[] = {" ", "(", ")",  "[",  "]",  "\xc3\xa9", "\x1d",
+                                           "#", "{", "\t", "((", "()", "0",        "-"};
     std::string input;
     for (long n = 0; n < count; ++n) {
         input.clear();

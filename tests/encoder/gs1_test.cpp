@@ -94,7 +94,9 @@ TEST(Gs1, ValidElementStrings) {
          U"(01) 00614141123452 (3103) 000123", 2},
         {"separator after a variable field in the middle", U"(10)ABC123(17)250101(21)X-1/2",
          "10ABC123" + GS + "1725010121X-1/2", U"(10) ABC123 (17) 250101 (21) X-1/2", 3},
-        {"no separator after the last field", U"(02)10614141000415(37)20", "021061414100041537" "20",
+        {"no separator after the last field", U"(02)10614141000415(37)20",
+         "021061414100041537"
+         "20",
          U"(02) 10614141000415 (37) 20", 2},
         {"separator after a fixed field of no predefined length", U"(8005)000365(10)Z",
          "8005000365" + GS + "10Z", U"(8005) 000365 (10) Z", 2},
@@ -109,8 +111,8 @@ TEST(Gs1, ValidElementStrings) {
          U"(8017) 012345678901234560", 1},
         {"day 00", U"(17)250200", "17250200", U"(17) 250200", 1},
         {"leap day", U"(11)240229", "11240229", U"(11) 240229", 1},
-        {"harvest date range", U"(7007)250101250131", "7007250101250131",
-         U"(7007) 250101250131", 1},
+        {"harvest date range", U"(7007)250101250131", "7007250101250131", U"(7007) 250101250131",
+         1},
         {"temperature with minus sign", U"(4330)001250-", "4330001250-", U"(4330) 001250-", 1},
         {"brackets in the data", U"[10]A(1)[21]7", "10A(1)" + GS + "217", U"(10) A(1) (21) 7", 2},
         {"all GS1 punctuation", U"[240]!\"%&'()*+,-./:;<=>?_z", "240!\"%&'()*+,-./:;<=>?_z",
@@ -118,7 +120,9 @@ TEST(Gs1, ValidElementStrings) {
         {"same AI twice with the same data", U"(10)A(10)A", "10A" + GS + "10A", U"(10) A (10) A",
          2},
         {"48 characters", U"(400)123456789012345678901234567890(20)12(37)12345678",
-         "400123456789012345678901234567890" + GS + "2012" "3712345678",
+         "400123456789012345678901234567890" + GS +
+             "2012"
+             "3712345678",
          U"(400) 123456789012345678901234567890 (20) 12 (37) 12345678", 3},
         {"GDTI without serial", U"(253)4012345000009", "2534012345000009", U"(253) 4012345000009",
          1},
@@ -148,7 +152,8 @@ TEST(Gs1, ElementsNameAiTitleAndValue) {
     EXPECT_EQ(e.elementValue(1), U"000123");
     EXPECT_EQ(e.elementAi(2), U"10");
     EXPECT_EQ(e.elementValue(2), U"ABC123");
-    EXPECT_EQ(e.elementString, U"01095011015300033103000123" U"10ABC123");
+    EXPECT_EQ(e.elementString, U"01095011015300033103000123"
+                               U"10ABC123");
 
     // A failure leaves nothing of the elements behind in a reused result.
     tavimo::Encode(U"(01)09501101530003(10)ABC(99)\u00e9", o, e);
@@ -187,9 +192,11 @@ TEST(Gs1, Refusals) {
         {"five digits", U"[12345]1",
          "Error, \"[12345]\" is no Application Identifier (2 to 4 digits in brackets)"},
         {"unclosed bracket", U"(01)09501101530003(17", "Error, \"(17\" has no closing bracket"},
-        {"too short", U"(01)095011015300", "Error, AI (01) GTIN takes 14 digits, not 12"},
+        {"too short", U"(01)095011015300",
+         "Error, AI (01) GTIN takes 14 digits, not 12 (a GTIN-8, -12 or -13 takes zeros in front)"},
         {"one short: the check digit is offered", U"(01)0950110153000",
-         "Error, AI (01) GTIN takes 14 digits, not 13; its check digit would be 3"},
+         "Error, AI (01) GTIN takes 14 digits, not 13 (a GTIN-8, -12 or -13 takes zeros in front); "
+         "its check digit would be 3"},
         {"SSCC one short", U"(00)00614141123456789",
          "Error, AI (00) SSCC takes 18 digits, not 17; its check digit would be 0"},
         {"too long", U"(01)095011015300031", "Error, AI (01) GTIN takes 14 digits, not 15"},
@@ -201,18 +208,23 @@ TEST(Gs1, Refusals) {
          "Error, AI (253) GDTI takes 13 to 30 characters, not 31"},
         {"optional part of the wrong length", U"(7007)2501012501",
          "Error, AI (7007) HARVEST DATE takes 6 or 12 digits, not 10"},
-        {"letter where digits belong", U"(17)2501A1", "Error, AI (17) USE BY OR EXPIRY: \"A\" is no digit"},
-        {"not in the GS1 set", U"(10)AB\u00e9", "Error, AI (10) BATCH/LOT: \"\u00e9\" is not in the "
-                                                "GS1 character set (letters, digits and "
-                                                "!\"%&'()*+,-./:;<=>?_)"},
+        {"letter where digits belong", U"(17)2501A1",
+         "Error, AI (17) USE BY OR EXPIRY: \"A\" is no digit"},
+        {"not in the GS1 set", U"(10)AB\u00e9",
+         "Error, AI (10) BATCH/LOT: \"\u00e9\" is not in the "
+         "GS1 character set (letters, digits and "
+         "!\"%&'()*+,-./:;<=>?_)"},
         {"a blank inside the data", U"(10)AB C",
          "Error, AI (10) BATCH/LOT: \" \" is not in the GS1 character set (letters, digits and "
          "!\"%&'()*+,-./:;<=>?_)"},
-        {"a GS inside the data", U"(10)AB\x1d" U"C",
+        {"a GS inside the data",
+         U"(10)AB\x1d"
+         U"C",
          "Error, AI (10) BATCH/LOT: \"\x1d\" is not in the GS1 character set (letters, digits and "
          "!\"%&'()*+,-./:;<=>?_)"},
-        {"CPID set", U"(8010)AB-c", "Error, AI (8010) CPID: \"c\" is not one of the characters "
-                                    "0-9, A-Z, #, - and /"},
+        {"CPID set", U"(8010)AB-c",
+         "Error, AI (8010) CPID: \"c\" is not one of the characters "
+         "0-9, A-Z, #, - and /"},
         {"wrong check digit", U"(01)09501101530004",
          "Error, AI (01) GTIN: wrong check digit 4, the right one is 3"},
         {"wrong SSCC check digit", U"(00)006141411234567891",
@@ -232,7 +244,8 @@ TEST(Gs1, Refusals) {
          "Error, AI (7006) FIRST FREEZE DATE: 250100 is no date (YYMMDD)"},
         {"hour 24", U"(7003)2501012400",
          "Error, AI (7003) EXPIRY TIME: 2400 is no time of day (HHMM)"},
-        {"yes or no", U"(4321)2", "Error, AI (4321) DANGEROUS GOODS: 2 is neither 0 (no) nor 1 (yes)"},
+        {"yes or no", U"(4321)2",
+         "Error, AI (4321) DANGEROUS GOODS: 2 is neither 0 (no) nor 1 (yes)"},
         {"GRAI without its zero", U"(8003)50614141000012",
          "Error, AI (8003) GRAI: 5 stands where only 0 may"},
         {"no data in the middle", U"(10)(17)250101", "Error, AI (10) BATCH/LOT has no data"},
@@ -264,7 +277,8 @@ TEST(Gs1, CompletesTheCheckDigitOnlyWhenAsked) {
     ASSERT_TRUE(completed.ok) << completed.error;
     EXPECT_EQ(completed.humanReadableText, U"(00) 006141411234567890 (10) A");
     EXPECT_EQ(completed.elementValue(0), U"006141411234567890");
-    const tavimo_test::Reading r = tavimo_test::ReadFontString(completed.fontString, completed.family);
+    const tavimo_test::Reading r =
+        tavimo_test::ReadFontString(completed.fontString, completed.family);
     EXPECT_EQ(tavimo_test::Gs1Text(r), "0000614141123456789010A");
 
     // A full field is checked as ever; two digits short is still refused; a
@@ -272,8 +286,12 @@ TEST(Gs1, CompletesTheCheckDigitOnlyWhenAsked) {
     EXPECT_EQ(EncodeGs1(U"(01)09501101530004", true).error,
               "Error, AI (01) GTIN: wrong check digit 4, the right one is 3");
     EXPECT_EQ(EncodeGs1(U"(01)095011015300", true).error,
-              "Error, AI (01) GTIN takes 14 digits, not 12");
-    EXPECT_FALSE(EncodeGs1(U"(8006)0614141000012" U"0102", true).ok);
+              "Error, AI (01) GTIN takes 14 digits, not 12 (a GTIN-8, -12 or -13 takes zeros in "
+              "front)");
+    EXPECT_FALSE(EncodeGs1(U"(8006)0614141000012"
+                           U"0102",
+                           true)
+                     .ok);
 }
 
 TEST(Gs1, ChecksumReportAndLastBarCode) {

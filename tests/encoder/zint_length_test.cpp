@@ -24,7 +24,8 @@ namespace {
 using tavimo::Mode;
 
 // The module count of each line of zint --dump: up to the last dark module.
-std::vector<std::size_t> ZintModules(const std::string& args, const std::vector<std::string>& lines) {
+std::vector<std::size_t> ZintModules(const std::string& args,
+                                     const std::vector<std::string>& lines) {
     char path[] = "/tmp/tavimo-zint-XXXXXX";
     const int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
@@ -33,7 +34,8 @@ std::vector<std::size_t> ZintModules(const std::string& args, const std::vector<
         for (const std::string& line : lines)
             file << line << '\n';
     }
-    const std::string command = std::string(TAVIMO_ZINT) + " --dump --batch " + args + " -i " + path;
+    const std::string command =
+        std::string(TAVIMO_ZINT) + " --dump --batch " + args + " -i " + path;
     std::vector<std::size_t> modules;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];

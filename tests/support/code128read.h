@@ -12,8 +12,8 @@ namespace tavimo_test {
 
 struct Reading {
     bool ok = false;
-    std::string problem;  // why the string is no valid bar code
-    std::u32string data;  // ASCII, and FNC1 to FNC4 as 205, 200, 199 and 203
+    std::string problem;      // why the string is no valid bar code
+    std::u32string data;      // ASCII, and FNC1 to FNC4 as 205, 200, 199 and 203
     bool leadingFnc1 = false; // FNC1 right after the start (GS1-128); not in data
     std::size_t symbols = 0;  // start to checksum, as a module count is 11 each
 };
