@@ -423,23 +423,22 @@ TEST(Gs1, JsonElements) {
     EXPECT_EQ(good["family"], "C");
     EXPECT_EQ(good["humanReadable"], "(01) 09501101530003 (3103) 000123 (10) ABC123");
     EXPECT_TRUE(good["mod10Digit"].is_null());
-    EXPECT_EQ(good["elements"], nlohmann::json::parse(R"([
+    EXPECT_EQ(good["elements"], nlohmann::json::parse(R"json([
         {"ai":"01","title":"GTIN","value":"09501101530003"},
-        {"ai":"3103","title":"NET WEIGHT (kg)","value":"000123"
-},
-        {"ai":"10","title":"BATCH/LOT","value":"ABC123"}])"));
+        {"ai":"3103","title":"NET WEIGHT (kg)","value":"000123"},
+        {"ai":"10","title":"BATCH/LOT","value":"ABC123"}])json"));
     const auto bad = nlohmann::json::parse(lines[1]);
-EXPECT_EQ(bad["error"], "Error, AI (99) INTERNAL has no data");
-for (const char* key : {"fontString", "family", "humanReadable", "elements"})
-    EXPECT_TRUE(bad[key].is_null()) << key;
+    EXPECT_EQ(bad["error"], "Error, AI (99) INTERNAL has no data");
+    for (const char* key : {"fontString", "family", "humanReadable", "elements"})
+        EXPECT_TRUE(bad[key].is_null()) << key;
 
-// Other modes have no elements; the family is that of the faces.
-const RunResult b = RunEncoder({"--json", "Bar Code"});
-const auto j = nlohmann::json::parse(Lines(b.out).at(0));
-EXPECT_EQ(j["family"], "AB");
-EXPECT_FALSE(j.contains("elements"));
-const RunResult shortest = RunEncoder({"--json", "--mode", "SHORTEST", "Bar Code"});
-EXPECT_EQ(nlohmann::json::parse(Lines(shortest.out).at(0))["family"], "C");
+    // Other modes have no elements; the family is that of the faces.
+    const RunResult b = RunEncoder({"--json", "Bar Code"});
+    const auto j = nlohmann::json::parse(Lines(b.out).at(0));
+    EXPECT_EQ(j["family"], "AB");
+    EXPECT_FALSE(j.contains("elements"));
+    const RunResult shortest = RunEncoder({"--json", "--mode", "SHORTEST", "Bar Code"});
+    EXPECT_EQ(nlohmann::json::parse(Lines(shortest.out).at(0))["family"], "C");
 }
 
 } // namespace

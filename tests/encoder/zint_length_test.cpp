@@ -62,8 +62,9 @@ std::vector<std::size_t> ZintModules(const std::string& args,
 }
 
 std::size_t OurModules(const tavimo::Encoding& e) {
-    // Start, data and checksum symbols of 11 modules, the stop of 13.
-    return 11 * (e.fontString.size() - 2) + 13;
+    // Start, data and checksum symbols of 11 modules each (all of the font
+    // string but the stop), the stop of 13.
+    return 11 * (e.fontString.size() - 1) + 13;
 }
 
 // Data for zint --esc: printable ASCII as it is, everything else as \xNN.
