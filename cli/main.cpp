@@ -86,8 +86,9 @@ GS1-128 (--mode GS1):
   brackets work too, and let ( and ) stand in the data: [10]A(1)[21]7. Each AI
   is checked against the GS1 table: known, its length, digits where the
   format wants digits, the GS1 character set, dates, check digits. FNC1
-  follows the start and a separator FNC1 every element of variable length that
-  is not last; the encoding is the shortest. The human-readable line is
+  follows the start, and a separator FNC1 follows every element but the last
+  whose AI has no predefined length (all AIs but 00-04, 11-20, 31-36 and
+  41x); the encoding is the shortest. The human-readable line is
   "(01) 09501101530003 (17) 250101 (10) ABC123"; a check digit field one digit
   short is refused with its check digit, or completed with
   --complete-check-digit. At most 48 characters of AIs, data and separators.
@@ -103,10 +104,10 @@ Pictures (--export FILE):
   alone, without the --show-checksum report. --resolution, --height, --width
   and --human-readable act as the controls of the window: with
   --human-readable, modes A, B and C take the face with the text under the
-  bars, SCC14 and SSCC18 get the human-readable line under the bars, AUTO has
-  neither; GS1 gets its human-readable line under the bars, SHORTEST has none. A picture that cannot be made or written is reported as
-  "tavimo-encode: MESSAGE" and gives exit status 1; a failed item writes no
-  picture.
+  bars, SCC14, SSCC18 and GS1 get the human-readable line under the bars,
+  AUTO and SHORTEST have neither. A picture that cannot be made or written is
+  reported as "tavimo-encode: MESSAGE" and gives exit status 1; a failed item
+  writes no picture.
 )";
 #endif
 
