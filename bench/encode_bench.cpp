@@ -88,6 +88,46 @@ void BM_EncodeSSCC18(benchmark::State& state) {
     EncodeItems(state, Mode::SSCC18, items);
 }
 
+// The shortest mode on AutoSense's data (letters, a run of digits, letters)
+// and on data with control characters and lower case that ask for shifts.
+void BM_EncodeShortest(benchmark::State& state) {
+    static const auto items = MakeAutoItems();
+    EncodeItems(state, Mode::Shortest, items);
+}
+void BM_EncodeShortestControls(benchmark::State& state) {
+    static const auto items =
+        MakeItems(U"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefg\t\r\n\x01\x1b", 20);
+    EncodeItems(state, Mode::Shortest, items);
+}
+
+// GS1-128 element strings of 20 data characters (AIs and values, brackets
+// aside): GTIN and batch, SSCC, batch, expiry date and serial.
+std::vector<std::u32string> MakeGs1Items() {
+    const std::vector<std::u32string> digits = MakeItems(kDigits, 17);
+    const std::vector<std::u32string> letters = MakeItems(U"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 6);
+    std::vector<std::u32string> items;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const std::u32string gtin = digits[i].substr(0, 13);
+        switch (i % 3) {
+        case 0:
+            items.push_back(U"(01)" + gtin + tavimo::Gs1CheckDigit(gtin) + U"(10)" +
+                            letters[i].substr(0, 2));
+            break;
+        case 1:
+            items.push_back(U"(00)" + digits[i] + tavimo::Gs1CheckDigit(digits[i]));
+            break;
+        default:
+            items.push_back(U"(10)" + letters[i] + U"(17)2" + digits[i].substr(0, 1) + U"0101(21)" +
+                            digits[i].substr(1, 2));
+        }
+    }
+    return items;
+}
+void BM_EncodeGS1(benchmark::State& state) {
+    static const auto items = MakeGs1Items();
+    EncodeItems(state, Mode::GS1, items);
+}
+
 // What the batch encoder does per line in subset B: UTF-8 in, encode, UTF-8 out.
 void BM_Utf8EncodeUtf8SubsetB(benchmark::State& state) {
     std::vector<std::string> lines;
@@ -118,4 +158,7 @@ BENCHMARK(BM_EncodeSubsetC);
 BENCHMARK(BM_EncodeAutoSense);
 BENCHMARK(BM_EncodeSCC14);
 BENCHMARK(BM_EncodeSSCC18);
+BENCHMARK(BM_EncodeShortest);
+BENCHMARK(BM_EncodeShortestControls);
+BENCHMARK(BM_EncodeGS1);
 BENCHMARK(BM_Utf8EncodeUtf8SubsetB);

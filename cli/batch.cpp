@@ -121,6 +121,10 @@ std::string_view ModeName(Mode mode) {
         return "SSCC18";
     case Mode::AutoSense:
         return "AUTO";
+    case Mode::Shortest:
+        return "SHORTEST";
+    case Mode::GS1:
+        return "GS1";
     }
     return "B";
 }
@@ -239,7 +243,8 @@ private:
 // object: building one per item would cost more than the encoding itself.
 class JsonSink : public ItemSink {
 public:
-    JsonSink(Mode mode, FdWriter& out) : mode_(ModeName(mode)), out_(out.buffer()) {}
+    JsonSink(Mode mode, FdWriter& out)
+        : mode_(ModeName(mode)), gs1_(mode == Mode::GS1), out_(out.buffer()) {}
     void consume(const Item& item) override {
         out_.append("{\"data\":\"");
         if (item.validUtf8) {
@@ -269,19 +274,43 @@ public:
             appendEscaped(std::u32string_view(&e.checksumChar, 1));
             out_.append("\",\"checksumText\":\"  ");
             AppendNumber(out_, e.checksumValue);
+            out_.append(e.family == Family::AB ? "\",\"family\":\"AB" : "\",\"family\":\"C");
             if (e.shippingCode) {
                 out_.append("\",\"mod10Digit\":\"");
                 appendEscaped(std::u32string_view(&e.mod10Digit, 1));
-                out_.append("\",\"humanReadable\":\"");
-                appendEscaped(e.humanReadableText);
-                out_.append("\",\"error\":null}\n");
+                out_.append("\"");
             } else {
-                out_.append("\",\"mod10Digit\":null,\"humanReadable\":null,\"error\":null}\n");
+                out_.append("\",\"mod10Digit\":null");
             }
+            if (e.humanReadableText.empty()) {
+                out_.append(",\"humanReadable\":null");
+            } else {
+                out_.append(",\"humanReadable\":\"");
+                appendEscaped(e.humanReadableText);
+                out_.push_back('"');
+            }
+            if (gs1_) {
+                // The elements: AI, data title and value of each.
+                out_.append(",\"elements\":[");
+                for (std::size_t k = 0; k < e.elements.size(); ++k) {
+                    out_.append(k == 0 ? "{\"ai\":\"" : ",{\"ai\":\"");
+                    appendEscaped(e.elementAi(k));
+                    out_.append("\",\"title\":\"");
+                    AppendJsonEscaped(out_, e.elements[k].title);
+                    out_.append("\",\"value\":\"");
+                    appendEscaped(e.elementValue(k));
+                    out_.append("\"}");
+                }
+                out_.push_back(']');
+            }
+            out_.append(",\"error\":null}\n");
         } else {
             out_.append("\",\"fontString\":null,\"barTextOut\":null,\"codes\":null,\"sum\":null,"
                         "\"checksumValue\":null,\"checksumChar\":null,\"checksumText\":null,"
-                        "\"mod10Digit\":null,\"humanReadable\":null,\"error\":\"");
+                        "\"family\":null,\"mod10Digit\":null,\"humanReadable\":null,");
+            if (gs1_)
+                out_.append("\"elements\":null,");
+            out_.append("\"error\":\"");
             AppendJsonEscaped(out_, item.error); // messages are valid UTF-8
             out_.append("\"}\n");
         }
@@ -295,6 +324,7 @@ private:
     }
 
     std::string_view mode_;
+    bool gs1_;
     std::string& out_;
     std::string utf8_;
 };

@@ -69,10 +69,12 @@ bool TranslateEscapes(std::u32string_view text, Mode mode, std::u32string& scrat
             SetError(error, name, "unknown special character");
             return false;
         }
-        if (mode == Mode::SCC14 || mode == Mode::SSCC18) {
+        if (mode == Mode::SCC14 || mode == Mode::SSCC18 || mode == Mode::GS1) {
             SetError(error, name,
-                     mode == Mode::SCC14 ? "SCC-14 data has no special characters"
-                                         : "SSCC-18 data has no special characters");
+                     mode == Mode::SCC14    ? "SCC-14 data has no special characters"
+                     : mode == Mode::SSCC18 ? "SSCC-18 data has no special characters"
+                                            : "GS1 element strings have no special characters: "
+                                              "the separators are set by the AIs");
             return false;
         }
         if (mode == Mode::AutoSense && !SameName(name, "FNC1")) {

@@ -116,8 +116,8 @@ std::string ExportPicture(const PictureOptions& options, Mode mode, const Encodi
         input.widthPoints = options.widthPoints;
         input.resolution = ResolutionOf(options.resolution);
         input.heightA = options.height == 'a';
-        input.humanReadable =
-            options.humanReadable && (mode == Mode::SCC14 || mode == Mode::SSCC18);
+        input.humanReadable = options.humanReadable &&
+                              (mode == Mode::SCC14 || mode == Mode::SSCC18 || mode == Mode::GS1);
         input.humanReadableText = qs(encoding.humanReadableText);
 
         const QImage image = renderExport(input);

@@ -54,18 +54,41 @@ Output:
   shows it (with --show-checksum followed by the checksum report), or with
   --codes the decimal character codes of that text, or with --json one JSON
   object with the fields data, mode, fontString, barTextOut, codes, sum,
-  checksumValue, checksumChar, checksumText, mod10Digit, humanReadable and
-  error. A failed item leaves an empty line (with --json an object whose error
-  is set and whose other result fields are null) and is reported on standard
-  error as "tavimo-encode: line N: MESSAGE"; the run goes on.
+  checksumValue, checksumChar, checksumText, family (of the faces: AB or C),
+  mod10Digit, humanReadable, in GS1 mode elements (an array of objects with
+  ai, title and value) and error. A failed item leaves an empty line (with
+  --json an object whose error is set and whose other result fields are null)
+  and is reported on standard error as "tavimo-encode: line N: MESSAGE"; the
+  run goes on.
 
 Escapes (--escapes):
   {FNC1} {FNC2} {FNC3} {FNC4} {CodeA} {CodeB} {CodeC} {Null} {Bell} {Tab}
   {Line Feed} {Form Feed} {Carriage Return} {Escape} {Ctrl-A} ... {Ctrl-Z}
   (all letters but G, I, J, L, M and O) stand for the character that the
   Insert command adds in the chosen mode. Names are case-sensitive. Subset A takes the whole list, subsets B and C the items
-  legal there, AUTO only {FNC1}, SCC14 and SSCC18 none. {{ is a literal {; a
-  } on its own stays as it is.
+  legal there, AUTO only {FNC1}, SHORTEST the function characters and the
+  control characters, SCC14, SSCC18 and GS1 none. {{ is a literal {; a } on its
+  own stays as it is.
+
+Shortest (--mode SHORTEST):
+  The shortest font string for the data: start set, code set switches and
+  shifts over subsets A, B and C chosen for the fewest symbols. Takes ASCII 0
+  to 127 (control characters as themselves) and FNC1 to FNC4 (characters 205,
+  200, 199 and 203, or {FNC1} ... {FNC4} with --escapes); written for the C
+  family of faces.
+
+GS1-128 (--mode GS1):
+  The data is a GS1 element string, each Application Identifier in brackets
+  and its data after it: (01)09501101530003(17)250101(10)ABC123. Square
+  brackets work too, and let ( and ) stand in the data: [10]A(1)[21]7. Each AI
+  is checked against the GS1 table: known, its length, digits where the
+  format wants digits, the GS1 character set, dates, check digits. FNC1
+  follows the start, and a separator FNC1 follows every element but the last
+  whose AI has no predefined length (all AIs but 00-04, 11-20, 31-36 and
+  41x); the encoding is the shortest. The human-readable line is
+  "(01) 09501101530003 (17) 250101 (10) ABC123"; a check digit field one digit
+  short is refused with its check digit, or completed with
+  --complete-check-digit. At most 48 characters of AIs, data and separators.
 )";
 
 #ifdef TAVIMO_PICTURES
@@ -78,10 +101,10 @@ Pictures (--export FILE):
   alone, without the --show-checksum report. --resolution, --height, --width
   and --human-readable act as the controls of the window: with
   --human-readable, modes A, B and C take the face with the text under the
-  bars, SCC14 and SSCC18 get the human-readable line under the bars, AUTO has
-  neither. A picture that cannot be made or written is reported as
-  "tavimo-encode: MESSAGE" and gives exit status 1; a failed item writes no
-  picture.
+  bars, SCC14, SSCC18 and GS1 get the human-readable line under the bars,
+  AUTO and SHORTEST have neither. A picture that cannot be made or written is
+  reported as "tavimo-encode: MESSAGE" and gives exit status 1; a failed item
+  writes no picture.
 )";
 #endif
 
@@ -96,6 +119,9 @@ Examples:
   tavimo-encode --mode C --escapes "{FNC1}0112345678901231"
   tavimo-encode --mode A --escapes "PART{Tab}42"
   tavimo-encode --mode auto --input labels.txt > fontstrings.txt
+  tavimo-encode --mode GS1 "(01)09501101530003(17)250101(10)ABC123"
+  tavimo-encode --mode GS1 --complete-check-digit --json "(00)00614141123456789"
+  tavimo-encode --mode SHORTEST --escapes "Lot 12345678{Tab}ok"
   cut -d, -f2 orders.csv | tavimo-encode --mode SSCC18 --show-checksum
 )";
 
@@ -103,6 +129,7 @@ Examples:
 constexpr const char* kPictureExamples =
     R"(  tavimo-encode --mode SCC14 --human-readable --resolution 300 --export case.png 1234567890123
   tavimo-encode --height A --width 36 --export label.gif "Bar Code"
+  tavimo-encode --mode GS1 --human-readable --export gs1.png "(01)09501101530003(10)AB1"
 )";
 #endif
 
@@ -111,7 +138,7 @@ bool ParseMode(std::string text, Mode& mode) {
     for (char& c : text)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     for (Mode m : {Mode::SubsetA, Mode::SubsetB, Mode::SubsetC, Mode::SCC14, Mode::SSCC18,
-                   Mode::AutoSense}) {
+                   Mode::AutoSense, Mode::Shortest, Mode::GS1}) {
         if (text == tavimo::cli::ModeName(m)) {
             mode = m;
             return true;
@@ -124,19 +151,24 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
     app.add_option_function<std::string>(
            "--mode,-m", [&cl](const std::string& text) { ParseMode(text, cl.options.mode); },
            "Encoding mode: A, B or C (subsets), SCC14 or SSCC18 (shipping container codes), "
-           "AUTO (subsets B and C as the data needs); default B")
+           "AUTO (subsets B and C as the data needs), SHORTEST (the shortest bar code over "
+           "subsets A, B and C), GS1 (GS1-128 from an element string); default B")
         ->check(
             [](const std::string& text) -> std::string {
                 Mode mode;
                 return ParseMode(text, mode)
                            ? std::string()
-                           : "unknown mode \"" + text + "\" (use A, B, C, SCC14, SSCC18 or AUTO)";
+                           : "unknown mode \"" + text +
+                                 "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
             },
             "MODE")
         ->option_text("MODE");
     app.add_flag("--ucc-ean", cl.options.uccEan, "UCC/EAN form: FNC1 after the start character");
     app.add_flag("--no-quotes", cl.options.noQuotes,
                  "Write a data double quote as the alternate character 226");
+    app.add_flag("--complete-check-digit", cl.options.completeCheckDigit,
+                 "GS1: add the check digit to a field given one digit short, such as (00) with "
+                 "17 digits");
     app.add_flag("--show-checksum", cl.options.showChecksum,
                  "Append the checksum report to each font string");
     app.add_flag("--escapes,-e", cl.escapes,
@@ -216,7 +248,7 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
         ->needs(exportFile);
     app.add_flag("--human-readable", cl.picture.humanReadable,
                  "Human-readable text: the face with text under the bars for A, B and C, the "
-                 "human-readable line for SCC14 and SSCC18")
+                 "human-readable line for SCC14, SSCC18 and GS1")
         ->needs(exportFile);
 }
 #endif

@@ -1,5 +1,7 @@
 #include "tavimo/encoder.h"
 
+#include "internal.h"
+
 #include <array>
 #include <cstdio>
 
@@ -306,8 +308,12 @@ bool SubsetSwitchDue(std::u32string_view window, AutoSubset current) {
 std::string IllegalCharacterMessage(char32_t c, char subset) {
     std::string m = "Error: input character \"";
     AppendUtf8(std::u32string_view(&c, 1), m);
-    m += "\" not legal in bar code 128 subset ";
-    m += subset;
+    if (subset == 0) {
+        m += "\" not legal in bar code 128 subsets A and B";
+    } else {
+        m += "\" not legal in bar code 128 subset ";
+        m += subset;
+    }
     return m;
 }
 
@@ -321,6 +327,8 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     out.shippingCode = false;
     out.mod10Digit = 0;
     out.humanReadableText.clear();
+    out.elementString.clear();
+    out.elements.clear();
 
     if (data.empty()) {
         fail(out, msg::NoData);
@@ -342,10 +350,18 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     case Mode::AutoSense:
         encoded = encodeAutoSense(data, options, out);
         break;
+    case Mode::Shortest:
+        encoded = detail::EncodeShortest(data, options, out);
+        break;
+    case Mode::GS1:
+        encoded = detail::EncodeGs1(data, options, out);
+        break;
     }
     if (!encoded) {
         out.fontString.clear();
         out.humanReadableText.clear();
+        out.elementString.clear();
+        out.elements.clear();
         out.shippingCode = false;
         out.mod10Digit = 0;
         return;
@@ -401,6 +417,8 @@ void Encoding::updateLastBarCode(LastBarCode& last, Mode mode) const {
     last.checksumChar = checksumChar;
     if (shippingCode) {
         last.mod10Digit = mod10Digit;
+        last.humanReadableText = humanReadableText;
+    } else if (mode == Mode::GS1) {
         last.humanReadableText = humanReadableText;
     } else if (mode == Mode::SubsetC) {
         last.humanReadableText.clear();

@@ -22,6 +22,20 @@ constexpr Item kSubsetA[] = {{U"FNC1", 205},      {U"FNC2", 200},      {U"FNC3",
 
 constexpr Item kSubsetC[] = {{U"FNC1", 206}, {U"CodeA", 205}, {U"CodeB", 204}};
 
+// The shortest mode chooses the code sets itself; its data holds the control
+// characters as themselves.
+constexpr Item kShortest[] = {{U"FNC1", kShortestFnc1},
+                              {U"FNC2", kShortestFnc2},
+                              {U"FNC3", kShortestFnc3},
+                              {U"FNC4", kShortestFnc4},
+                              {U"Null", 0},
+                              {U"Bell", 7},
+                              {U"Tab", 9},
+                              {U"Line Feed", 10},
+                              {U"Form Feed", 12},
+                              {U"Carriage Return", 13},
+                              {U"Escape", 27}};
+
 // The control letters offered as "Ctrl-" items in subset A.
 constexpr std::u32string_view kControlLetters = U"ABCDEFHKNPQRSTUVWXYZ";
 
@@ -65,8 +79,16 @@ SpecialCharacter InsertSpecialCharacter(Mode mode, std::u32string_view text) {
             return {};
         }
         return error("Error, not a legal character in subset A");
+    case Mode::Shortest:
+        if (const Item* item = find(kShortest, text))
+            return append(item->ch);
+        if (text.size() == 6 && text.substr(0, 5) == U"Ctrl-" &&
+            kControlLetters.find(text[5]) != std::u32string_view::npos)
+            return append(text[5] - U'A' + 1);
+        return error("Error, not a legal character in the shortest mode");
     case Mode::SCC14:
     case Mode::SSCC18:
+    case Mode::GS1:
         return {};
     }
     return {};

@@ -80,7 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         CodesCase{"EscapeFnc1SubsetC", {"-e", "--mode", "C", "{FNC1}12"}, "125 206 45 58 126"},
         CodesCase{"EscapeTabSubsetA", {"-e", "--mode", "A", "{Tab}"}, "123 105 105 126"},
         CodesCase{"EscapeLiteralBraces", {"-e", "{{x}"}, "124 194 120 196 64 126"},
-        CodesCase{"BracesWithoutEscapes", {"{FNC1}"}, "124 194 70 78 67 49 196 91 126"}),
+        CodesCase{"BracesWithoutEscapes", {"{FNC1}"}, "124 194 70 78 67 49 196 91 126"},
+        // GS1-128: Start C, FNC1, the pairs to (10), Code B and the batch.
+        CodesCase{"Gs1",
+                  {"--mode", "GS1", "(01)09501101530003(17)250101(10)ABC123"},
+                  "125 206 34 42 83 44 34 86 33 36 50 58 34 34 43 204 66 67 68 50 51 52 88 126"},
+        // Shortest: Start B, Code C for the eight digits, Code B, SHIFT and
+        // the tab read in subset A.
+        CodesCase{"Shortest",
+                  {"--mode", "shortest", "--escapes", "Lot 12345678{Tab}ok"},
+                  "124 77 112 117 33 203 45 67 89 111 204 202 106 112 108 58 126"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Escapes give the same font string as the raw special characters --------
@@ -116,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"AEscapeAndCtrlZ", "A", "{Escape}{Ctrl-Z}{Null}", "{z`"},
                       EscapeCase{"ACarriageReturnLineFeed", "A", "{Carriage Return}{Line Feed}",
                                  "mj"},
-                      EscapeCase{"CCodeB", "C", "12{CodeB}34", "12\u00CC34"}),
+                      EscapeCase{"CCodeB", "C", "12{CodeB}34", "12\u00CC34"},
+                      EscapeCase{"ShortestControls", "SHORTEST", "a{Tab}{Ctrl-A}{Escape}b",
+                                 "a\t\x01\x1b"
+                                 "b"},
+                      EscapeCase{"ShortestFunctions", "SHORTEST", "{FNC1}1{FNC2}{FNC3}{FNC4}",
+                                 "\u00CD1\u00C8\u00C7\u00CB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Failing items, line alignment and exit status ---------------------------
@@ -281,8 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Usage, HelpAndVersion) {
     const RunResult help = RunEncoder({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* text :
-         {"--mode", "--escapes", "--json", "--codes", "--input", "Examples:", "Exit status:"})
+    for (const char* text : {"--mode", "--escapes", "--json", "--codes", "--input", "Examples:",
+                             "Exit status:", "SHORTEST", "GS1", "--complete-check-digit",
+                             "tavimo-encode --mode GS1 \"(01)09501101530003(17)250101(10)ABC123\""})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 
     const RunResult version = RunEncoder({"--version"});
@@ -369,6 +384,62 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
         joined += l + "\n";
     EXPECT_TRUE(joined == expected);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200000 - 66667);
+}
+
+// --- GS1-128 -----------------------------------------------------------------
+
+TEST(Gs1, TextErrorsAndCheckDigitCompletion) {
+    const RunResult r =
+        RunEncoder({"--mode", "GS1", "--input", "-"}, "(01)09501101530003(17)250101(10)ABC123\n"
+                                                      "(00)00614141123456789\n"
+                                                      "(17)251301\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "}\u00CE\"*S,\"V!$2:\"\"+\u00CCBCD234X~\n\n\n");
+    EXPECT_EQ(r.err,
+              "tavimo-encode: line 2: Error, AI (00) SSCC takes 18 digits, not 17; its check "
+              "digit would be 0\n"
+              "tavimo-encode: line 3: Error, AI (17) USE BY OR EXPIRY: 251301 is no date "
+              "(YYMMDD)\n");
+
+    const RunResult completed =
+        RunEncoder({"--mode", "gs1", "--complete-check-digit", "(00)00614141123456789"});
+    EXPECT_EQ(completed.status, 0) << completed.err;
+    EXPECT_EQ(completed.out, "}\u00CE!!^JJ-CYo\u00C2?~\n");
+
+    // Separators come from the AIs: no escapes in element strings.
+    const RunResult escaped = RunEncoder({"--mode", "GS1", "--escapes", "(10)A{FNC1}(21)1"});
+    EXPECT_EQ(escaped.status, 1);
+    EXPECT_EQ(escaped.err, "tavimo-encode: line 1: {FNC1}: GS1 element strings have no special "
+                           "characters: the separators are set by the AIs\n");
+}
+
+TEST(Gs1, JsonElements) {
+    const RunResult r = RunEncoder({"--json", "--mode", "GS1", "--input", "-"},
+                                   "(01)09501101530003(3103)000123(10)ABC123\n(99)\n");
+    ASSERT_EQ(r.status, 1);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    const auto good = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(good["mode"], "GS1");
+    EXPECT_EQ(good["family"], "C");
+    EXPECT_EQ(good["humanReadable"], "(01) 09501101530003 (3103) 000123 (10) ABC123");
+    EXPECT_TRUE(good["mod10Digit"].is_null());
+    EXPECT_EQ(good["elements"], nlohmann::json::parse(R"json([
+        {"ai":"01","title":"GTIN","value":"09501101530003"},
+        {"ai":"3103","title":"NET WEIGHT (kg)","value":"000123"},
+        {"ai":"10","title":"BATCH/LOT","value":"ABC123"}])json"));
+    const auto bad = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(bad["error"], "Error, AI (99) INTERNAL has no data");
+    for (const char* key : {"fontString", "family", "humanReadable", "elements"})
+        EXPECT_TRUE(bad[key].is_null()) << key;
+
+    // Other modes have no elements; the family is that of the faces.
+    const RunResult b = RunEncoder({"--json", "Bar Code"});
+    const auto j = nlohmann::json::parse(Lines(b.out).at(0));
+    EXPECT_EQ(j["family"], "AB");
+    EXPECT_FALSE(j.contains("elements"));
+    const RunResult shortest = RunEncoder({"--json", "--mode", "SHORTEST", "Bar Code"});
+    EXPECT_EQ(nlohmann::json::parse(Lines(shortest.out).at(0))["family"], "C");
 }
 
 } // namespace

@@ -117,7 +117,8 @@ void CheckEncoding(const Encoding& e, const Options& o) {
         CHECK(s.front() == U'}');
     if (o.mode == Mode::AutoSense)
         CHECK(s.front() == U'|' || s.front() == U'}');
-    const bool fnc1 = o.uccEan || o.mode == Mode::SCC14 || o.mode == Mode::SSCC18;
+    const bool fnc1 =
+        o.uccEan || o.mode == Mode::SCC14 || o.mode == Mode::SSCC18 || o.mode == Mode::GS1;
     if (fnc1)
         CHECK(s[1] == (familyAB ? 205 : 206));
 
@@ -144,8 +145,8 @@ void CheckEncoding(const Encoding& e, const Options& o) {
 Encoding g_reused; // one object for every encoding, as a batch uses it
 
 void CheckData(std::u32string_view data) {
-    static constexpr Mode kModes[] = {Mode::SubsetA, Mode::SubsetB, Mode::SubsetC,
-                                      Mode::SCC14,   Mode::SSCC18,  Mode::AutoSense};
+    static constexpr Mode kModes[] = {Mode::SubsetA, Mode::SubsetB,   Mode::SubsetC,  Mode::SCC14,
+                                      Mode::SSCC18,  Mode::AutoSense, Mode::Shortest, Mode::GS1};
     for (Mode mode : kModes) {
         for (int flags = 0; flags < 8; ++flags) {
             Options o;
@@ -179,7 +180,8 @@ void CheckBytes(const std::uint8_t* bytes, std::size_t size) {
     // The same text read with escapes, in the modes that have them.
     std::u32string scratch;
     std::string error;
-    for (Mode mode : {Mode::SubsetA, Mode::SubsetB, Mode::SubsetC, Mode::AutoSense}) {
+    for (Mode mode :
+         {Mode::SubsetA, Mode::SubsetB, Mode::SubsetC, Mode::AutoSense, Mode::Shortest}) {
         std::u32string_view translated;
         if (tavimo::cli::TranslateEscapes(data, mode, scratch, translated, error)) {
             Options o;

@@ -48,7 +48,8 @@ ExportInput DialogInput(const std::string& data, const Settings& s) {
     in.widthPoints = s.width;
     in.resolution = s.resolution;
     in.heightA = s.height == 'a';
-    in.humanReadable = s.humanReadable && (s.mode == Mode::SCC14 || s.mode == Mode::SSCC18);
+    in.humanReadable =
+        s.humanReadable && (s.mode == Mode::SCC14 || s.mode == Mode::SSCC18 || s.mode == Mode::GS1);
     in.humanReadableText =
         QString::fromUcs4(e.humanReadableText.data(), qsizetype(e.humanReadableText.size()));
     return in;
@@ -83,7 +84,7 @@ struct FormatCase {
 struct ModeCase {
     const char* name;
     Mode mode;
-    bool humanReadable; // A/B/C: the hr face; SCC14/SSCC18: the line under the bars
+    bool humanReadable; // A/B/C: the hr face; SCC14/SSCC18/GS1: the line under the bars
     const char* data;
     const char* decoded; // what zbarimg --raw reads; GS1 data without its FNC1
 };
@@ -97,6 +98,9 @@ const ModeCase kModes[] = {
     {"AUTO", Mode::AutoSense, true, "Item 12345678", "Item 12345678"},
     {"SCC14", Mode::SCC14, true, "1234567890123", "0112345678901231"},
     {"SSCC18", Mode::SSCC18, false, "12345678901234567", "00123456789012345675"},
+    {"GS1", Mode::GS1, true, "(01)09501101530003(17)250101(10)ABC123",
+     "01095011015300031725010110ABC123"},
+    {"SHORTEST", Mode::Shortest, false, "Lot 12345678 ok", "Lot 12345678 ok"},
 };
 
 class EveryFormatAndMode : public ::testing::TestWithParam<std::tuple<FormatCase, ModeCase>> {};

@@ -180,6 +180,19 @@ std::vector<ModeCase> modeCases() {
         {"AutoSense, DEL", Mode::AutoSense, false, false, U"del\x7f", "del\x7f"},
         {"AutoSense, UCC/EAN", Mode::AutoSense, true, false, U"10ABC1234\u00ce21987654",
          "10ABC1234" + kGs + "21987654"},
+        {"GS1", Mode::GS1, false, false, U"(01)09501101530003(17)250101(10)ABC123",
+         "01095011015300031725010110ABC123"},
+        {"GS1, separators", Mode::GS1, false, true, U"[10]A(1)-x[21]0101[3103]000123[400]Z9",
+         "10A(1)-x" + kGs + "210101" + kGs + "3103000123400Z9"},
+        {"GS1, SSCC", Mode::GS1, false, false, U"(00)006141411234567890", "00006141411234567890"},
+        {"shortest, mixed", Mode::Shortest, false, false, U"Lot 4711-2026 ok 1234567",
+         "Lot 4711-2026 ok 1234567"},
+        {"shortest, controls and lower case", Mode::Shortest, false, false,
+         U"\x01\x02a\tB\r\n~\x7f" U"0042",
+         "\x01\x02a\tB\r\n~\x7f"
+         "0042"},
+        {"shortest, FNC1 inside", Mode::Shortest, true, false, U"10AB\u00cd21x",
+         "10AB" + kGs + "21x"},
     };
 }
 

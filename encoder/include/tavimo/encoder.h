@@ -12,13 +12,19 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavimo {
 
-enum class Mode { SubsetA, SubsetB, SubsetC, SCC14, SSCC18, AutoSense };
+// Shortest: the shortest font string over subsets A, B and C with code set
+// switches and shifts, for data of ASCII 0 to 127 and FNC1 to FNC4. GS1: a
+// GS1-128 bar code from an element string such as (01)09501101530003(10)AB1.
+enum class Mode { SubsetA, SubsetB, SubsetC, SCC14, SSCC18, AutoSense, Shortest, GS1 };
 
-// AB: faces for subsets A and B. C: faces for subset C, the shipping codes and
-// AutoSense.
+// AB: faces for subsets A and B. C: faces for subset C, the shipping codes,
+// AutoSense, the shortest mode and GS1-128. Both maps draw every value 0 to
+// 102 and both families hold the three start characters, so an encoding that
+// mixes the subsets is written for the C family, as AutoSense's is.
 enum class Family { AB, C };
 
 struct Options {
@@ -26,6 +32,8 @@ struct Options {
     bool uccEan = false;       // "UCC/EAN": FNC1 after the start
     bool noQuotes = false;     // "No quotes?": 226 in place of a data double quote
     bool showChecksum = false; // "Show checksum?": report after the font string
+    // GS1: a check-digit field given one digit short gets its check digit.
+    bool completeCheckDigit = false;
 };
 
 // Fixed characters of both families.
@@ -59,6 +67,23 @@ enum class AutoSubset { B, C };
 // AutoSense's switching test over the next four characters (fewer at the end).
 bool SubsetSwitchDue(std::u32string_view window, AutoSubset current);
 
+// The data characters of the shortest mode besides ASCII 0 to 127: the
+// function characters as subset B writes them.
+inline constexpr char32_t kShortestFnc1 = 205;
+inline constexpr char32_t kShortestFnc2 = 200;
+inline constexpr char32_t kShortestFnc3 = 199;
+inline constexpr char32_t kShortestFnc4 = 203;
+
+// One element of a GS1-128 bar code: where its AI and its value stand in
+// Encoding::elementString, and the AI's title.
+struct Gs1Element {
+    std::uint32_t aiBegin = 0;
+    std::uint32_t aiLength = 0;
+    std::uint32_t valueBegin = 0;
+    std::uint32_t valueLength = 0;
+    std::string_view title;
+};
+
 // What the last successful Make leaves for the output commands.
 struct LastBarCode {
     std::u32string fontString;        // start to stop, without the checksum report
@@ -84,7 +109,19 @@ struct Encoding {
 
     bool shippingCode = false;        // SCC-14 or SSCC-18
     char32_t mod10Digit = 0;          // shipping codes: the check digit ('0'-'9')
-    std::u32string humanReadableText; // shipping codes: the human-readable line
+    std::u32string humanReadableText; // shipping codes and GS1: the human-readable line
+
+    // GS1: the element strings without brackets and separators (the AIs and
+    // values as the scanner reads them, separators aside), and the elements.
+    std::u32string elementString;
+    std::vector<Gs1Element> elements;
+    std::u32string_view elementAi(std::size_t i) const {
+        return std::u32string_view(elementString).substr(elements[i].aiBegin, elements[i].aiLength);
+    }
+    std::u32string_view elementValue(std::size_t i) const {
+        return std::u32string_view(elementString)
+            .substr(elements[i].valueBegin, elements[i].valueLength);
+    }
 
     // The text of the font string box: font string and report.
     std::u32string barTextOut() const { return fontString + report; }
@@ -125,8 +162,13 @@ inline constexpr std::string_view Sscc18Length =
     "Error, SSCC-18 data is 17 digits long plus a checksum that we calculate";
 } // namespace msg
 
-// "Error: input character "%c" not legal in bar code 128 subset %c".
+// "Error: input character "%c" not legal in bar code 128 subset %c"; with the
+// subset letter 0, "... subsets A and B" (the shortest mode).
 std::string IllegalCharacterMessage(char32_t c, char subset);
+
+// The GS1 modulo-10 check digit ('0' to '9') of a digit string: weight 3 on
+// the rightmost digit, then 1 and 3 alternately.
+char32_t Gs1CheckDigit(std::u32string_view digits);
 
 // The Insert command's choice for an item of the special-character list.
 struct SpecialCharacter {

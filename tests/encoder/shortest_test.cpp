@@ -1,0 +1,187 @@
+// The shortest mode: font strings that read back as the data, no longer than
+// the fewest symbols any Code 128 encoding needs (found here by a search over
+// every way of writing the data), and the refusals.
+#include <gtest/gtest.h>
+
+#include <queue>
+#include <random>
+
+#include <tavimo/encoder.h>
+
+#include "../support/code128read.h"
+
+namespace {
+
+using tavimo::Encoding;
+using tavimo::Mode;
+using tavimo::Options;
+
+Encoding EncodeShortest(std::u32string_view data, bool uccEan = false, bool noQuotes = false) {
+    Options o;
+    o.mode = Mode::Shortest;
+    o.uccEan = uccEan;
+    o.noQuotes = noQuotes;
+    return tavimo::Encode(data, o);
+}
+
+std::vector<int> Codes(std::u32string_view s) {
+    return std::vector<int>(s.begin(), s.end());
+}
+
+// The fewest symbols from the start to the checksum over every Code 128
+// encoding of data, by a shortest-path search over (position, code set)
+// with every move the symbology allows: start in any set, switch to any
+// set, shift in A or B, a pair or FNC1 in C, a character its set holds.
+std::size_t FewestSymbols(std::u32string_view data) {
+    auto inA = [](char32_t c) { return c < 96 || c > 127; };
+    auto inB = [](char32_t c) { return c >= 32; };
+    auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    const std::size_t n = data.size();
+    std::vector<std::size_t> dist((n + 1) * 3, SIZE_MAX);
+    using Item = std::pair<std::size_t, std::size_t>; // distance, state
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    for (std::size_t s = 0; s < 3; ++s) {
+        dist[s] = 1; // the start symbol
+        queue.push({1, s});
+    }
+    while (!queue.empty()) {
+        const auto [d, state] = queue.top();
+        queue.pop();
+        if (d != dist[state])
+            continue;
+        const std::size_t i = state / 3;
+        const std::size_t set = state % 3;
+        if (i == n)
+            return d + 1; // and the checksum
+        auto relax = [&](std::size_t to, std::size_t cost) {
+            if (d + cost < dist[to]) {
+                dist[to] = d + cost;
+                queue.push({d + cost, to});
+            }
+        };
+        for (std::size_t other = 0; other < 3; ++other)
+            if (other != set)
+                relax(i * 3 + other, 1);
+        const char32_t c = data[i];
+        const bool fnc = c == 205 || c == 200 || c == 199 || c == 203;
+        if (set == 2) {
+            if (c == 205)
+                relax((i + 1) * 3 + 2, 1);
+            else if (i + 1 < n && digit(c) && digit(data[i + 1]))
+                relax((i + 2) * 3 + 2, 1);
+        } else {
+            const bool here = fnc || (set == 0 ? inA(c) : inB(c));
+            relax((i + 1) * 3 + set, here ? 1 : 2);
+        }
+    }
+    return SIZE_MAX;
+}
+
+TEST(Shortest, KnownFontStrings) {
+    struct Case {
+        const char* name;
+        std::u32string data;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        // Start C and pairs; 01 is 34 in the C family.
+        {"digits", U"12345678", {125, 45, 67, 89, 111, 80, 126}},
+        // Letters: Start B, the C family map (value + 33).
+        {"letters", U"Hi", {124, 73, 106, 0, 126}},
+        // An odd run of digits: the first digit in B, Code C, the pairs.
+        {"odd digits", U"12345", {124, 50, 203, 56, 78, 0, 126}},
+        // A control character in B data: SHIFT (202) and TAB read in A (73).
+        {"shift", U"ab\tcd", {124, 98, 99, 202, 106, 100, 101, 0, 126}},
+    };
+    for (const Case& c : cases) {
+        const Encoding e = EncodeShortest(c.data);
+        ASSERT_TRUE(e.ok) << c.name << ": " << e.error;
+        std::vector<int> got = Codes(e.fontString);
+        std::vector<int> want = c.codes;
+        // The checksum character is checked by reading, not written out here.
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        got[got.size() - 2] = want[want.size() - 2] = 0;
+        EXPECT_EQ(got, want) << c.name;
+        const tavimo_test::Reading r = tavimo_test::ReadFontString(e.fontString, e.family);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.problem;
+        EXPECT_EQ(r.data, c.data) << c.name;
+        EXPECT_EQ(e.family, tavimo::Family::C);
+    }
+}
+
+TEST(Shortest, RandomDataReadsBackAndIsNeverLonger) {
+    std::mt19937 random(1128);
+    const std::u32string specials = {205, 200, 199, 203};
+    Encoding e;
+    Options o;
+    o.mode = Mode::Shortest;
+    for (int n = 0; n < 3000; ++n) {
+        std::u32string data;
+        const unsigned length = 1 + random() % 24;
+        const unsigned style = random() % 4;
+        for (unsigned i = 0; i < length; ++i) {
+            const unsigned pick = random() % 16;
+            if (style == 0 || pick < 6)
+                data.push_back(char32_t(U'0' + random() % 10));
+            else if (pick < 9)
+                data.push_back(char32_t(random() % 32)); // control characters
+            else if (pick < 12)
+                data.push_back(char32_t(96 + random() % 32)); // lower case, DEL
+            else if (pick < 13)
+                data.push_back(specials[random() % 4]);
+            else
+                data.push_back(char32_t(32 + random() % 64));
+        }
+        o.uccEan = n % 7 == 0;
+        tavimo::Encode(data, o, e);
+        ASSERT_TRUE(e.ok) << e.error;
+        const tavimo_test::Reading r = tavimo_test::ReadFontString(e.fontString, e.family);
+        ASSERT_TRUE(r.ok) << r.problem;
+        EXPECT_EQ(r.leadingFnc1, o.uccEan || data[0] == 205);
+        std::u32string expected = data;
+        if (r.leadingFnc1 && !o.uccEan)
+            expected.erase(0, 1);
+        ASSERT_EQ(r.data, expected) << "item " << n;
+        std::u32string whole = data;
+        if (o.uccEan)
+            whole.insert(whole.begin(), char32_t(205));
+        ASSERT_EQ(r.symbols, FewestSymbols(whole)) << "item " << n;
+    }
+}
+
+TEST(Shortest, OptionsAndRefusals) {
+    // "No quotes?": the pair 01 and the quote are 34 or 226.
+    EXPECT_EQ(EncodeShortest(U"0101").fontString.substr(1, 2), U"\"\"");
+    EXPECT_EQ(EncodeShortest(U"0101", false, true).fontString.substr(1, 2), U"\u00e2\u00e2");
+    // UCC/EAN: FNC1 right after the start.
+    EXPECT_EQ(EncodeShortest(U"1234", true).fontString.substr(0, 2), U"}\u00ce");
+
+    EXPECT_EQ(EncodeShortest(U"").error, "Error, no data to bar code");
+    EXPECT_EQ(EncodeShortest(U"ab\u00e9").error,
+              "Error: input character \"\u00e9\" not legal in bar code 128 subsets A and B");
+    EXPECT_EQ(EncodeShortest(U"a\u00cc").error,
+              "Error: input character \"\u00cc\" not legal in bar code 128 subsets A and B");
+    EXPECT_FALSE(EncodeShortest(U"\U0001F600").ok);
+}
+
+TEST(Shortest, InsertOffersFunctionAndControlCharacters) {
+    using Outcome = tavimo::SpecialCharacter::Outcome;
+    struct Case {
+        std::u32string_view item;
+        char32_t ch;
+    };
+    for (const Case& c : {Case{U"FNC1", 205}, Case{U"FNC2", 200}, Case{U"FNC3", 199},
+                          Case{U"FNC4", 203}, Case{U"Null", 0}, Case{U"Tab", 9},
+                          Case{U"Escape", 27}, Case{U"Ctrl-A", 1}, Case{U"Ctrl-Z", 26}}) {
+        const auto s = tavimo::InsertSpecialCharacter(Mode::Shortest, c.item);
+        EXPECT_EQ(s.outcome, Outcome::Append);
+        EXPECT_EQ(s.ch, c.ch);
+    }
+    for (std::u32string_view item : {U"CodeA", U"CodeC", U"Ctrl-G", U"fnc1"}) {
+        const auto s = tavimo::InsertSpecialCharacter(Mode::Shortest, item);
+        EXPECT_EQ(s.outcome, Outcome::Error);
+        EXPECT_EQ(s.message, "Error, not a legal character in the shortest mode");
+    }
+}
+
+} // namespace
