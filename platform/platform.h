@@ -47,8 +47,8 @@ public:
     // Opens a document or web address with its associated program. The verb is
     // "open" or empty for the default one. A relative path is taken from
     // workingFolder. When opening fails, `failed` is called with the reason.
-    virtual void shellOpen(const QString& target, const QString& verb,
-                           const QString& workingFolder, OpenFailed failed = {}) = 0;
+    virtual void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,
+                           OpenFailed failed = {}) = 0;
     // The user's documents folder, without a final "/".
     virtual QString documentsFolder() = 0;
     // The folder of the program's data; see dataFolder() below.

@@ -80,13 +80,13 @@ UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFo
     std::filesystem::create_directories(pathOf(productFolder), error);
     setup.folderReady = QFileInfo(productFolder).isDir();
     if (!setup.folderReady) {
-        setup.problem = error ? QString::fromLocal8Bit(error.message())
-                              : QStringLiteral("Not a directory");
+        setup.problem =
+            error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("Not a directory");
         return setup;
     }
     setup.done << QStringLiteral("product folder: ") + productFolder;
-    setup.problem = addTips(dataFolder + QStringLiteral("/tavimotips.ini"), settingsFile,
-                            setup.done);
+    setup.problem =
+        addTips(dataFolder + QStringLiteral("/tavimotips.ini"), settingsFile, setup.done);
     if (setup.problem.isEmpty())
         setup.problem = copyLabelTemplates(dataFolder, productFolder, setup.done);
     return setup;

@@ -473,8 +473,7 @@ bool IniFile::sectionExists(std::string_view section) const {
     return locate(lines, section, std::nullopt).lastKeyLine.has_value();
 }
 
-std::vector<std::pair<std::string, std::string>>
-IniFile::entries(std::string_view section) const {
+std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_view section) const {
     const std::string bytes = readFileOrEmpty(path_);
     const std::vector<Line> lines = splitLines(bytes);
     const std::string_view wanted = trim(section);

@@ -262,10 +262,7 @@ TEST_F(IniFileTest, EntriesListTheKeysOfASectionAsSpelled) {
     const Case cases[] = {
         {"file order, blanks trimmed", "[Tips]\n1 = b \n0=a\n", "Tips", {{"1", "b"}, {"0", "a"}}},
         {"quotes and empty values kept", "[S]\nq=\"x\"\ne=\n", "S", {{"q", "\"x\""}, {"e", ""}}},
-        {"case ignored, first of a repeated key",
-         "[s]\nK=1\nk=2\n; c=3\nodd\n",
-         "S",
-         {{"K", "1"}}},
+        {"case ignored, first of a repeated key", "[s]\nK=1\nk=2\n; c=3\nodd\n", "S", {{"K", "1"}}},
         {"ends at the next section", "[S]\na=1\n[T]\nb=2\n", "S", {{"a", "1"}}},
         {"first section of the name only", "[S]\na=1\n[T]\n[S]\nb=2\n", "S", {{"a", "1"}}},
         {"missing section", "[S]\na=1\n", "T", {}},

@@ -61,16 +61,16 @@ private slots:
         QTest::newRow("web address") << 0 << web << "" << web << none;
         QTest::newRow("no program for it")
             << 3 << page << "" << page << std::optional(OpenFailure::NoProgram);
-        QTest::newRow("no browser") << 3 << web << "" << web << std::optional(OpenFailure::NoProgram);
-        QTest::newRow("file gone") << 2 << page << "" << page
-                                   << std::optional(OpenFailure::MissingFile);
+        QTest::newRow("no browser")
+            << 3 << web << "" << web << std::optional(OpenFailure::NoProgram);
+        QTest::newRow("file gone")
+            << 2 << page << "" << page << std::optional(OpenFailure::MissingFile);
         QTest::newRow("program failed")
             << 4 << page << "" << page << std::optional(OpenFailure::Failed);
-        QTest::newRow("no opener installed")
-            << -1 << page << "" << "" << std::optional(OpenFailure::NoOpener);
-        QTest::newRow("missing file")
-            << 0 << dir.path() + QStringLiteral("/docs/none.htm") << "" << ""
-            << std::optional(OpenFailure::MissingFile);
+        QTest::newRow("no opener installed") << -1 << page << ""
+                                             << "" << std::optional(OpenFailure::NoOpener);
+        QTest::newRow("missing file") << 0 << dir.path() + QStringLiteral("/docs/none.htm") << ""
+                                      << "" << std::optional(OpenFailure::MissingFile);
     }
 
     void shellOpen() {
@@ -88,8 +88,8 @@ private slots:
                                  .arg(record)
                                  .arg(exitCode)
                                  .toUtf8());
-            QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner));
+            QVERIFY(QFile::setPermissions(opener,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         QtPlatform platform;
         std::optional<OpenFailure> reported;

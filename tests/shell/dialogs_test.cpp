@@ -445,7 +445,8 @@ private slots:
             "a web browser, or open the address yourself:\n%2");
         QTest::newRow("help") << "main"
                               << "SpeedButton9"
-                              << file.arg(QStringLiteral("The help"), QStringLiteral("a web browser"),
+                              << file.arg(QStringLiteral("The help"),
+                                          QStringLiteral("a web browser"),
                                           dataFolder() + QStringLiteral("/help/tavimo.htm"));
         QTest::newRow("controls page")
             << "main"
@@ -460,9 +461,9 @@ private slots:
         QTest::newRow("update check")
             << "about"
             << "CurVersion"
-            << web.arg(QStringLiteral("The web page that checks for updates"),
-                       QStringLiteral(
-                           "https://tavimo.quenlar.example/file/update.php?v=qz7t4k2m-7.3"));
+            << web.arg(
+                   QStringLiteral("The web page that checks for updates"),
+                   QStringLiteral("https://tavimo.quenlar.example/file/update.php?v=qz7t4k2m-7.3"));
         QTest::newRow("manual") << "about"
                                 << "BitBtn2"
                                 << file.arg(QStringLiteral("The manual"),

@@ -319,11 +319,12 @@ private slots:
     void failedSetUpWarnsAndSavesNothing_data() {
         QTest::addColumn<bool>("documentsIsAFile");
         QTest::addColumn<QStringList>("warnings");
-        const QString created = QStringLiteral("The folder %1/Tavimo/ was created, but setting it "
-                                               "up could not finish: the tips file %2/tavimotips.ini "
-                                               "is missing.\n\nRe-install Tavimo (for example: sudo "
-                                               "apt-get install --reinstall tavimo), then run "
-                                               "tavimo-setup in a terminal to finish it.");
+        const QString created =
+            QStringLiteral("The folder %1/Tavimo/ was created, but setting it "
+                           "up could not finish: the tips file %2/tavimotips.ini "
+                           "is missing.\n\nRe-install Tavimo (for example: sudo "
+                           "apt-get install --reinstall tavimo), then run "
+                           "tavimo-setup in a terminal to finish it.");
         QTest::newRow("folder cannot be made")
             << true
             << QStringList{QStringLiteral(

@@ -80,8 +80,7 @@ private slots:
         QVERIFY(setup.folderReady);
         QCOMPARE(readAll(settings), settingsAfter);
         QCOMPARE(readAll(folder + QStringLiteral("qf167.rtf")), QByteArray("{\\rtf1 sheet}"));
-        QVERIFY(QFileInfo(folder + QStringLiteral("qf167.rtf")).permissions() &
-                QFile::WriteOwner);
+        QVERIFY(QFileInfo(folder + QStringLiteral("qf167.rtf")).permissions() & QFile::WriteOwner);
         const bool fresh = settingsBefore == "<none>";
         QCOMPARE(readAll(folder + QStringLiteral("qf570.rtf")),
                  fresh ? QByteArray("{\\rtf1 sheet}") : QByteArray("my own sheet"));
