@@ -18,18 +18,22 @@ QString TForm1::controlsPage() {
 }
 
 void TForm1::SpeedButton9Click() {
-    platform().shellOpen(helpFile(), QStringLiteral("open"), QString());
+    openForUser(this, {QStringLiteral("The help"), QStringLiteral("a web browser"), helpFile(),
+                       QStringLiteral("open"), QString()});
     focusData();
 }
 
 void TForm1::SpeedButton2Click() {
     focusData();
-    platform().shellOpen(controlsPage(), QStringLiteral("open"), QString());
+    openForUser(this, {QStringLiteral("The list of the program's controls"),
+                       QStringLiteral("a web browser"), controlsPage(), QStringLiteral("open"),
+                       QString()});
 }
 
 void TForm1::StaticText2Click() {
     focusData();
-    platform().shellOpen(kProductPage, QString(), QString());
+    openForUser(this, {QStringLiteral("The product's web page"), QStringLiteral("a web browser"),
+                       kProductPage, QString(), QString()});
 }
 
 void TForm1::SpeedButton8Click() {

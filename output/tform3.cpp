@@ -124,7 +124,9 @@ void TForm3::PrintLabelsClick() {
     if (ui->ExplainPaste->isChecked())
         showWarningBox(mainWindow, kExplanation);
     // The name goes with the folder to open it in, as the shell takes it.
-    platform().shellOpen(file, QStringLiteral("open"), folder);
+    openForUser(mainWindow, {QStringLiteral("The label template"),
+                             QStringLiteral("a word processor such as LibreOffice Writer"), file,
+                             QStringLiteral("open"), folder});
     close();
 }
 

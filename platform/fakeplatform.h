@@ -4,6 +4,7 @@
 #include "platform.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace tavimo {
@@ -22,18 +23,24 @@ public:
     void beep() override { ++beeps; }
     void warning(QWidget*, const QString& text) override { warnings << text; }
     void errorBox(const QString& text) override { errors << text; }
-    void shellOpen(const QString& target, const QString& verb,
-                   const QString& workingFolder) override {
+    void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,
+                   OpenFailed failed = {}) override {
         opened.push_back({target, verb, workingFolder});
+        if (openFails && failed)
+            failed(*openFails);
     }
     QString documentsFolder() override { return documents; }
+    QString dataFolder() override { return data.isEmpty() ? Platform::dataFolder() : data; }
     QDate today() override { return date; }
 
     int beeps = 0;
     QStringList warnings;
     QStringList errors;
     std::vector<ShellRequest> opened;
+    // When set, every open fails for this reason.
+    std::optional<OpenFailure> openFails;
     QString documents;
+    QString data; // empty: the real data folder
     QDate date{2026, 12, 15};
 };
 

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,18 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// Why a document or web address could not be opened.
+enum class OpenFailure {
+    MissingFile, // the document is not there
+    NoOpener,    // the desktop's opener (xdg-open) is not installed
+    NoProgram,   // no program for the document or web address is set up
+    Failed,      // the opener or the program it started reported a failure
+};
+
+// Called when opening failed; it may come after shellOpen has returned, once
+// the opener has given up.
+using OpenFailed = std::function<void(OpenFailure)>;
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -32,11 +45,14 @@ public:
     // The standard error box for an error that escaped a handler.
     virtual void errorBox(const QString& text) = 0;
     // Opens a document or web address with its associated program. The verb is
-    // "open" or empty for the default one; the result is not examined.
-    virtual void shellOpen(const QString& target, const QString& verb,
-                           const QString& workingFolder) = 0;
+    // "open" or empty for the default one. A relative path is taken from
+    // workingFolder. When opening fails, `failed` is called with the reason.
+    virtual void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,
+                           OpenFailed failed = {}) = 0;
     // The user's documents folder, without a final "/".
     virtual QString documentsFolder() = 0;
+    // The folder of the program's data; see dataFolder() below.
+    virtual QString dataFolder();
     virtual QDate today() = 0;
 };
 
@@ -61,6 +77,22 @@ QFont uiFont(int pixels, bool bold = false);
 
 // Shows the warning box the way every warning of the program is shown.
 void showWarningBox(QWidget* mainWindow, const QString& text);
+
+// A document or web page that the user asked to see.
+struct Document {
+    QString what;   // what it is, to start a sentence: "The help", "The manual"
+    QString viewer; // the kind of program that shows it: "a web browser"
+    QString target; // a path or a web address
+    QString verb;
+    QString workingFolder;
+};
+
+// Opens the document through the platform; when that fails, shows a warning
+// that says what could not be opened, why, and where the file (or the web
+// address) is, so that the user can open it another way.
+void openForUser(QWidget* mainWindow, const Document& document);
+// The text of that warning.
+QString openFailureMessage(const Document& document, OpenFailure failure);
 
 // Runs f; a UserError or other std::exception that escapes it is shown in the
 // standard error box. Returns false when f failed.

@@ -2,10 +2,12 @@
 
 #include "platform.h"
 #include "ui_TForm1.h"
+#include "usersetup.h"
 #include <tavimo/version.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 
 namespace tavimo {
@@ -19,11 +21,30 @@ public:
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
 };
 
+// The warning of a first start whose set-up of the product folder failed.
+QString setUpWarning(const QString& folder, const UserSetup& setup) {
+    if (!setup.folderReady) {
+        return QStringLiteral(
+                   "The folder %1 is missing and could not be created (%2).\n\n"
+                   "Tavimo keeps your settings and label templates there. Check that your "
+                   "documents folder exists and that you may write to it, then start Tavimo "
+                   "again, or create the folder in a terminal with:\n"
+                   "    mkdir -p \"%1\" && tavimo-setup\n\n"
+                   "Until then nothing you set is saved.")
+            .arg(folder, setup.problem);
+    }
+    return QStringLiteral("The folder %1 was created, but setting it up could not finish: %2.\n\n"
+                          "Re-install Tavimo (for example: sudo apt-get install --reinstall "
+                          "tavimo), then run tavimo-setup in a terminal to finish it.")
+        .arg(folder, setup.problem);
+}
+
 } // namespace
 
 Program::Program()
     : warningBox(&form1), tip(&form1), about(&form1), labels(&form1), convert(&form1),
       reminder(&form1) {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavimo/icons/tavimo.svg")));
     form1.windows.warningBox = &warningBox;
     form1.windows.tip = &tip;
     form1.windows.about = &about;
@@ -64,13 +85,16 @@ void Program::HelpCheck() {
     for (QWidget* w : QApplication::allWidgets())
         w->setToolTipDuration(6000);
 
+    // A package cannot prepare each user's folder, so the first start does
+    // the per-user set-up that tavimo-setup does, and warns only when it fails.
     const QString folder = productFolder();
+    if (!QDir(folder).exists()) {
+        const UserSetup setup = setUpProductFolder(dataFolder(), folder, settingsFilePath());
+        if (!setup.problem.isEmpty())
+            platform().warning(&form1, setUpWarning(folder, setup));
+    }
     state.productFolderFound = QDir(folder).exists();
-    if (!state.productFolderFound) {
-        platform().warning(
-            &form1, QStringLiteral("The folder %1 is missing, please re-install this product.")
-                        .arg(folder));
-    } else {
+    if (state.productFolderFound) {
         DialogChoices choices = currentChoices();
         LoadSettings(form1, choices, state);
         applyChoices(choices);

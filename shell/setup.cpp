@@ -2,13 +2,13 @@
 // folder with the tips file and the label templates, adds the tip sections
 // to a settings file that lacks them, and installs the bar code faces for the
 // user's other programs. It never overwrites the user's settings or templates.
-#include "inifile.h"
 #include "platform.h"
 #include "settings.h"
+#include "usersetup.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -18,34 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QTextStream& out() {
-    static QTextStream s(stdout);
-    return s;
-}
-
-// The sections of the shipped tips file, key by key, in file order.
-struct Entry {
-    std::string section, key, value;
-};
-
-std::vector<Entry> readEntries(const QString& path) {
-    std::vector<Entry> entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    std::string section;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[') && line.endsWith(']')) {
-            section = line.mid(1, line.size() - 2).trimmed().toStdString();
-        } else if (const qsizetype eq = line.indexOf('='); eq > 0 && !line.startsWith(';')) {
-            entries.push_back({section, line.left(eq).trimmed().toStdString(),
-                               line.mid(eq + 1).trimmed().toStdString()});
-        }
-    }
-    return entries;
-}
 
 QString firstExisting(const QStringList& candidates) {
     for (const QString& c : candidates)
@@ -96,45 +68,21 @@ int main(int argc, char** argv) try {
     using namespace tavimo;
     const QString data = dataFolder();
     const QString folder = productFolder();
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "tavimo-setup: cannot create %s\n", qPrintable(folder));
-        return 1;
-    }
-    out() << "product folder: " << folder << Qt::endl;
+    QTextStream out(stdout);
 
     // The settings file carries the tips; the program adds its own section.
-    const QString tips = firstExisting({data + QStringLiteral("/tavimotips.ini")});
-    const QString settings = folder + settingsFileName(QStringLiteral("tavimo"));
-    if (tips.isEmpty()) {
-        std::fprintf(stderr, "tavimo-setup: the tips file is missing from %s\n", qPrintable(data));
+    const UserSetup setup =
+        setUpProductFolder(data, folder, folder + settingsFileName(QStringLiteral("tavimo")));
+    for (const QString& line : setup.done)
+        out << line << Qt::endl;
+    if (!setup.folderReady) {
+        std::fprintf(stderr, "tavimo-setup: cannot create %s: %s\n", qPrintable(folder),
+                     qPrintable(setup.problem));
         return 1;
     }
-    IniFile ini(toPath(settings));
-    int added = 0;
-    for (const char* section : {"TipoftheDay", "Tips"}) {
-        if (ini.sectionExists(section))
-            continue;
-        for (const Entry& e : readEntries(tips)) {
-            if (e.section == section) {
-                ini.writeString(e.section, e.key, e.value);
-                ++added;
-            }
-        }
-    }
-    out() << (added ? "tips written to " : "tips already in ") << settings << Qt::endl;
-
-    const QDir labels(data + QStringLiteral("/labels"));
-    for (const QString& name : labels.entryList({QStringLiteral("*.rtf")}, QDir::Files)) {
-        const QString target = folder + name;
-        if (QFileInfo::exists(target))
-            continue;
-        if (!QFile::copy(labels.filePath(name), target)) {
-            std::fprintf(stderr, "tavimo-setup: cannot copy %s\n", qPrintable(name));
-            return 1;
-        }
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                          QFile::ReadOther);
-        out() << "label template: " << target << Qt::endl;
+    if (!setup.problem.isEmpty()) {
+        std::fprintf(stderr, "tavimo-setup: %s\n", qPrintable(setup.problem));
+        return 1;
     }
 
     // The faces, for word processors and other programs.
@@ -142,7 +90,7 @@ int main(int argc, char** argv) try {
         {data + QStringLiteral("/../fonts/truetype/tavimo"), data + QStringLiteral("/../fonts")});
     const QString installer = firstExisting({data + QStringLiteral("/install-fonts")});
     if (!fonts.isEmpty() && !installer.isEmpty()) {
-        out().flush();
+        out.flush();
         if (QProcess::execute(QStringLiteral("/bin/bash"), {installer, fonts}) != 0) {
             std::fprintf(stderr, "tavimo-setup: installing the bar code faces failed\n");
             return 1;

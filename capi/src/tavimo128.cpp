@@ -30,6 +30,7 @@ constexpr ModeEntry kModes[] = {
     {TAVIMO128_MODE_A, "A", Mode::SubsetA},          {TAVIMO128_MODE_B, "B", Mode::SubsetB},
     {TAVIMO128_MODE_C, "C", Mode::SubsetC},          {TAVIMO128_MODE_SCC14, "SCC14", Mode::SCC14},
     {TAVIMO128_MODE_SSCC18, "SSCC18", Mode::SSCC18}, {TAVIMO128_MODE_AUTO, "AUTO", Mode::AutoSense},
+    {TAVIMO128_MODE_SHORTEST, "SHORTEST", Mode::Shortest}, {TAVIMO128_MODE_GS1, "GS1", Mode::GS1},
 };
 
 const ModeEntry* FindMode(int mode) {
@@ -46,12 +47,14 @@ struct OptionEntry {
 };
 constexpr OptionEntry kOptions[] = {
     {"UCCEAN", TAVIMO128_UCC_EAN},
+    {"COMPLETECHECKDIGIT", TAVIMO128_COMPLETE_CHECK_DIGIT},
     {"NOQUOTES", TAVIMO128_NO_QUOTES},
     {"HUMANREADABLE", TAVIMO128_HUMAN_READABLE},
     {"ESCAPES", TAVIMO128_ESCAPES},
 };
 constexpr unsigned kAllOptions =
-    TAVIMO128_UCC_EAN | TAVIMO128_NO_QUOTES | TAVIMO128_HUMAN_READABLE | TAVIMO128_ESCAPES;
+    TAVIMO128_UCC_EAN | TAVIMO128_NO_QUOTES | TAVIMO128_HUMAN_READABLE | TAVIMO128_ESCAPES |
+    TAVIMO128_COMPLETE_CHECK_DIGIT;
 
 // Upper case without dashes, slashes and underscores: "ucc/ean" is "UCCEAN".
 std::string Folded(const char* text) {
@@ -162,6 +165,7 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
     tavimo::Options encoderOptions;
     encoderOptions.mode = entry->encoderMode;
     encoderOptions.uccEan = options & TAVIMO128_UCC_EAN;
+    encoderOptions.completeCheckDigit = options & TAVIMO128_COMPLETE_CHECK_DIGIT;
     encoderOptions.noQuotes = options & TAVIMO128_NO_QUOTES;
     tavimo::Encoding encoding;
     tavimo::Encode(text, encoderOptions, encoding);
@@ -169,8 +173,9 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
         return Finish(result, Classify(encoding.error), encoding.error);
 
     const std::string fontString = tavimo::ToUtf8(encoding.fontString);
-    // The shipping codes' line under the bars; the other modes print the data.
-    const std::string humanReadable = encoding.shippingCode
+    // The line under the bars of the shipping codes and GS1-128; the other
+    // modes print the data.
+    const std::string humanReadable = encoding.shippingCode || entry->encoderMode == Mode::GS1
                                           ? tavimo::ToUtf8(encoding.humanReadableText)
                                           : std::string(data ? data : "", data_length);
     result->font_string_length = fontString.size();

@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -470,6 +471,30 @@ bool IniFile::sectionExists(std::string_view section) const {
     const std::string bytes = readFileOrEmpty(path_);
     const std::vector<Line> lines = splitLines(bytes);
     return locate(lines, section, std::nullopt).lastKeyLine.has_value();
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_view section) const {
+    const std::string bytes = readFileOrEmpty(path_);
+    const std::vector<Line> lines = splitLines(bytes);
+    const std::string_view wanted = trim(section);
+    std::vector<std::pair<std::string, std::string>> found;
+    bool inSection = false;
+    for (const Line& line : lines) {
+        if (line.kind == LineKind::Section) {
+            if (inSection) {
+                break;
+            }
+            inSection = equalsIgnoringCase(line.name, wanted);
+        } else if (line.kind == LineKind::Key && inSection) {
+            const bool seen = std::any_of(found.begin(), found.end(), [&](const auto& entry) {
+                return equalsIgnoringCase(entry.first, line.name);
+            });
+            if (!seen) {
+                found.emplace_back(std::string(line.name), std::string(valueOf(line)));
+            }
+        }
+    }
+    return found;
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {

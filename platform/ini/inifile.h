@@ -27,6 +27,10 @@
 //   default. readBool is readInteger with the default 1 or 0, and any number
 //   other than 0 is true.
 // - sectionExists is true when the section holds at least one key line.
+// - entries lists the keys of a section in file order, each with its value as
+//   the file spells it (blanks trimmed, quotation marks and length kept), so
+//   that writing them elsewhere reads back the same. A key that repeats is
+//   listed once, with its first value, the one readString finds.
 //
 // Writing
 // - An existing key line is replaced in place: its text up to the start of the
@@ -62,6 +66,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tavimo {
 
@@ -84,6 +90,7 @@ public:
     int readInteger(std::string_view section, std::string_view key, int def) const;
     bool readBool(std::string_view section, std::string_view key, bool def) const;
     bool sectionExists(std::string_view section) const;
+    std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
 
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int value);

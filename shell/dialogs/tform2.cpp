@@ -83,11 +83,14 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 void TForm2::CurVersionClick() {
     if (mainWindow)
         mainWindow->focusData();
-    platform().shellOpen(kUpdateCheckPage, QStringLiteral("open"), QString());
+    openForUser(mainWindow, {QStringLiteral("The web page that checks for updates"),
+                             QStringLiteral("a web browser"), kUpdateCheckPage,
+                             QStringLiteral("open"), QString()});
 }
 
 void TForm2::BitBtn2Click() {
-    platform().shellOpen(manualFile(), QString(), QString());
+    openForUser(mainWindow, {QStringLiteral("The manual"), QStringLiteral("a PDF viewer"),
+                             manualFile(), QString(), QString()});
 }
 
 } // namespace tavimo

@@ -44,7 +44,8 @@ void TForm4::showEvent(QShowEvent* event) {
 }
 
 void TForm4::CheckUpdateClick() {
-    platform().shellOpen(kUpdatePage, QStringLiteral("open"), QString());
+    openForUser(mainWindow, {QStringLiteral("The update page"), QStringLiteral("a web browser"),
+                             kUpdatePage, QStringLiteral("open"), QString()});
     if (mainWindow)
         mainWindow->focusData();
     close();

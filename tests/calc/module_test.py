@@ -4,6 +4,7 @@ tavimo-encode's results, the errors, and many threads at once.
     module_test.py TAVIMO_ENCODE      (with PYTHONPATH at the build's python/)
 """
 import json
+import os
 import subprocess
 import sys
 import threading
@@ -91,7 +92,7 @@ class Module(unittest.TestCase):
         with self.assertRaises(tavimo128.Error) as caught:
             tavimo128.special_character("CodeB", "B")
         self.assertEqual(caught.exception.message, "Error, not a legal character in subset B")
-        self.assertEqual(tavimo128.version(), "7.3")
+        self.assertEqual(tavimo128.version(), os.environ["TAVIMO_VERSION"])
 
     def test_threads(self):
         wrong = []

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <tavimo/version.h>
+
 static int failures = 0;
 
 #define CHECK(cond, ...)                                                                           \
@@ -249,7 +251,7 @@ static void test_faces_modes_options(void) {
     CHECK(tavimo128_option_from_name("escapes") == TAVIMO128_ESCAPES, "escapes");
     CHECK(tavimo128_option_from_name("bold") == 0, "unknown option");
 
-    CHECK(strcmp(tavimo128_version(), "7.3") == 0, "version %s", tavimo128_version());
+    CHECK(strcmp(tavimo128_version(), TAVIMO_VERSION) == 0, "version %s", tavimo128_version());
 }
 
 struct special_case {

@@ -251,6 +251,31 @@ TEST_F(IniFileTest, SectionExistsWhenItHoldsAKey) {
     }
 }
 
+TEST_F(IniFileTest, EntriesListTheKeysOfASectionAsSpelled) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* section;
+        Entries expected;
+    };
+    const Case cases[] = {
+        {"file order, blanks trimmed", "[Tips]\n1 = b \n0=a\n", "Tips", {{"1", "b"}, {"0", "a"}}},
+        {"quotes and empty values kept", "[S]\nq=\"x\"\ne=\n", "S", {{"q", "\"x\""}, {"e", ""}}},
+        {"case ignored, first of a repeated key", "[s]\nK=1\nk=2\n; c=3\nodd\n", "S", {{"K", "1"}}},
+        {"ends at the next section", "[S]\na=1\n[T]\nb=2\n", "S", {{"a", "1"}}},
+        {"first section of the name only", "[S]\na=1\n[T]\n[S]\nb=2\n", "S", {{"a", "1"}}},
+        {"missing section", "[S]\na=1\n", "T", {}},
+        {"CRLF lines", "[S]\r\na=1\r\n", "S", {{"a", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IniFile ini = make(c.file);
+        EXPECT_EQ(ini.entries(c.section), c.expected);
+    }
+    EXPECT_TRUE(IniFile(dir / "none.ini").entries("S").empty());
+}
+
 TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsEmpty) {
     const IniFile missing(dir / "none.ini");
     EXPECT_EQ(missing.readString("S", "k", "dflt"), "dflt");

@@ -432,6 +432,73 @@ private slots:
         QCOMPARE(form->focusWidget() == data(), focusesData);
     }
 
+    // --- Opening that fails ------------------------------------------------
+
+    // Every control that opens a document or web page says, when no program
+    // can show it, what could not be opened and where it is.
+    void failedOpensSayWhy_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("message");
+        const QString file = QStringLiteral(
+            "%1 could not be opened: no program to show it was found on this computer. Install "
+            "%2, or open the file yourself:\n%3");
+        const QString web = QStringLiteral(
+            "%1 could not be opened: no program to show it was found on this computer. Install "
+            "a web browser, or open the address yourself:\n%2");
+        QTest::newRow("help") << "main"
+                              << "SpeedButton9"
+                              << file.arg(QStringLiteral("The help"),
+                                          QStringLiteral("a web browser"),
+                                          dataFolder() + QStringLiteral("/help/tavimo.htm"));
+        QTest::newRow("controls page")
+            << "main"
+            << "SpeedButton2"
+            << file.arg(QStringLiteral("The list of the program's controls"),
+                        QStringLiteral("a web browser"),
+                        dataFolder() + QStringLiteral("/help/tavimohlp/tavimo.htm"));
+        QTest::newRow("web address")
+            << "main"
+            << "StaticText2"
+            << web.arg(QStringLiteral("The product's web page"), TForm1::kProductPage);
+        QTest::newRow("update check")
+            << "about"
+            << "CurVersion"
+            << web.arg(
+                   QStringLiteral("The web page that checks for updates"),
+                   QStringLiteral("https://tavimo.quenlar.example/file/update.php?v=qz7t4k2m-" TAVIMO_VERSION));
+        QTest::newRow("manual") << "about"
+                                << "BitBtn2"
+                                << file.arg(QStringLiteral("The manual"),
+                                            QStringLiteral("a PDF viewer"),
+                                            dataFolder() + QStringLiteral("/help/didoviz.adu"));
+        QTest::newRow("update page")
+            << "reminder"
+            << "CheckUpdate"
+            << web.arg(QStringLiteral("The update page"),
+                       QStringLiteral("https://www.quenlar.example/update.php?p=128"));
+    }
+
+    void failedOpensSayWhy() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, message);
+        fake.openFails = OpenFailure::NoProgram;
+        TForm2 about(form.get());
+        TForm4 reminder(form.get());
+        QWidget* parent = form.get();
+        if (window != QLatin1String("main")) {
+            parent = window == QLatin1String("about") ? static_cast<QWidget*>(&about) : &reminder;
+            parent->show();
+            QVERIFY(QTest::qWaitForWindowExposed(parent));
+        }
+        QWidget* w = child(parent, control.toLatin1());
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+        fake.openFails.reset();
+        QCOMPARE(int(fake.opened.size()), 1);
+        QCOMPARE(fake.warnings, QStringList{message});
+    }
+
     // --- Update reminder ----------------------------------------------------
 
     void reminderLayout() {

@@ -292,19 +292,79 @@ private slots:
         QVERIFY(!program.reminder.stopUpdateReminder);
     }
 
-    void missingFolderWarnsAndSavesNothing() {
-        QDir(docs->path() + QStringLiteral("/Tavimo")).removeRecursively();
+    // The first start does the per-user set-up itself: folder, tips, label
+    // templates; the next start finds everything in place and shows the tip.
+    void firstStartSetsUpTheFolder() {
+        fake.data = QStringLiteral(TAVIMO_BUILD_DATA_DIR);
+        const QString folder = docs->path() + QStringLiteral("/Tavimo");
+        QDir(folder).removeRecursively();
+        for (const char* start : {"first", "second"}) {
+            Program program;
+            ModalCloser closer;
+            program.form1.show();
+            QTRY_COMPARE_WITH_TIMEOUT(closer.seen, QStringList{QStringLiteral("TTip")}, 3000);
+            QVERIFY2(fake.warnings.isEmpty(), start);
+            QVERIFY(!program.form1.windowIcon().pixmap(32, 32).isNull());
+            program.form1.close();
+        }
+        // The first start wrote the defaults, the second counted (from 10).
+        QCOMPARE(get("InstDt"), std::string("2612"));
+        QCOMPARE(get("Count"), std::string("11"));
+        QVERIFY(ini().sectionExists("Tips"));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.rtf")}).size(), 8);
+        fake.data.clear();
+    }
+
+    // Only a failed set-up warns, and then the run keeps nothing.
+    void failedSetUpWarnsAndSavesNothing_data() {
+        QTest::addColumn<bool>("documentsIsAFile");
+        QTest::addColumn<QStringList>("warnings");
+        const QString created =
+            QStringLiteral("The folder %1/Tavimo/ was created, but setting it "
+                           "up could not finish: the tips file %2/tavimotips.ini "
+                           "is missing.\n\nRe-install Tavimo (for example: sudo "
+                           "apt-get install --reinstall tavimo), then run "
+                           "tavimo-setup in a terminal to finish it.");
+        QTest::newRow("folder cannot be made")
+            << true
+            << QStringList{QStringLiteral(
+                   "The folder %1/Tavimo/ is missing and could not be created (Not a "
+                   "directory).\n\nTavimo keeps your settings and label templates there. Check "
+                   "that your documents folder exists and that you may write to it, then start "
+                   "Tavimo again, or create the folder in a terminal with:\n"
+                   "    mkdir -p \"%1/Tavimo/\" && tavimo-setup\n\n"
+                   "Until then nothing you set is saved.")};
+        QTest::newRow("tips file missing")
+            << false
+            << QStringList{created,
+                           QStringLiteral("The Tip-of-the-Day file could not be found! Please "
+                                          "re-install this product.")};
+    }
+
+    void failedSetUpWarnsAndSavesNothing() {
+        QFETCH(bool, documentsIsAFile);
+        QFETCH(QStringList, warnings);
+        QTemporaryDir emptyData;
+        fake.data = emptyData.path();
+        QDir(docs->path()).removeRecursively();
+        if (documentsIsAFile)
+            writeAll(docs->path(), "not a folder");
         {
             Program program;
             program.form1.show();
-            QTRY_COMPARE(fake.warnings.size(), 1);
-            QCOMPARE(fake.warnings[0], QStringLiteral("The folder %1/Tavimo/ is missing, please "
-                                                      "re-install this product.")
-                                           .arg(docs->path()));
+            QTRY_COMPARE(fake.warnings.size(), warnings.size());
+            for (QString& w : warnings)
+                w.replace(QStringLiteral("%1"), docs->path())
+                    .replace(QStringLiteral("%2"), emptyData.path());
+            QCOMPARE(fake.warnings, warnings);
             QVERIFY(program.form1.controls().TipCheckBox->isChecked());
             program.form1.close();
         }
-        QVERIFY(!QFile::exists(file));
+        QCOMPARE(QFile::exists(file), !documentsIsAFile);
+        if (!documentsIsAFile)
+            QCOMPARE(get("InstDt"), std::string("2612"));
+        QFile::remove(docs->path());
+        fake.data.clear();
     }
 
     void missingTipsWarns() {

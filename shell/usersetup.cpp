@@ -1,0 +1,95 @@
+#include "usersetup.h"
+
+#include "inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace tavimo {
+
+namespace {
+
+std::filesystem::path pathOf(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+constexpr QFileDevice::Permissions kUserFile =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
+// Copies file to target as a file of the user's own (the installed data is
+// read-only).
+bool copyAsUserFile(const QString& file, const QString& target) {
+    return QFile::copy(file, target) && QFile::setPermissions(target, kUserFile);
+}
+
+// The tip sections for the settings file. Returns the problem, or empty.
+QString addTips(const QString& tips, const QString& settingsFile, QStringList& done) {
+    if (!QFileInfo(tips).isFile())
+        return QStringLiteral("the tips file %1 is missing").arg(tips);
+    if (!QFileInfo::exists(settingsFile)) {
+        if (!copyAsUserFile(tips, settingsFile))
+            return QStringLiteral("the tips could not be copied to %1").arg(settingsFile);
+        done << QStringLiteral("tips written to ") + settingsFile;
+        return {};
+    }
+    const IniFile source(pathOf(tips));
+    IniFile settings(pathOf(settingsFile));
+    int added = 0;
+    try {
+        for (const char* section : {"TipoftheDay", "Tips"}) {
+            if (settings.sectionExists(section))
+                continue;
+            for (const auto& [key, value] : source.entries(section)) {
+                settings.writeString(section, key, value);
+                ++added;
+            }
+        }
+    } catch (const IniWriteError& e) {
+        return QString::fromStdString(e.what());
+    }
+    done << (added ? QStringLiteral("tips written to ") : QStringLiteral("tips already in ")) +
+                settingsFile;
+    return {};
+}
+
+QString copyLabelTemplates(const QString& dataFolder, const QString& productFolder,
+                           QStringList& done) {
+    const QDir labels(dataFolder + QStringLiteral("/labels"));
+    for (const QString& name : labels.entryList({QStringLiteral("*.rtf")}, QDir::Files)) {
+        const QString target = QDir(productFolder).filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        if (!copyAsUserFile(labels.filePath(name), target))
+            return QStringLiteral("the label template %1 could not be copied to %2")
+                .arg(labels.filePath(name), productFolder);
+        done << QStringLiteral("label template: ") + target;
+    }
+    return {};
+}
+
+} // namespace
+
+UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFolder,
+                             const QString& settingsFile) {
+    UserSetup setup;
+    std::error_code error;
+    std::filesystem::create_directories(pathOf(productFolder), error);
+    setup.folderReady = QFileInfo(productFolder).isDir();
+    if (!setup.folderReady) {
+        setup.problem =
+            error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("Not a directory");
+        return setup;
+    }
+    setup.done << QStringLiteral("product folder: ") + productFolder;
+    setup.problem =
+        addTips(dataFolder + QStringLiteral("/tavimotips.ini"), settingsFile, setup.done);
+    if (setup.problem.isEmpty())
+        setup.problem = copyLabelTemplates(dataFolder, productFolder, setup.done);
+    return setup;
+}
+
+} // namespace tavimo

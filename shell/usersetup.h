@@ -1,0 +1,32 @@
+// The per-user part of the installation: the product folder with the tips of
+// the day and the label templates. tavimo-setup runs it, and the program runs
+// it itself at a start that finds no product folder, since a package cannot
+// prepare each user's documents folder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tavimo {
+
+struct UserSetup {
+    // What was done, one line each (tavimo-setup prints them).
+    QStringList done;
+    // Why the set-up stopped, or empty when it finished: the system's reason
+    // ("Permission denied") when the folder could not be made, otherwise a
+    // phrase naming what failed ("the tips file … is missing").
+    QString problem;
+    // Whether the product folder exists afterwards.
+    bool folderReady = false;
+};
+
+// Creates productFolder when it is missing; gives settingsFile the sections
+// "TipoftheDay" and "Tips" of the tips file in dataFolder when it lacks them
+// (a missing settings file becomes a copy of the tips file); copies the label
+// templates of dataFolder/labels that the product folder does not hold yet.
+// Never overwrites the user's settings or templates. Stops at the first
+// failure.
+UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFolder,
+                             const QString& settingsFile);
+
+} // namespace tavimo
