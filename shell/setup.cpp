@@ -19,6 +19,11 @@
 
 namespace {
 
+QTextStream& out() {
+    static QTextStream s(stdout);
+    return s;
+}
+
 QString firstExisting(const QStringList& candidates) {
     for (const QString& c : candidates)
         if (QFileInfo::exists(c))
@@ -68,13 +73,12 @@ int main(int argc, char** argv) try {
     using namespace tavimo;
     const QString data = dataFolder();
     const QString folder = productFolder();
-    QTextStream out(stdout);
 
     // The settings file carries the tips; the program adds its own section.
     const UserSetup setup =
         setUpProductFolder(data, folder, folder + settingsFileName(QStringLiteral("tavimo")));
     for (const QString& line : setup.done)
-        out << line << Qt::endl;
+        out() << line << Qt::endl;
     if (!setup.folderReady) {
         std::fprintf(stderr, "tavimo-setup: cannot create %s: %s\n", qPrintable(folder),
                      qPrintable(setup.problem));
@@ -90,7 +94,7 @@ int main(int argc, char** argv) try {
         {data + QStringLiteral("/../fonts/truetype/tavimo"), data + QStringLiteral("/../fonts")});
     const QString installer = firstExisting({data + QStringLiteral("/install-fonts")});
     if (!fonts.isEmpty() && !installer.isEmpty()) {
-        out.flush();
+        out().flush();
         if (QProcess::execute(QStringLiteral("/bin/bash"), {installer, fonts}) != 0) {
             std::fprintf(stderr, "tavimo-setup: installing the bar code faces failed\n");
             return 1;
