@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <malloc.h>
+
 #include "exportchoices.h"
 #include "exportrender.h"
 #include "imagewriters.h"
@@ -52,7 +54,12 @@ std::optional<NamePattern> ParseNamePattern(std::string_view path, std::string& 
 PictureSink::PictureSink(const PictureOptions& options, Mode mode,
                          std::optional<NamePattern> pattern, FdWriter& err)
     : options_(options), mode_(mode), pattern_(std::move(pattern)), err_(err),
-      renderer_(std::make_unique<ExportRenderer>()) {}
+      renderer_(std::make_unique<ExportRenderer>()), picture_(std::make_unique<Picture>()) {
+    // The pictures' buffers (megabytes each) come from the heap and are used
+    // again, instead of being mapped and faulted in afresh for every item.
+    ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+}
 
 PictureSink::~PictureSink() = default;
 
@@ -64,7 +71,8 @@ void PictureSink::consume(const Item& item) {
         const ExportInput input =
             makeExportInput(*item.encoding, mode_, options_.humanReadable, options_.height,
                             options_.widthPoints, options_.resolution);
-        writeImage(renderer_->render(input), path,
+        renderer_->render(input, *picture_);
+        writeImage(*picture_, path,
                    formatOfFileName(options_.path).value_or(ImageFormat::Png));
         ++written_;
     } catch (const std::exception& e) {

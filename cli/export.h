@@ -15,6 +15,7 @@
 
 namespace tavimo {
 class ExportRenderer;
+struct Picture;
 }
 
 namespace tavimo::cli {
@@ -65,6 +66,7 @@ private:
     std::optional<NamePattern> pattern_;
     FdWriter& err_;
     std::unique_ptr<ExportRenderer> renderer_;
+    std::unique_ptr<Picture> picture_; // the working picture, used again for every item
     std::size_t failures_ = 0;
     std::size_t written_ = 0;
 };

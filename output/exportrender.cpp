@@ -96,7 +96,9 @@ int heightIndex(char height) {
 }
 
 // Darkens the picture under an antialiased coverage bitmap whose top-left
-// pixel lands on (x0, y0); rows above minY are left out.
+// pixel lands on (x0, y0); rows above minY are left out. The edges keep 16
+// grey levels (multiples of 17), plenty for text, so that a PNG holds the
+// picture at 4 bits a pixel.
 void darken(Picture& picture, const unsigned char* buffer, int pitch, int width, int rows, int x0,
             int y0, int minY) {
     for (int r = 0; r < rows; ++r) {
@@ -109,7 +111,8 @@ void darken(Picture& picture, const unsigned char* buffer, int pitch, int width,
             const int x = x0 + c;
             if (x < 0 || x >= picture.width || in[c] == 0)
                 continue;
-            out[x] = std::min<std::uint8_t>(out[x], std::uint8_t(255 - in[c]));
+            const int level = (255 - in[c] + 8) / 17 * 17;
+            out[x] = std::min<std::uint8_t>(out[x], std::uint8_t(level));
         }
     }
 }
@@ -293,8 +296,13 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
 }
 
 Picture ExportRenderer::render(const ExportInput& input) {
-    const ExportLayout layout = this->layout(input);
     Picture picture;
+    render(input, picture);
+    return picture;
+}
+
+void ExportRenderer::render(const ExportInput& input, Picture& picture) {
+    const ExportLayout layout = this->layout(input);
     picture.width = layout.width;
     picture.height = layout.height;
     picture.pixels.assign(std::size_t(layout.width) * std::size_t(layout.height), 255);
@@ -394,7 +402,6 @@ Picture ExportRenderer::render(const ExportInput& input) {
                    lineBaseline - slot->bitmap_top, layout.humanReadableAt.y);
         }
     }
-    return picture;
 }
 
 namespace {

@@ -71,6 +71,8 @@ public:
     // White, the bars in black, the lettering and the human-readable line
     // antialiased in greys.
     Picture render(const ExportInput& input);
+    // The same into picture, whose memory is used again.
+    void render(const ExportInput& input, Picture& picture);
 
 private:
     struct Fonts;

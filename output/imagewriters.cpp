@@ -17,6 +17,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace tavimo {
 
@@ -344,7 +345,7 @@ void pngError(png_structp png, png_const_charp message) {
 void pngWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: the library's errors jump out of it.
-// packed holds the rows at 1 bit a pixel when bitDepth is 1.
+// packed holds the rows at bitDepth bits a pixel when it is less than 8.
 bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uint8_t* packed,
                  std::size_t packedRow, PngErrorState& state) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
@@ -365,41 +366,67 @@ bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uin
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 7);
+    // Runs of equal bytes are all there is to find in a bar code's rows: the
+    // run-length strategy finds them at a fraction of the cost of the full
+    // search, with files of about the same size.
+    png_set_compression_strategy(png, Z_RLE);
     // Rows of a bar code repeat the row above them: the Up filter turns them
     // into zeros at once, where trying every filter on each row costs more
     // than all the compression.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, bitDepth == 1 ? packed + std::size_t(y) * packedRow : picture.row(y));
+        png_write_row(png, bitDepth < 8 ? packed + std::size_t(y) * packedRow : picture.row(y));
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
+// The least PNG grey depth that holds every level of the picture exactly: 1
+// for black and white alone, 4 for multiples of 17, else 8.
+int greyDepth(const Picture& picture) {
+    std::array<bool, 256> used{};
+    for (std::uint8_t p : picture.pixels)
+        used[p] = true;
+    int depth = 1;
+    for (int level = 0; level < 256; ++level) {
+        if (!used[std::size_t(level)] || level == 0 || level == 255)
+            continue;
+        if (level % 17 != 0)
+            return 8;
+        depth = 4;
+    }
+    return depth;
+}
+
 void writePng(const Picture& picture, OutputFile& file) {
-    // Black and white alone fit in one bit a pixel: an eighth of the rows to
-    // filter and compress.
-    const bool twoLevels = std::all_of(picture.pixels.begin(), picture.pixels.end(),
-                                       [](std::uint8_t p) { return p == 0 || p == 255; });
+    // Fewer bits a pixel: less to filter and to compress.
+    const int depth = greyDepth(picture);
     std::vector<std::uint8_t> packed;
-    const std::size_t packedRow = (std::size_t(picture.width) + 7) / 8;
-    if (twoLevels) {
+    const std::size_t packedRow = (std::size_t(picture.width) * std::size_t(depth) + 7) / 8;
+    if (depth < 8) {
         packed.assign(packedRow * std::size_t(picture.height), 0);
+        const int perByte = 8 / depth;
+        const int divisor = depth == 1 ? 255 : 17;
         for (int y = 0; y < picture.height; ++y) {
             const std::uint8_t* in = picture.row(y);
             std::uint8_t* out = packed.data() + std::size_t(y) * packedRow;
-            for (int x = 0; x < picture.width; ++x)
-                if (in[x])
-                    out[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
+            if (y > 0 && std::memcmp(in, picture.row(y - 1), std::size_t(picture.width)) == 0) {
+                std::memcpy(out, out - packedRow, packedRow); // a repeated row
+                continue;
+            }
+            for (int x = 0; x < picture.width; ++x) {
+                const int shift = 8 - depth * (x % perByte + 1);
+                out[x / perByte] |= std::uint8_t((in[x] / divisor) << shift);
+            }
         }
     }
     PngErrorState state{};
     std::snprintf(state.message, sizeof state.message, "%s", "Out of memory");
     FILE* out = file.stream();
     errno = 0;
-    if (!compressPng(out, picture, twoLevels ? 1 : 8, packed.data(), packedRow, state)) {
+    if (!compressPng(out, picture, depth, packed.data(), packedRow, state)) {
         file.fail(state.savedErrno, state.message);
     }
     file.close();
