@@ -226,7 +226,7 @@ void BM_BatchZintPng(benchmark::State& state) {
         std::ofstream out(input);
         for (int i = 1; i <= kBatchItems; ++i) {
             const std::string item = Item(i);
-            out << "[00]0" << item << char(EncodeSscc(item).mod10Digit) << '\n';
+            out << "[00]" << item << char(EncodeSscc(item).mod10Digit) << '\n';
         }
     }
     RunPictures(state,

@@ -105,8 +105,13 @@ void darken(Picture& picture, const unsigned char* buffer, int pitch, int width,
         const int y = y0 + r;
         if (y < minY || y < 0 || y >= picture.height)
             continue;
-        std::uint8_t* out = picture.row(y);
         const unsigned char* in = buffer + std::ptrdiff_t(r) * pitch;
+        bool inked = false;
+        for (int c = 0; c < width && !inked; ++c)
+            inked = in[c] != 0;
+        if (!inked)
+            continue;
+        std::uint8_t* out = picture.ownRow(y);
         for (int c = 0; c < width; ++c) {
             const int x = x0 + c;
             if (x < 0 || x >= picture.width || in[c] == 0)
@@ -305,7 +310,15 @@ void ExportRenderer::render(const ExportInput& input, Picture& picture) {
     const ExportLayout layout = this->layout(input);
     picture.width = layout.width;
     picture.height = layout.height;
-    picture.pixels.assign(std::size_t(layout.width) * std::size_t(layout.height), 255);
+    // Two shared rows: white, and the bars. Rows with lettering or text get
+    // their own as they are drawn on.
+    const std::size_t lettered = std::size_t(layout.height - layout.barCodeAt.y - layout.barHeight);
+    picture.pixels.reserve(std::size_t(layout.width) * (2 + lettered));
+    picture.pixels.assign(std::size_t(layout.width) * 2, 255);
+    picture.sharedRows = 2;
+    picture.rows.assign(std::size_t(layout.height), 0);
+    for (int y = 0; y < layout.barHeight; ++y)
+        picture.rows[std::size_t(layout.barCodeAt.y + y)] = 1;
 
     // The bars: one row drawn from the patterns, repeated down the bars'
     // height. Bars and spaces are whole modules, so every edge is sharp.
@@ -326,9 +339,8 @@ void ExportRenderer::render(const ExportInput& input, Picture& picture) {
         }
         x += g.after * module;
     }
-    for (int y = 0; y < layout.barHeight; ++y)
-        std::memcpy(picture.row(layout.barCodeAt.y + y) + layout.barCodeAt.x, bars.data(),
-                    bars.size());
+    std::memcpy(picture.pixels.data() + std::size_t(layout.width) + std::size_t(layout.barCodeAt.x),
+                bars.data(), bars.size());
     const int baseline = layout.barCodeAt.y + layout.barHeight;
 
     // The lettering of the "hr" faces: the part of each glyph below the bars,

@@ -201,12 +201,11 @@ struct Palette {
 };
 
 // The palette holds the grey levels of the picture, darkest first; the
-// picture keeps its exact colours.
-void indexColours(const Picture& picture, Palette& palette, std::vector<GifByteType>& indices) {
+// picture keeps its exact colours. index maps a level to its palette entry.
+void makePalette(const Picture& picture, Palette& palette, std::array<GifByteType, 256>& index) {
     std::array<bool, 256> used{};
     for (std::uint8_t p : picture.pixels)
         used[p] = true;
-    std::array<GifByteType, 256> index{};
     int count = 0;
     for (int level = 0; level < 256; ++level) {
         if (!used[std::size_t(level)])
@@ -219,9 +218,6 @@ void indexColours(const Picture& picture, Palette& palette, std::vector<GifByteT
     palette.size = 2;
     while (palette.size < count)
         palette.size *= 2;
-    indices.resize(picture.pixels.size());
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-        indices[i] = index[picture.pixels[i]];
 }
 
 void writeGif(const Picture& picture, OutputFile& file) {
@@ -231,8 +227,9 @@ void writeGif(const Picture& picture, OutputFile& file) {
         file.fail(0, "The picture is too large for the GIF format.");
     }
     Palette palette;
-    std::vector<GifByteType> indices;
-    indexColours(picture, palette, indices);
+    std::array<GifByteType, 256> index{};
+    makePalette(picture, palette, index);
+    std::vector<GifByteType> line(static_cast<std::size_t>(w));
 
     int error = 0;
     GifFileType* gif = EGifOpenFileHandle(file.takeDescriptor(), &error);
@@ -244,7 +241,10 @@ void writeGif(const Picture& picture, OutputFile& file) {
     bool ok = map && EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < h; ++y) {
-        ok = EGifPutLine(gif, indices.data() + size_t(y) * size_t(w), w) == GIF_OK;
+        const std::uint8_t* levels = picture.row(y);
+        for (int x = 0; x < w; ++x)
+            line[std::size_t(x)] = index[levels[x]];
+        ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
     }
     int savedErrno = errno;
     int failure = ok ? 0 : gif->Error;
@@ -376,7 +376,8 @@ bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uin
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, bitDepth < 8 ? packed + std::size_t(y) * packedRow : picture.row(y));
+        png_write_row(png, bitDepth < 8 ? packed + std::size_t(picture.rows[std::size_t(y)]) * packedRow
+                                        : picture.row(y));
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -406,19 +407,22 @@ void writePng(const Picture& picture, OutputFile& file) {
     std::vector<std::uint8_t> packed;
     const std::size_t packedRow = (std::size_t(picture.width) * std::size_t(depth) + 7) / 8;
     if (depth < 8) {
-        packed.assign(packedRow * std::size_t(picture.height), 0);
+        // Each distinct row is packed once.
+        const std::size_t contents = picture.contents();
+        packed.assign(packedRow * contents, 0);
         const int perByte = 8 / depth;
-        const int divisor = depth == 1 ? 255 : 17;
-        for (int y = 0; y < picture.height; ++y) {
-            const std::uint8_t* in = picture.row(y);
-            std::uint8_t* out = packed.data() + std::size_t(y) * packedRow;
-            if (y > 0 && std::memcmp(in, picture.row(y - 1), std::size_t(picture.width)) == 0) {
-                std::memcpy(out, out - packedRow, packedRow); // a repeated row
-                continue;
-            }
-            for (int x = 0; x < picture.width; ++x) {
-                const int shift = 8 - depth * (x % perByte + 1);
-                out[x / perByte] |= std::uint8_t((in[x] / divisor) << shift);
+        std::array<std::uint8_t, 256> value{};
+        for (int level = 0; level < 256; ++level)
+            value[std::size_t(level)] = std::uint8_t(level / (depth == 1 ? 255 : 17));
+        for (std::size_t c = 0; c < contents; ++c) {
+            const std::uint8_t* in = picture.pixels.data() + c * std::size_t(picture.width);
+            std::uint8_t* out = packed.data() + c * packedRow;
+            int x = 0;
+            for (std::size_t byte = 0; byte < packedRow; ++byte) {
+                unsigned bits = 0;
+                for (int k = 0; k < perByte; ++k, ++x)
+                    bits = (bits << depth) | (x < picture.width ? value[in[x]] : 0u);
+                out[byte] = std::uint8_t(bits);
             }
         }
     }
@@ -436,7 +440,8 @@ void writePng(const Picture& picture, OutputFile& file) {
 
 void writeImage(const Picture& picture, const std::string& path, ImageFormat format) {
     if (picture.width <= 0 || picture.height <= 0 ||
-        picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {
+        picture.rows.size() != std::size_t(picture.height) ||
+        picture.pixels.size() % std::size_t(picture.width) != 0) {
         throw PictureError("Cannot write file \"" + path + "\". The picture is empty.");
     }
     OutputFile file(path);

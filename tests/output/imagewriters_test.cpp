@@ -95,13 +95,10 @@ QImage noisePicture() {
 
 // The writers take grey levels; the pictures here are greys already.
 Picture toPicture(const QImage& image) {
-    Picture picture;
-    picture.width = image.width();
-    picture.height = image.height();
-    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+    Picture picture = Picture::make(image.width(), image.height());
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
-            picture.row(y)[x] = std::uint8_t(qGray(image.pixel(x, y)));
+            picture.ownRow(y)[x] = std::uint8_t(qGray(image.pixel(x, y)));
     return picture;
 }
 
