@@ -96,9 +96,10 @@ int heightIndex(char height) {
 }
 
 // Darkens the picture under an antialiased coverage bitmap whose top-left
-// pixel lands on (x0, y0); rows above minY are left out. The edges keep 16
-// grey levels (multiples of 17), plenty for text, so that a PNG holds the
-// picture at 4 bits a pixel.
+// pixel lands on (x0, y0); rows above minY are left out. The edges keep four
+// levels (0, 85, 170, 255): at the sizes of the export's text that looks the
+// same as 256, and a PNG holds the picture at 2 bits a pixel, which makes
+// writing it several times faster.
 void darken(Picture& picture, const unsigned char* buffer, int pitch, int width, int rows, int x0,
             int y0, int minY) {
     for (int r = 0; r < rows; ++r) {
@@ -116,7 +117,7 @@ void darken(Picture& picture, const unsigned char* buffer, int pitch, int width,
             const int x = x0 + c;
             if (x < 0 || x >= picture.width || in[c] == 0)
                 continue;
-            const int level = (255 - in[c] + 8) / 17 * 17;
+            const int level = (255 - in[c] + 42) / 85 * 85;
             out[x] = std::min<std::uint8_t>(out[x], std::uint8_t(level));
         }
     }

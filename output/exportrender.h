@@ -69,7 +69,7 @@ public:
     // holds a character no face draws, or the picture would pass a limit.
     ExportLayout layout(const ExportInput& input);
     // White, the bars in black, the lettering and the human-readable line
-    // antialiased in greys.
+    // antialiased in two greys (85 and 170).
     Picture render(const ExportInput& input);
     // The same into picture, whose memory is used again.
     void render(const ExportInput& input, Picture& picture);

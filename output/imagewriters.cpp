@@ -385,7 +385,8 @@ bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uin
 }
 
 // The least PNG grey depth that holds every level of the picture exactly: 1
-// for black and white alone, 4 for multiples of 17, else 8.
+// for black and white alone, 2 for multiples of 85, 4 for multiples of 17,
+// else 8.
 int greyDepth(const Picture& picture) {
     std::array<bool, 256> used{};
     for (std::uint8_t p : picture.pixels)
@@ -396,7 +397,7 @@ int greyDepth(const Picture& picture) {
             continue;
         if (level % 17 != 0)
             return 8;
-        depth = 4;
+        depth = level % 85 == 0 ? std::max(depth, 2) : 4;
     }
     return depth;
 }
@@ -413,7 +414,8 @@ void writePng(const Picture& picture, OutputFile& file) {
         const int perByte = 8 / depth;
         std::array<std::uint8_t, 256> value{};
         for (int level = 0; level < 256; ++level)
-            value[std::size_t(level)] = std::uint8_t(level / (depth == 1 ? 255 : 17));
+            value[std::size_t(level)] =
+                std::uint8_t(level / (depth == 1 ? 255 : depth == 2 ? 85 : 17));
         for (std::size_t c = 0; c < contents; ++c) {
             const std::uint8_t* in = picture.pixels.data() + c * std::size_t(picture.width);
             std::uint8_t* out = packed.data() + c * packedRow;

@@ -14,8 +14,10 @@ namespace tavimo {
 // - Gif: the picture's grey levels as its palette (never more than 256); no
 //   transparent colour.
 // - Jpeg: baseline colour, quality 90, JFIF without density units (1:1).
-// - Png: greyscale, 1 bit a pixel when the picture is black and white alone,
-//   else 8; not interlaced, deflate level 7, no pHYs chunk.
+// - Png: greyscale at the least depth that keeps every level: 1 bit a pixel
+//   for black and white alone, 2 for the renderer's four levels (multiples of
+//   85), 4 for multiples of 17, else 8; not interlaced, deflate level 7 with
+//   the run-length strategy, no pHYs chunk.
 // Throws PictureError naming the file and the reason when it cannot be
 // created or written; a partly written file is removed.
 void writeImage(const Picture& picture, const std::string& path, ImageFormat format);

@@ -308,7 +308,7 @@ TEST(RenderExport, LineAndLetteringBelowTheBars) {
                     EXPECT_GE(x, l.barCodeAt.x + 10 * l.module - 1) << "text left of the bars";
                 }
         EXPECT_GT(inked, 100);
-        EXPECT_GT(levels.size(), 8u) << "no antialiasing";
+        EXPECT_EQ(levels, (std::set<int>{0, 85, 170})) << "antialiased in two greys";
         // No ink between the bars and the line.
         for (int y = bottom; y < bottom + 2 * l.module; ++y)
             for (int x = 0; x < p.width; ++x)
