@@ -61,7 +61,10 @@ std::vector<Case> matrix() {
     for (const ExportResolutionChoice& r : kExportResolutions)
         for (char height = 'a'; height <= 'f'; ++height)
             for (int width : {18, 48}) {
-                add(i % 6, r.dpi, height, width, (i / 2) % 2 == 1, i % 4);
+                // The largest pictures (up to 6000 x 3000 pixels) as PNG: a
+                // BMP of them is 50 MB to write and to read back.
+                const bool large = width == 48 && r.dpi >= 900;
+                add(i % 6, r.dpi, height, width, (i / 2) % 2 == 1, large ? 3 : i % 4);
                 ++i;
             }
     // Widths between, at 300 dpi where the modules are fewest pixels, for
