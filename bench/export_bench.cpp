@@ -87,8 +87,8 @@ tavimo::Encoding EncodeSscc(std::string_view data) {
 
 // The export dialog's inputs after a Make of the SSCC-18 item.
 tavimo::ExportInput MakeInput() {
-    return tavimo::makeExportInput(EncodeSscc(kData), tavimo::Mode::SSCC18, true, 'd',
-                                   kWidthPoints, kDpi);
+    return tavimo::makeExportInput(EncodeSscc(kData), tavimo::Mode::SSCC18, true, 'd', kWidthPoints,
+                                   kDpi);
 }
 
 long FileBytes(const std::string& path) {
@@ -192,8 +192,8 @@ void BM_ProcessTavimoPng(benchmark::State& state) {
     const std::string path = Folder().path("tavimo.png");
     RunPictures(state,
                 {TAVIMO_ENCODE_PATH, "--mode", "SSCC18", "--export", path, "--resolution",
-                 std::to_string(kDpi), "--width", std::to_string(kWidthPoints),
-                 "--human-readable", std::string(kData)},
+                 std::to_string(kDpi), "--width", std::to_string(kWidthPoints), "--human-readable",
+                 std::string(kData)},
                 path, 1);
 }
 

@@ -27,11 +27,12 @@ std::optional<NamePattern> ParseNamePattern(std::string_view path, std::string& 
         return std::nullopt;
     const std::size_t close = path.find('}', open);
     NamePattern pattern;
-    const std::string_view inside =
-        close == std::string_view::npos ? std::string_view() : path.substr(open + 2, close - open - 2);
+    const std::string_view inside = close == std::string_view::npos
+                                        ? std::string_view()
+                                        : path.substr(open + 2, close - open - 2);
     if (close == std::string_view::npos ||
-        !(inside.empty() || (inside.size() == 2 && inside[0] == ':' && inside[1] >= '1' &&
-                             inside[1] <= '9'))) {
+        !(inside.empty() ||
+          (inside.size() == 2 && inside[0] == ':' && inside[1] >= '1' && inside[1] <= '9'))) {
         error = "the picture name \"" + std::string(path) +
                 "\" has a placeholder other than {n} or {n:W} (W a digit from 1 to 9)";
         return std::nullopt;
@@ -72,8 +73,7 @@ void PictureSink::consume(const Item& item) {
             makeExportInput(*item.encoding, mode_, options_.humanReadable, options_.height,
                             options_.widthPoints, options_.resolution);
         renderer_->render(input, *picture_);
-        writeImage(*picture_, path,
-                   formatOfFileName(options_.path).value_or(ImageFormat::Png));
+        writeImage(*picture_, path, formatOfFileName(options_.path).value_or(ImageFormat::Png));
         ++written_;
     } catch (const std::exception& e) {
         ++failures_;

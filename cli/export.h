@@ -16,12 +16,12 @@
 namespace tavimo {
 class ExportRenderer;
 struct Picture;
-}
+} // namespace tavimo
 
 namespace tavimo::cli {
 
 struct PictureOptions {
-    std::string path; // the --export FILE or PATTERN
+    std::string path;     // the --export FILE or PATTERN
     int resolution = 600; // 300, 600, 900 or 1200 dpi
     char height = 'd';    // 'a' to 'f'
     int widthPoints = 22; // the Width box value

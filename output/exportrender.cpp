@@ -239,17 +239,17 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
     ExportLayout layout;
     layout.fontPixels = exportPixels(points);
     if (layout.fontPixels < 1)
-        throw PictureError(format(
-            "The Width %d is too small to export a picture. Choose a larger Width.",
-            input.widthPoints));
+        throw PictureError(
+            format("The Width %d is too small to export a picture. Choose a larger Width.",
+                   input.widthPoints));
     if (layout.fontPixels > kMaxExportFontPixels)
         throw fontTooLarge(layout.fontPixels);
 
     // Every module is the same whole number of pixels: the face's module at
     // this em, rounded.
-    layout.module = std::max(
-        1, (layout.fontPixels * faces::k_module_units + faces::k_units_per_em / 2) /
-               faces::k_units_per_em);
+    layout.module =
+        std::max(1, (layout.fontPixels * faces::k_module_units + faces::k_units_per_em / 2) /
+                        faces::k_units_per_em);
     for (char32_t c : input.fontString) {
         const int value = symbolValue(c, input.family);
         if (value == kNoValue)
@@ -280,8 +280,8 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
         layout.gap = layout.module;
         layout.humanReadableAt = {m.left + faces::k_quiet_modules * layout.module,
                                   layout.barCodeAt.y + layout.H + layout.gap};
-        height = (long long)layout.H + layout.Hh + layout.gap + 2 * X +
-                 (heightA ? m.extraDepth : 0);
+        height =
+            (long long)layout.H + layout.Hh + layout.gap + 2 * X + (heightA ? m.extraDepth : 0);
     } else {
         height = (long long)layout.H + X + m.bottom;
     }
@@ -361,8 +361,8 @@ void ExportRenderer::render(const ExportInput& input, Picture& picture) {
             const std::size_t index = infos[g].cluster;
             if (index == 0 || index + 2 >= n) // start, checksum and stop
                 continue;
-            if (FT_Load_Glyph(face.face, infos[g].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
-                    0 ||
+            if (FT_Load_Glyph(face.face, infos[g].codepoint,
+                              FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
                 face.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
                 continue;
             // Render only the rows under the baseline: the outline is moved up

@@ -33,7 +33,7 @@ struct Point {
 };
 
 struct ExportLayout {
-    int width = 0;  // the picture
+    int width = 0; // the picture
     int height = 0;
     Point barCodeAt;       // top-left of the bar code's cell (its quiet zone included)
     Point humanReadableAt; // top-left of the human-readable line's cell

@@ -1,6 +1,5 @@
 #include "imagewriters.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -376,8 +375,9 @@ bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uin
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
-        png_write_row(png, bitDepth < 8 ? packed + std::size_t(picture.rows[std::size_t(y)]) * packedRow
-                                        : picture.row(y));
+        png_write_row(png, bitDepth < 8
+                               ? packed + std::size_t(picture.rows[std::size_t(y)]) * packedRow
+                               : picture.row(y));
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -414,8 +414,9 @@ void writePng(const Picture& picture, OutputFile& file) {
         const int perByte = 8 / depth;
         std::array<std::uint8_t, 256> value{};
         for (int level = 0; level < 256; ++level)
-            value[std::size_t(level)] =
-                std::uint8_t(level / (depth == 1 ? 255 : depth == 2 ? 85 : 17));
+            value[std::size_t(level)] = std::uint8_t(level / (depth == 1   ? 255
+                                                              : depth == 2 ? 85
+                                                                           : 17));
         for (std::size_t c = 0; c < contents; ++c) {
             const std::uint8_t* in = picture.pixels.data() + c * std::size_t(picture.width);
             std::uint8_t* out = packed.data() + c * packedRow;

@@ -17,9 +17,9 @@ namespace tavimo {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // distinct rows, width bytes each
-    std::vector<std::uint32_t> rows;   // the content index of each row
-    std::uint32_t sharedRows = 0;      // contents 0 to sharedRows - 1 are shared
+    std::vector<std::uint8_t> pixels; // distinct rows, width bytes each
+    std::vector<std::uint32_t> rows;  // the content index of each row
+    std::uint32_t sharedRows = 0;     // contents 0 to sharedRows - 1 are shared
 
     // A picture of width x height with every row its own, all white.
     static Picture make(int width, int height) {

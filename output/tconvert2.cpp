@@ -80,8 +80,8 @@ TConvert2::TConvert2(TForm1* mainWindow, QWidget* parent)
     saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog->setFileMode(QFileDialog::AnyFile);
-    saveDialog->setDefaultSuffix(QString::fromLatin1(kExportDefaultSuffix.data(),
-                                                     qsizetype(kExportDefaultSuffix.size())));
+    saveDialog->setDefaultSuffix(
+        QString::fromLatin1(kExportDefaultSuffix.data(), qsizetype(kExportDefaultSuffix.size())));
     saveDialog->setNameFilters(qtFilterEntries());
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);

@@ -335,8 +335,9 @@ TEST_P(BatchPictures, OnePicturePerItem) {
     std::size_t lines = 0;
     for (char ch : r.out)
         lines += ch == '\n';
-    EXPECT_EQ(lines, c.input.empty() ? c.args.size()
-                                     : std::size_t(std::count(c.input.begin(), c.input.end(), '\n')));
+    EXPECT_EQ(lines, c.input.empty()
+                         ? c.args.size()
+                         : std::size_t(std::count(c.input.begin(), c.input.end(), '\n')));
 
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -360,14 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"label-1.png", "label-2.png", "label-3.png"},
                   {"one", "two", "three"},
                   ""},
-        BatchCase{"ZeroPadded",
-                  "{n:4}.gif",
-                  {},
-                  "a\nb\n",
-                  0,
-                  {"0001.gif", "0002.gif"},
-                  {"a", "b"},
-                  ""},
+        BatchCase{
+            "ZeroPadded", "{n:4}.gif", {}, "a\nb\n", 0, {"0001.gif", "0002.gif"}, {"a", "b"}, ""},
         // Line numbers stay aligned with the input: the failed (empty) line 2
         // makes no picture and is reported as usual.
         BatchCase{"FailedItem",
@@ -469,7 +464,10 @@ TEST(VisibleControls, MessagesShowControlCharacters) {
          "subset B\n"},
         {{"--mode", "A\x1b]0;x\x07"}, "", "unknown mode \"AU+001B]0;xU+0007\""},
         {{"--export", "a\x1b.tif", "x"}, "", "unknown picture format of \"aU+001B.tif\""},
-        {{"--mode", "B"}, "\xc2\x9b" "31m\n", "U+009B"},
+        {{"--mode", "B"},
+         "\xc2\x9b"
+         "31m\n",
+         "U+009B"},
     };
     for (const auto& row : rows) {
         const RunResult r = RunEncoder(row.args, row.input);

@@ -349,8 +349,8 @@ class ExportDialogTest : public DialogsFixture {
         ExportInput in;
         in.fontString = box.left(box.indexOf(QLatin1Char('~')) + 1).toStdU32String();
         const bool hr = w<QCheckBox>("HumanReadable")->isChecked();
-        const bool ab = w<QRadioButton>("SubsetA")->isChecked() ||
-                        w<QRadioButton>("SubsetB")->isChecked();
+        const bool ab =
+            w<QRadioButton>("SubsetA")->isChecked() || w<QRadioButton>("SubsetB")->isChecked();
         const bool shipping =
             w<QRadioButton>("SCC14")->isChecked() || w<QRadioButton>("SSCC18")->isChecked();
         in.family = ab ? Family::AB : Family::C;
@@ -504,18 +504,27 @@ private slots:
         QTest::addColumn<int>("dpi");
         QTest::addColumn<QString>("width");
         QTest::addColumn<bool>("checksum");
-        QTest::newRow("B hr 300 D 18") << "SubsetB" << "B" << "Bar Code" << true << "FontD" << 300
-                                       << "18" << false;
-        QTest::newRow("B checksum report") << "SubsetB" << "B" << "Bar Code" << false << "FontB"
-                                           << 600 << "22" << true;
-        QTest::newRow("C hr height A 1200") << "SubsetC" << "C" << "123456" << true << "FontA"
-                                            << 1200 << "20" << false;
-        QTest::newRow("SSCC-18 line 300") << "SSCC18" << "SSCC18" << "01234567890123456" << true
-                                          << "FontD" << 300 << "22" << true;
-        QTest::newRow("SCC-14 line height A 900") << "SCC14" << "SCC14" << "1234567890123" << true
-                                                  << "FontA" << 900 << "24" << false;
-        QTest::newRow("AutoSense F 600") << "AutoSense" << "AUTO" << "AB123456cd" << false
-                                         << "FontF" << 600 << "48" << false;
+        QTest::newRow("B hr 300 D 18") << "SubsetB"
+                                       << "B"
+                                       << "Bar Code" << true << "FontD" << 300 << "18" << false;
+        QTest::newRow("B checksum report") << "SubsetB"
+                                           << "B"
+                                           << "Bar Code" << false << "FontB" << 600 << "22" << true;
+        QTest::newRow("C hr height A 1200") << "SubsetC"
+                                            << "C"
+                                            << "123456" << true << "FontA" << 1200 << "20" << false;
+        QTest::newRow("SSCC-18 line 300")
+            << "SSCC18"
+            << "SSCC18"
+            << "01234567890123456" << true << "FontD" << 300 << "22" << true;
+        QTest::newRow("SCC-14 line height A 900")
+            << "SCC14"
+            << "SCC14"
+            << "1234567890123" << true << "FontA" << 900 << "24" << false;
+        QTest::newRow("AutoSense F 600")
+            << "AutoSense"
+            << "AUTO"
+            << "AB123456cd" << false << "FontF" << 600 << "48" << false;
     }
 
     void sameAsBatchEncoder() {
@@ -540,10 +549,11 @@ private slots:
         saveAs();
         QCOMPARE(fake.errors, QStringList());
 
-        QStringList args{QStringLiteral("--mode"), cliMode, QStringLiteral("--resolution"),
-                         QString::number(dpi), QStringLiteral("--height"), height.right(1),
-                         QStringLiteral("--width"), width, QStringLiteral("--export"),
-                         file(QStringLiteral("cli.png"))};
+        QStringList args{QStringLiteral("--mode"),       cliMode,
+                         QStringLiteral("--resolution"), QString::number(dpi),
+                         QStringLiteral("--height"),     height.right(1),
+                         QStringLiteral("--width"),      width,
+                         QStringLiteral("--export"),     file(QStringLiteral("cli.png"))};
         if (humanReadable)
             args << QStringLiteral("--human-readable");
         if (checksum)

@@ -21,9 +21,9 @@ TEST(ExportChoices, ResolutionTable) {
         int asked, dpi, factor, c, E, b, a, depth;
         const char* text;
     } rows[] = {
-        {300, 300, 4, 20, 40, 10, 10, 25, "300"},     {600, 600, 8, 40, 80, 20, 20, 50, "600"},
-        {900, 900, 12, 60, 120, 30, 40, 75, "900"},   {1200, 1200, 16, 80, 160, 40, 60, 100, "1200"},
-        {72, 300, 4, 20, 40, 10, 10, 25, "300"},      {2400, 300, 4, 20, 40, 10, 10, 25, "300"},
+        {300, 300, 4, 20, 40, 10, 10, 25, "300"},   {600, 600, 8, 40, 80, 20, 20, 50, "600"},
+        {900, 900, 12, 60, 120, 30, 40, 75, "900"}, {1200, 1200, 16, 80, 160, 40, 60, 100, "1200"},
+        {72, 300, 4, 20, 40, 10, 10, 25, "300"},    {2400, 300, 4, 20, 40, 10, 10, 25, "300"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.asked);
@@ -127,9 +127,12 @@ TEST(ExportChoices, InputFromAMadeBarCode) {
         Family family;
         bool lettering, line;
     } rows[] = {
-        {Mode::SubsetA, true, Family::AB, true, false},  {Mode::SubsetB, false, Family::AB, false, false},
-        {Mode::SubsetC, true, Family::C, true, false},   {Mode::AutoSense, true, Family::C, false, false},
-        {Mode::SCC14, true, Family::C, false, true},     {Mode::SSCC18, false, Family::C, false, false},
+        {Mode::SubsetA, true, Family::AB, true, false},
+        {Mode::SubsetB, false, Family::AB, false, false},
+        {Mode::SubsetC, true, Family::C, true, false},
+        {Mode::AutoSense, true, Family::C, false, false},
+        {Mode::SCC14, true, Family::C, false, true},
+        {Mode::SSCC18, false, Family::C, false, false},
     };
     for (const Row& row : rows) {
         const ExportInput in = makeExportInput(U"|A~", row.mode, row.hr, 'a', 18, 555, U"x");
@@ -186,14 +189,14 @@ TEST(LayoutExport, WholePixelModules) {
         char height;
         int fontPixels, module;
     } rows[] = {
-        {18, 300, 'a', 48, 2},    {18, 300, 'd', 96, 3},    {19, 300, 'd', 101, 3},
-        {20, 300, 'd', 107, 3},   {24, 300, 'd', 128, 4},   {22, 600, 'd', 235, 8},
-        {22, 600, 'a', 117, 4},   {48, 1200, 'f', 1024, 33}, {48, 1200, 'a', 512, 17},
+        {18, 300, 'a', 48, 2},  {18, 300, 'd', 96, 3},     {19, 300, 'd', 101, 3},
+        {20, 300, 'd', 107, 3}, {24, 300, 'd', 128, 4},    {22, 600, 'd', 235, 8},
+        {22, 600, 'a', 117, 4}, {48, 1200, 'f', 1024, 33}, {48, 1200, 'a', 512, 17},
         {1, 300, 'a', 3, 1},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "Width " << row.width << " at " << row.dpi << " height "
-                                        << row.height);
+        SCOPED_TRACE(testing::Message()
+                     << "Width " << row.width << " at " << row.dpi << " height " << row.height);
         const ExportLayout l = layoutExport(input(row.width, row.dpi, row.height));
         EXPECT_EQ(l.fontPixels, row.fontPixels);
         EXPECT_EQ(l.module, row.module);
@@ -210,8 +213,8 @@ TEST(LayoutExport, SizeAndMargins) {
     for (const ExportResolutionChoice& r : kExportResolutions) {
         for (char height : {'a', 'c', 'd', 'f'}) {
             for (bool line : {false, true}) {
-                SCOPED_TRACE(testing::Message() << r.dpi << " dpi, height " << height
-                                                << (line ? ", line" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << r.dpi << " dpi, height " << height << (line ? ", line" : ""));
                 const ExportLayout l = layoutExport(input(12, r.dpi, height, line));
                 const bool a = height == 'a';
                 const int X = a ? 0 : r.top;
@@ -264,8 +267,43 @@ TEST(RenderExport, BarsFromThePatternsInWholeModules) {
     // White quiet zone and margin, then Start B 211214, A 111323, B 131123,
     // C 131321, "!" (value 1) 222122, stop 2331112, then white.
     const std::vector<int> expected{l.barCodeAt.x + 10 * l.module,
-                                    2, 1, 1, 2, 1, 4, 1, 1, 1, 3, 2, 3, 1, 3, 1, 1, 2, 3,
-                                    1, 3, 1, 3, 2, 1, 2, 2, 2, 1, 2, 2, 2, 3, 3, 1, 1, 1, 2,
+                                    2,
+                                    1,
+                                    1,
+                                    2,
+                                    1,
+                                    4,
+                                    1,
+                                    1,
+                                    1,
+                                    3,
+                                    2,
+                                    3,
+                                    1,
+                                    3,
+                                    1,
+                                    1,
+                                    2,
+                                    3,
+                                    1,
+                                    3,
+                                    1,
+                                    3,
+                                    2,
+                                    1,
+                                    2,
+                                    2,
+                                    2,
+                                    1,
+                                    2,
+                                    2,
+                                    2,
+                                    3,
+                                    3,
+                                    1,
+                                    1,
+                                    1,
+                                    2,
                                     10 * l.module + l.width - l.barCodeAt.x - l.W};
     std::vector<int> want = expected;
     for (std::size_t i = 1; i + 1 < want.size(); ++i)

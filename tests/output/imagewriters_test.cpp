@@ -77,7 +77,8 @@ QImage blackAndWhitePicture() {
     QImage image = barsPicture();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qGray(image.pixel(x, y)) < 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            image.setPixel(x, y,
+                           qGray(image.pixel(x, y)) < 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return image;
 }
 

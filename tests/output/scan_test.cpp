@@ -52,8 +52,8 @@ struct Case {
 std::vector<Case> matrix() {
     std::vector<Case> cases;
     const auto add = [&cases](int code, int dpi, char height, int width, bool hr, int format) {
-        cases.push_back({&kCodes[code], dpi, height, width, hr, &kExportFormats[std::size_t(format)],
-                         std::string()});
+        cases.push_back({&kCodes[code], dpi, height, width, hr,
+                         &kExportFormats[std::size_t(format)], std::string()});
     };
     int i = 0;
     // The smallest and largest Widths of the list at every resolution and
@@ -86,8 +86,8 @@ std::vector<Case> matrix() {
 
 std::string describe(const Case& c) {
     return std::string(c.code->name) + (c.humanReadable ? " hr" : "") + " " +
-           std::to_string(c.dpi) + " dpi height " + c.height + " Width " +
-           std::to_string(c.width) + " " + std::string(c.format->suffix);
+           std::to_string(c.dpi) + " dpi height " + c.height + " Width " + std::to_string(c.width) +
+           " " + std::string(c.format->suffix);
 }
 
 // Whether every bar column is black from the top of the bars down to the same
