@@ -1,21 +1,21 @@
 // The picture export of an SSCC-18 bar code with its human-readable line at
 // 1200 dpi, Width 22, height D: the rendering alone, rendering and writing in
-// each format, and the whole command (tavimo-encode --export) beside zint
-// making a GS1-128 PNG of about the same pixel size, both timed as processes.
+// each format, and the whole command beside zint making a GS1-128 PNG of
+// about the same pixel size: one picture as a process (tavimo-encode --export
+// against zint -o), and 500 pictures in one process (tavimo-encode --export
+// PATTERN against zint --batch). Plain C++: no Qt anywhere.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
-#include <QString>
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@
 
 #include <tavimo/encoder.h>
 
-#include "barcodefaces.h"
+#include "exportchoices.h"
 #include "exportrender.h"
 #include "imagewriters.h"
 
@@ -32,9 +32,11 @@ namespace {
 // The SSCC-18 item without its check digit, as typed into the window.
 constexpr std::string_view kData = "01234567890123456";
 constexpr int kWidthPoints = 22;
+constexpr int kDpi = 1200;
+constexpr int kBatchItems = 500;
 
 // zint's GS1-128 of the same SSCC (check digit included) at an X-dimension of
-// 18 pixels (156 modules, 2808 pixels) and a height that gives about our 987
+// 18 pixels (156 modules, 2808 pixels) and a height that gives about our
 // rows with its text line.
 constexpr const char* kZintData = "[00]012345678901234560";
 constexpr const char* kZintScale = "--scale=9";
@@ -51,21 +53,14 @@ public:
         dir_ = pattern;
     }
     ~OutputFolder() {
-        for (const std::string& path : paths_)
-            ::unlink(path.c_str());
-        ::rmdir(dir_.c_str());
+        std::vector<std::string> args{"rm", "-rf", dir_};
+        double cpu = 0;
+        tavimo::bench::RunQuietly(args, cpu);
     }
-    // The path of a file in the folder, removed with it.
-    std::string path(const std::string& name) {
-        const std::string path = dir_ + "/" + name;
-        if (std::find(paths_.begin(), paths_.end(), path) == paths_.end())
-            paths_.push_back(path);
-        return path;
-    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
 private:
     std::string dir_;
-    std::vector<std::string> paths_;
 };
 
 OutputFolder& Folder() {
@@ -73,56 +68,75 @@ OutputFolder& Folder() {
     return folder;
 }
 
-// The export dialog's inputs after a Make of the SSCC-18 item.
-tavimo::ExportInput MakeInput() {
+// The SSCC-18 item numbered i: its 17 digits.
+std::string Item(int i) {
+    char digits[18];
+    std::snprintf(digits, sizeof digits, "0123456789012%04d", i);
+    return digits;
+}
+
+tavimo::Encoding EncodeSscc(std::string_view data) {
     tavimo::Options options;
     options.mode = tavimo::Mode::SSCC18;
     const tavimo::Encoding encoding =
-        tavimo::Encode(std::u32string(kData.begin(), kData.end()), options);
+        tavimo::Encode(std::u32string(data.begin(), data.end()), options);
     if (!encoding.ok)
         std::abort();
-    tavimo::ExportInput input;
-    input.fontString =
-        QString::fromUcs4(encoding.fontString.data(), qsizetype(encoding.fontString.size()));
-    input.faceName =
-        QString::fromStdString(tavimo::BarCodeFontName(tavimo::Mode::SSCC18, false, 'd'));
-    input.widthPoints = kWidthPoints;
-    input.resolution = tavimo::ExportResolution::R1200;
-    input.heightA = false;
-    input.humanReadable = true;
-    input.humanReadableText = QString::fromUcs4(encoding.humanReadableText.data(),
-                                                qsizetype(encoding.humanReadableText.size()));
-    return input;
+    return encoding;
 }
 
-void SetSize(benchmark::State& state, const QImage& image) {
-    state.counters["width_px"] = image.width();
-    state.counters["height_px"] = image.height();
+// The export dialog's inputs after a Make of the SSCC-18 item.
+tavimo::ExportInput MakeInput() {
+    return tavimo::makeExportInput(EncodeSscc(kData), tavimo::Mode::SSCC18, true, 'd', kWidthPoints,
+                                   kDpi);
 }
 
-// The size of the written picture, checked by reading it back, and of its file.
-bool SetPicture(benchmark::State& state, const QString& path) {
-    const QImage image(path);
-    if (image.isNull())
+long FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? long(in.tellg()) : -1;
+}
+
+// The pixel size of a PNG file, from its header.
+bool PngSize(const std::string& path, std::uint32_t& width, std::uint32_t& height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
         return false;
-    SetSize(state, image);
-    state.counters["file_bytes"] = double(QFileInfo(path).size());
-    return true;
+    const auto be32 = [&header](int at) {
+        return std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 |
+               std::uint32_t(header[at + 2]) << 8 | std::uint32_t(header[at + 3]);
+    };
+    width = be32(16);
+    height = be32(20);
+    return std::string_view(reinterpret_cast<char*>(header) + 12, 4) == "IHDR";
+}
+
+bool SetPicture(benchmark::State& state, const std::string& path) {
+    std::uint32_t width = 0, height = 0;
+    if (path.ends_with(".png")) {
+        if (!PngSize(path, width, height))
+            return false;
+        state.counters["width_px"] = width;
+        state.counters["height_px"] = height;
+    }
+    state.counters["file_bytes"] = double(FileBytes(path));
+    return FileBytes(path) > 0;
 }
 
 void BM_ExportRender(benchmark::State& state) {
     const tavimo::ExportInput input = MakeInput();
-    QImage image;
+    tavimo::Picture picture;
     for (auto _ : state) {
-        image = tavimo::renderExport(input);
-        benchmark::DoNotOptimize(image.constBits());
+        picture = tavimo::renderExport(input);
+        benchmark::DoNotOptimize(picture.pixels.data());
     }
-    SetSize(state, image);
+    state.counters["width_px"] = picture.width;
+    state.counters["height_px"] = picture.height;
 }
 
 void Export(benchmark::State& state, tavimo::ImageFormat format, const char* name) {
     const tavimo::ExportInput input = MakeInput();
-    const QString path = QString::fromStdString(Folder().path(name));
+    const std::string path = Folder().path(name);
     try {
         for (auto _ : state)
             tavimo::writeImage(tavimo::renderExport(input), path, format);
@@ -131,7 +145,7 @@ void Export(benchmark::State& state, tavimo::ImageFormat format, const char* nam
         return;
     }
     if (!SetPicture(state, path))
-        state.SkipWithError("the picture cannot be read back");
+        state.SkipWithError("no picture");
 }
 
 void BM_ExportBmp(benchmark::State& state) {
@@ -149,8 +163,10 @@ void BM_ExportPng(benchmark::State& state) {
 
 using tavimo::bench::RunQuietly;
 
-// Runs the command once per iteration; it writes the PNG at path.
-void RunPicture(benchmark::State& state, std::vector<std::string> args, const std::string& path) {
+// Runs the command once per iteration; it writes pictures pictures, the first
+// (or only) one at path.
+void RunPictures(benchmark::State& state, std::vector<std::string> args, const std::string& path,
+                 int pictures) {
     double cpuSeconds = 0;
     for (auto _ : state) {
         if (RunQuietly(args, cpuSeconds) != 0) {
@@ -160,30 +176,63 @@ void RunPicture(benchmark::State& state, std::vector<std::string> args, const st
     }
     if (state.error_occurred())
         return;
-    if (!SetPicture(state, QString::fromStdString(path))) {
+    if (!SetPicture(state, path)) {
         state.SkipWithError(("no picture from " + args[0]).c_str());
         return;
     }
     // The process's own CPU time: steadier than the wall time on a busy machine.
-    state.counters["child_cpu_ms"] = 1000 * cpuSeconds / double(state.iterations());
+    const double perPicture = cpuSeconds / double(state.iterations()) / pictures;
+    state.counters["child_cpu_ms_per_picture"] = 1000 * perPicture;
+    state.counters["pictures_per_cpu_s"] = 1 / perPicture;
+    state.counters["pictures"] = pictures;
 }
 
 #ifdef TAVIMO_ENCODE_PATH
 void BM_ProcessTavimoPng(benchmark::State& state) {
     const std::string path = Folder().path("tavimo.png");
-    RunPicture(state,
-               {TAVIMO_ENCODE_PATH, "--mode", "SSCC18", "--export", path, "--resolution", "1200",
-                "--width", std::to_string(kWidthPoints), "--human-readable", std::string(kData)},
-               path);
+    RunPictures(state,
+                {TAVIMO_ENCODE_PATH, "--mode", "SSCC18", "--export", path, "--resolution",
+                 std::to_string(kDpi), "--width", std::to_string(kWidthPoints), "--human-readable",
+                 std::string(kData)},
+                path, 1);
+}
+
+void BM_BatchTavimoPng(benchmark::State& state) {
+    const std::string input = Folder().path("tavimo-items.txt");
+    {
+        std::ofstream out(input);
+        for (int i = 1; i <= kBatchItems; ++i)
+            out << Item(i) << '\n';
+    }
+    RunPictures(state,
+                {TAVIMO_ENCODE_PATH, "--mode", "SSCC18", "--input", input, "--export",
+                 Folder().path("t-{n:4}.png"), "--resolution", std::to_string(kDpi), "--width",
+                 std::to_string(kWidthPoints), "--human-readable"},
+                Folder().path("t-0001.png"), kBatchItems);
 }
 #endif
 
 void BM_ProcessZintPng(benchmark::State& state) {
     const std::string path = Folder().path("zint.png");
-    RunPicture(
+    RunPictures(
         state,
         {"zint", "-b", "GS1_128", "--gs1", "-d", kZintData, kZintScale, kZintHeight, "-o", path},
-        path);
+        path, 1);
+}
+
+void BM_BatchZintPng(benchmark::State& state) {
+    const std::string input = Folder().path("zint-items.txt");
+    {
+        std::ofstream out(input);
+        for (int i = 1; i <= kBatchItems; ++i) {
+            const std::string item = Item(i);
+            out << "[00]" << item << char(EncodeSscc(item).mod10Digit) << '\n';
+        }
+    }
+    RunPictures(state,
+                {"zint", "-b", "GS1_128", "--gs1", "--batch", "--input=" + input, kZintScale,
+                 kZintHeight, "-o", Folder().path("z~~~~.png")},
+                Folder().path("z0001.png"), kBatchItems);
 }
 
 } // namespace
@@ -197,18 +246,9 @@ BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessTavimoPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(BM_ProcessZintPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef TAVIMO_ENCODE_PATH
+BENCHMARK(BM_BatchTavimoPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#endif
+BENCHMARK(BM_BatchZintPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The faces need an application object; without a display it runs offscreen.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    if (tavimo::registerBarCodeFaces() == 0)
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -82,6 +82,11 @@ enum class OutputFormat { Text, Codes, Json };
 
 std::unique_ptr<ItemSink> MakeOutputSink(OutputFormat format, Mode mode, FdWriter& out);
 
+// Appends text (UTF-8) to out with every control character (C0, DEL and C1)
+// written visibly as "U+001B", so that echoed input cannot drive a terminal.
+void AppendVisible(std::string& out, std::string_view text);
+std::string VisibleText(std::string_view text);
+
 // The name of a mode as --mode takes it: A, B, C, SCC14, SSCC18, AUTO.
 std::string_view ModeName(Mode mode);
 

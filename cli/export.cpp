@@ -1,131 +1,90 @@
 #include "export.h"
 
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <memory>
 
-#include <QFile>
-#include <QGuiApplication>
-#include <QString>
+#include <malloc.h>
 
-#include "barcodefaces.h"
+#include "exportchoices.h"
 #include "exportrender.h"
 #include "imagewriters.h"
 
 namespace tavimo::cli {
 
-namespace {
-
-std::string LowerExtension(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return std::string();
-    std::string extension(path.substr(dot + 1));
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-bool FormatOf(std::string_view path, ImageFormat& format) {
-    const std::string extension = LowerExtension(path);
-    if (extension == "bmp")
-        format = ImageFormat::Bmp;
-    else if (extension == "gif")
-        format = ImageFormat::Gif;
-    else if (extension == "jpg" || extension == "jpeg")
-        format = ImageFormat::Jpeg;
-    else if (extension == "png")
-        format = ImageFormat::Png;
-    else
-        return false;
-    return true;
-}
-
-ExportResolution ResolutionOf(int dpi) {
-    switch (dpi) {
-    case 1200:
-        return ExportResolution::R1200;
-    case 900:
-        return ExportResolution::R900;
-    case 600:
-        return ExportResolution::R600;
-    default:
-        return ExportResolution::R300;
-    }
-}
-
-QString qs(std::u32string_view text) {
-    return QString::fromUcs4(text.data(), qsizetype(text.size()));
-}
-
-// Qt's debug messages and warnings (a missing runtime folder, no session
-// bus) are no business of the user of a command-line tool; errors pass.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "tavimo-encode: %s\n", text.toLocal8Bit().constData());
-}
-
-// The application object that fonts need. Without a display the offscreen
-// platform is used, unless the caller chose a platform.
-std::unique_ptr<QGuiApplication> StartGuiApplication() {
-    qInstallMessageHandler(QuietMessages);
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // QGuiApplication keeps references to argc and argv for its lifetime.
-    static int argc = 1;
-    static char name[] = "tavimo-encode";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
-} // namespace
-
 bool IsPictureFileName(std::string_view path) {
-    ImageFormat format;
-    return FormatOf(path, format);
+    return formatOfFileName(path).has_value();
 }
+
+std::string NamePattern::name(std::size_t number) const {
+    std::string digitsText = std::to_string(number);
+    if (int(digitsText.size()) < digits)
+        digitsText.insert(0, std::size_t(digits) - digitsText.size(), '0');
+    return before + digitsText + after;
+}
+
+std::optional<NamePattern> ParseNamePattern(std::string_view path, std::string& error) {
+    const std::size_t open = path.find("{n");
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t close = path.find('}', open);
+    NamePattern pattern;
+    const std::string_view inside = close == std::string_view::npos
+                                        ? std::string_view()
+                                        : path.substr(open + 2, close - open - 2);
+    if (close == std::string_view::npos ||
+        !(inside.empty() ||
+          (inside.size() == 2 && inside[0] == ':' && inside[1] >= '1' && inside[1] <= '9'))) {
+        error = "the picture name \"" + std::string(path) +
+                "\" has a placeholder other than {n} or {n:W} (W a digit from 1 to 9)";
+        return std::nullopt;
+    }
+    pattern.digits = inside.empty() ? 0 : inside[1] - '0';
+    pattern.before = std::string(path.substr(0, open));
+    pattern.after = std::string(path.substr(close + 1));
+    if (pattern.after.find('/') != std::string::npos) {
+        error = "the placeholder of the picture name \"" + std::string(path) +
+                "\" stands in its folder; it may stand in the file name only";
+        return std::nullopt;
+    }
+    if (pattern.after.find("{n") != std::string::npos) {
+        error = "the picture name \"" + std::string(path) + "\" has more than one placeholder";
+        return std::nullopt;
+    }
+    return pattern;
+}
+
+PictureSink::PictureSink(const PictureOptions& options, Mode mode,
+                         std::optional<NamePattern> pattern, FdWriter& err)
+    : options_(options), mode_(mode), pattern_(std::move(pattern)), err_(err),
+      renderer_(std::make_unique<ExportRenderer>()), picture_(std::make_unique<Picture>()) {
+    // The pictures' buffers (megabytes each) come from the heap and are used
+    // again, instead of being mapped and faulted in afresh for every item.
+    ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+}
+
+PictureSink::~PictureSink() = default;
 
 void PictureSink::consume(const Item& item) {
-    if (item.error.empty())
-        encoding_ = *item.encoding;
-    else
-        encoding_.reset();
-}
-
-std::string ExportPicture(const PictureOptions& options, Mode mode, const Encoding& encoding) {
-    ImageFormat format;
-    if (!FormatOf(options.path, format))
-        return "unknown picture format of " + options.path;
+    if (!item.error.empty())
+        return; // reported by the batch; a failed item makes no picture
+    const std::string path = pattern_ ? pattern_->name(item.number) : options_.path;
     try {
-        const auto app = StartGuiApplication();
-        if (registerBarCodeFaces() == 0)
-            return "the bar code faces cannot be loaded";
-
-        // The inputs the export dialog reads from the main window: the font
-        // string (here never with the checksum report, which is no bar code),
-        // the face of the options, the human-readable line of the shipping
-        // codes.
-        ExportInput input;
-        input.fontString = qs(encoding.fontString);
-        input.faceName =
-            QString::fromStdString(BarCodeFontName(mode, options.humanReadable, options.height));
-        input.widthPoints = options.widthPoints;
-        input.resolution = ResolutionOf(options.resolution);
-        input.heightA = options.height == 'a';
-        input.humanReadable = options.humanReadable &&
-                              (mode == Mode::SCC14 || mode == Mode::SSCC18 || mode == Mode::GS1);
-        input.humanReadableText = qs(encoding.humanReadableText);
-
-        const QImage image = renderExport(input);
-        writeImage(image, QFile::decodeName(options.path.c_str()), format);
+        const ExportInput input =
+            makeExportInput(*item.encoding, mode_, options_.humanReadable, options_.height,
+                            options_.widthPoints, options_.resolution);
+        renderer_->render(input, *picture_);
+        writeImage(*picture_, path, formatOfFileName(options_.path).value_or(ImageFormat::Png));
+        ++written_;
     } catch (const std::exception& e) {
-        return e.what();
+        ++failures_;
+        std::string& err = err_.buffer();
+        err.append("tavimo-encode: ");
+        if (pattern_) {
+            err.append("line ").append(std::to_string(item.number)).append(": ");
+        }
+        AppendVisible(err, e.what());
+        err.push_back('\n');
     }
-    return std::string();
 }
 
 } // namespace tavimo::cli

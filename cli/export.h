@@ -1,9 +1,10 @@
-// The picture export of tavimo-encode: the bar code of one item saved as a
-// BMP, GIF, JPEG or PNG file, drawn as the main window's export dialog draws
-// it. This header is free of Qt: the batch path includes it without creating
-// any Qt object; only ExportPicture starts the GUI application it needs.
+// The picture export of tavimo-encode: the bar code of each item saved as a
+// BMP, GIF, JPEG or PNG file, drawn by the export dialog's renderer. Plain
+// C++: no GUI library is started, whatever the display.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,15 @@
 
 #include "batch.h"
 
+namespace tavimo {
+class ExportRenderer;
+struct Picture;
+} // namespace tavimo
+
 namespace tavimo::cli {
 
 struct PictureOptions {
-    std::string path;
+    std::string path;     // the --export FILE or PATTERN
     int resolution = 600; // 300, 600, 900 or 1200 dpi
     char height = 'd';    // 'a' to 'f'
     int widthPoints = 22; // the Width box value
@@ -26,22 +32,43 @@ struct PictureOptions {
 // .jpeg or .png, in any case).
 bool IsPictureFileName(std::string_view path);
 
-// Keeps the result of the one item that is exported.
-class PictureSink : public ItemSink {
-public:
-    void consume(const Item& item) override;
-    // The encoding of the last item, when it succeeded.
-    const std::optional<Encoding>& encoding() const { return encoding_; }
-
-private:
-    std::optional<Encoding> encoding_;
+// A picture name with the item number in it: "{n}" stands for the number,
+// "{n:W}" for the number zero-padded to W digits (1 to 9). The placeholder
+// stands in the file name only, never in its folder, so every name stays in
+// the folder the pattern names.
+struct NamePattern {
+    std::string before; // folder and the file name up to the placeholder
+    std::string after;  // the rest of the file name
+    int digits = 0;     // zero padding: the least number of digits
+    std::string name(std::size_t number) const;
 };
 
-// Draws the bar code of encoding (made in mode) and writes it to
-// options.path in the format of its extension. Creates the GUI application
-// (on the offscreen platform when there is no display) and registers the
-// bar code faces first. Returns the empty text on success, otherwise the
-// reason.
-std::string ExportPicture(const PictureOptions& options, Mode mode, const Encoding& encoding);
+// The pattern in path, if it holds a placeholder. Sets error (and returns
+// nothing) when the placeholder is malformed or stands in the folder.
+std::optional<NamePattern> ParseNamePattern(std::string_view path, std::string& error);
+
+// Writes the picture of every successful item: to the one file of options
+// (for a single item), or to the name the pattern gives for the item's
+// number. A picture that cannot be made or written is reported on err as
+// "tavimo-encode: line N: MESSAGE" (single: "tavimo-encode: MESSAGE").
+class PictureSink : public ItemSink {
+public:
+    PictureSink(const PictureOptions& options, Mode mode, std::optional<NamePattern> pattern,
+                FdWriter& err);
+    ~PictureSink() override;
+    void consume(const Item& item) override;
+    std::size_t failures() const { return failures_; }
+    std::size_t written() const { return written_; }
+
+private:
+    PictureOptions options_;
+    Mode mode_;
+    std::optional<NamePattern> pattern_;
+    FdWriter& err_;
+    std::unique_ptr<ExportRenderer> renderer_;
+    std::unique_ptr<Picture> picture_; // the working picture, used again for every item
+    std::size_t failures_ = 0;
+    std::size_t written_ = 0;
+};
 
 } // namespace tavimo::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct CommandLine {
     bool json = false;
     std::string input; // file name, "-" for standard input
     std::vector<std::string> data;
-    tavimo::cli::PictureOptions picture; // path: --export FILE, empty without it
+    tavimo::cli::PictureOptions picture; // path: --export FILE or PATTERN, empty without it
 
     OutputFormat format() const {
         return json ? OutputFormat::Json : codes ? OutputFormat::Codes : OutputFormat::Text;
@@ -93,18 +94,26 @@ GS1-128 (--mode GS1):
 
 #ifdef TAVIMO_PICTURES
 constexpr const char* kPictureFooter = R"(
-Pictures (--export FILE):
-  Saves the bar code of exactly one item (one DATA argument, or an input of
-  one line) as a picture, drawn as the Export command of the window draws it;
-  the output line is written as usual. The extension of FILE chooses the
-  format: .bmp, .gif, .jpg or .jpeg, .png. The picture holds the font string
-  alone, without the --show-checksum report. --resolution, --height, --width
-  and --human-readable act as the controls of the window: with
-  --human-readable, modes A, B and C take the face with the text under the
-  bars, SCC14, SSCC18 and GS1 get the human-readable line under the bars,
-  AUTO and SHORTEST have neither. A picture that cannot be made or written is
-  reported as "tavimo-encode: MESSAGE" and gives exit status 1; a failed item
-  writes no picture.
+Pictures (--export FILE, --export PATTERN):
+  --export FILE saves the bar code of exactly one item (one DATA argument, or
+  an input of one line) as a picture, drawn as the Export command of the
+  window draws it, pixel for pixel; the output line is written as usual.
+  --export PATTERN saves one picture per item, any number of items: {n} in
+  the file name stands for the item's line (or argument) number, {n:W} for
+  the number zero-padded to W digits (W 1 to 9), so "labels/label-{n:4}.png"
+  gives labels/label-0001.png, labels/label-0002.png, ... The placeholder may
+  stand in the file name only, never in its folder: every picture stays in
+  the pattern's folder, which must exist.
+  The extension chooses the format: .bmp, .gif, .jpg or .jpeg, .png. The
+  picture holds the font string alone, without the --show-checksum report.
+  --resolution, --height, --width and --human-readable act as the controls of
+  the window: with --human-readable, modes A, B and C take the face with the
+  text under the bars (the data's text: the checksum character has none),
+  SCC14, SSCC18 and GS1 get the human-readable line under the bars, AUTO and
+  SHORTEST have neither. A failed item writes no picture. A picture that cannot be made or
+  written is reported as "tavimo-encode: MESSAGE" (with a pattern
+  "tavimo-encode: line N: MESSAGE") and gives exit status 1. No display is
+  needed: pictures are drawn without any GUI library.
 )";
 #endif
 
@@ -130,6 +139,7 @@ constexpr const char* kPictureExamples =
     R"(  tavimo-encode --mode SCC14 --human-readable --resolution 300 --export case.png 1234567890123
   tavimo-encode --height A --width 36 --export label.gif "Bar Code"
   tavimo-encode --mode GS1 --human-readable --export gs1.png "(01)09501101530003(10)AB1"
+  tavimo-encode --mode SSCC18 --human-readable --input sscc.txt --export "labels/sscc-{n:4}.png"
 )";
 #endif
 
@@ -156,10 +166,9 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
         ->check(
             [](const std::string& text) -> std::string {
                 Mode mode;
-                return ParseMode(text, mode)
-                           ? std::string()
-                           : "unknown mode \"" + text +
-                                 "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
+                return ParseMode(text, mode) ? std::string()
+                                             : "unknown mode \"" + tavimo::cli::VisibleText(text) +
+                                                   "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
             },
             "MODE")
         ->option_text("MODE");
@@ -202,17 +211,22 @@ constexpr int kMaxWidth = 9999;
 void AddPictureOptions(CLI::App& app, CommandLine& cl) {
     auto* exportFile =
         app.add_option("--export", cl.picture.path,
-                       "Save the bar code of the one item as a picture; the extension (.bmp, "
-                       ".gif, .jpg, .jpeg, .png) chooses the format")
+                       "Save the bar code of the one item as a picture, or of every item with "
+                       "{n} (or {n:W}) in the name standing for its line number; the extension "
+                       "(.bmp, .gif, .jpg, .jpeg, .png) chooses the format")
             ->check(
                 [](const std::string& path) -> std::string {
+                    std::string error;
+                    tavimo::cli::ParseNamePattern(path, error);
+                    if (!error.empty())
+                        return tavimo::cli::VisibleText(error);
                     return tavimo::cli::IsPictureFileName(path)
                                ? std::string()
-                               : "unknown picture format of \"" + path +
+                               : "unknown picture format of \"" + tavimo::cli::VisibleText(path) +
                                      "\" (use a name ending in .bmp, .gif, .jpg, .jpeg or .png)";
                 },
                 "FILE")
-            ->option_text("FILE");
+            ->option_text("FILE|PATTERN");
     app.add_option("--resolution", cl.picture.resolution,
                    "Picture resolution in dpi: 300, 600, 900 or 1200; default 600")
         ->check(CLI::IsMember({300, 600, 900, 1200}))
@@ -226,7 +240,8 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
                 char letter;
                 return ParseHeight(text, letter)
                            ? std::string()
-                           : "unknown height \"" + text + "\" (use A, B, C, D, E or F)";
+                           : "unknown height \"" + tavimo::cli::VisibleText(text) +
+                                 "\" (use A, B, C, D, E or F)";
             },
             "A..F")
         ->option_text("A..F")
@@ -240,7 +255,8 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
                 const auto r = std::from_chars(text.data(), end, points);
                 return r.ec == std::errc() && r.ptr == end && points >= 1 && points <= kMaxWidth
                            ? std::string()
-                           : "the width \"" + text + "\" is no whole number of points from 1 to " +
+                           : "the width \"" + tavimo::cli::VisibleText(text) +
+                                 "\" is no whole number of points from 1 to " +
                                  std::to_string(kMaxWidth);
             },
             "POINTS")
@@ -271,51 +287,47 @@ int Finish(tavimo::cli::BatchEncoder& batch, const tavimo::cli::FdWriter& out,
 }
 
 #ifdef TAVIMO_PICTURES
-// With --export: encodes the one item, then writes its picture. The item is
-// the one DATA argument or the one line of the input. Returns the exit status.
-int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch,
-              const tavimo::cli::PictureSink& picture, int fd, const std::string& inputName) {
+// With --export FILE: encodes the one item, whose picture the picture sink
+// writes. The item is the one DATA argument or the one line of the input.
+// Returns the exit status.
+int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch, int fd,
+              const std::string& inputName) {
     using namespace tavimo::cli;
 
     if (cl.data.size() > 1) {
         std::fprintf(stderr,
-                     "tavimo-encode: --export takes exactly one data item, not %zu arguments\n",
+                     "tavimo-encode: --export takes exactly one data item, not %zu arguments "
+                     "(use {n} in the name for a picture per item)\n",
                      cl.data.size());
         return kExitUsage;
     }
     if (cl.data.size() == 1) {
         batch.encode(cl.data.front(), 1);
-    } else {
-        // Read the whole input first, so that nothing is written for input
-        // with more than one item.
-        LineReader reader(fd);
-        std::string_view line;
-        std::string item;
-        std::size_t lines = 0;
-        while (lines < 2 && reader.next(line)) {
-            if (++lines == 1)
-                item.assign(line);
-        }
-        if (reader.errorNumber() != 0) {
-            std::fprintf(stderr, "tavimo-encode: cannot read %s: %s\n", inputName.c_str(),
-                         ErrnoText(reader.errorNumber()).c_str());
-            return kExitUsage;
-        }
-        if (lines != 1) {
-            std::fprintf(stderr, "tavimo-encode: --export takes exactly one data item, but %s %s\n",
-                         inputName.c_str(), lines == 0 ? "is empty" : "has more than one line");
-            return kExitUsage;
-        }
-        batch.encode(item, 1);
+        return kExitOk;
     }
-    // The output line (or the item's error) comes before the picture's report.
-    if (!batch.flush() || !picture.encoding())
-        return kExitItemFailed;
-    const std::string error = ExportPicture(cl.picture, cl.options.mode, *picture.encoding());
-    if (!error.empty()) {
-        std::fprintf(stderr, "tavimo-encode: %s\n", error.c_str());
-        return kExitItemFailed;
+    // Read the whole input first, so that nothing is written for input with
+    // more than one item.
+    LineReader reader(fd);
+    std::string_view line;
+    std::string item;
+    std::size_t lines = 0;
+    while (lines < 2 && reader.next(line)) {
+        if (++lines == 1)
+            item.assign(line);
     }
+    if (reader.errorNumber() != 0) {
+        std::fprintf(stderr, "tavimo-encode: cannot read %s: %s\n", inputName.c_str(),
+                     ErrnoText(reader.errorNumber()).c_str());
+        return kExitUsage;
+    }
+    if (lines != 1) {
+        std::fprintf(stderr,
+                     "tavimo-encode: --export takes exactly one data item, but %s %s (use {n} "
+                     "in the name for a picture per item)\n",
+                     inputName.c_str(), lines == 0 ? "is empty" : "has more than one line");
+        return kExitUsage;
+    }
+    batch.encode(item, 1);
     return kExitOk;
 }
 #endif
@@ -344,13 +356,19 @@ int Run(const CommandLine& cl) {
 
     int status = kExitOk;
 #ifdef TAVIMO_PICTURES
+    std::unique_ptr<PictureSink> picture;
     if (!cl.picture.path.empty()) {
-        PictureSink picture;
-        batch.addSink(&picture);
-        status = ExportOne(cl, batch, picture, fd, inputName);
-        if (fd != STDIN_FILENO)
-            ::close(fd);
-        return Finish(batch, out, err, status);
+        std::string error;
+        auto pattern = ParseNamePattern(cl.picture.path, error);
+        picture = std::make_unique<PictureSink>(cl.picture, cl.options.mode, pattern, err);
+        batch.addSink(picture.get());
+        if (!pattern) {
+            status = ExportOne(cl, batch, fd, inputName);
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+            status = Finish(batch, out, err, status);
+            return status == kExitOk && picture->failures() > 0 ? kExitItemFailed : status;
+        }
     }
 #endif
     if (!cl.data.empty()) {
@@ -368,7 +386,12 @@ int Run(const CommandLine& cl) {
         if (fd != STDIN_FILENO)
             ::close(fd);
     }
-    return Finish(batch, out, err, status);
+    status = Finish(batch, out, err, status);
+#ifdef TAVIMO_PICTURES
+    if (status == kExitOk && picture && picture->failures() > 0)
+        status = kExitItemFailed;
+#endif
+    return status;
 }
 
 } // namespace
@@ -393,6 +416,10 @@ int main(int argc, char** argv) {
 #ifdef TAVIMO_PICTURES
     AddPictureOptions(app, cl);
 #endif
+    // Usage errors echo the arguments: their control characters are shown.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return tavimo::cli::VisibleText(e.what()) + "\nRun with --help for more information.\n";
+    });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

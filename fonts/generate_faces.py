@@ -72,44 +72,35 @@ other dealings in this Font Software without prior written authorization from th
 Foundation or Bitstream Inc., respectively. For further information, contact: fonts at \
 gnome dot org."""
 
-# Geometry, in font units. A module of 66 units on a 2048-unit em is 0.2501 mm at 22 pt.
-UNITS_PER_EM = 2048
-MODULE = 66
-SYMBOL_MODULES = 11
-STOP_MODULES = 13
-QUIET_MODULES = 10
+# Geometry, from the table that the picture renderer reads too.
+GEOMETRY_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "geometry.txt")
 
-# Bar heights in modules for the heights "a" to "f": steps of the cube root of 2 (about
-# 1.26, three steps double the height) around 48 modules for "d".
-HEIGHTS = {"a": 24, "b": 30, "c": 38, "d": 48, "e": 60, "f": 76}
 
-# Human-readable text: its top stands GAP modules under the bars; the descent of the hr
-# faces holds text and descenders.
-HR_GAP = 2
-HR_DESCENT = 12
-BARS_DESCENT = 2
-AB_CAP_MODULES = 7  # cap height of the AB text
-C_TEXT_WIDTH_MODULES = 10  # two digits fill 10 of the 11 modules
+def read_geometry(path):
+    """The "name value..." lines of the geometry table; repeated names add values."""
+    table = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if words:
+                table.setdefault(words[0], []).extend(words[1:])
+    return table
 
-# Code 128 symbol widths (bar, space, bar, space, bar, space) in modules for the values
-# 0 to 105, and the stop symbol.
-PATTERNS = [
-    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312",
-    "132212", "221213", "221312", "231212", "112232", "122132", "122231", "113222",
-    "123122", "123221", "223211", "221132", "221231", "213212", "223112", "312131",
-    "311222", "321122", "321221", "312212", "322112", "322211", "212123", "212321",
-    "232121", "111323", "131123", "131321", "112313", "132113", "132311", "211313",
-    "231113", "231311", "112133", "112331", "132131", "113123", "113321", "133121",
-    "313121", "211331", "231131", "213113", "213311", "213131", "311123", "311321",
-    "331121", "312113", "312311", "332111", "314111", "221411", "431111", "111224",
-    "111422", "121124", "121421", "141122", "141221", "112214", "112412", "122114",
-    "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111",
-    "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112",
-    "421211", "212141", "214121", "412121", "111143", "111341", "131141", "114113",
-    "114311", "411113", "411311", "113141", "114131", "311141", "411131", "211412",
-    "211214", "211232",
-]
-STOP_PATTERN = "2331112"
+
+_GEOMETRY = read_geometry(GEOMETRY_FILE)
+UNITS_PER_EM = int(_GEOMETRY["units_per_em"][0])
+MODULE = int(_GEOMETRY["module_units"][0])
+SYMBOL_MODULES = int(_GEOMETRY["symbol_modules"][0])
+STOP_MODULES = int(_GEOMETRY["stop_modules"][0])
+QUIET_MODULES = int(_GEOMETRY["quiet_modules"][0])
+HEIGHTS = dict(zip("abcdef", map(int, _GEOMETRY["height_modules"])))
+HR_GAP = int(_GEOMETRY["hr_gap_modules"][0])
+HR_DESCENT = int(_GEOMETRY["hr_descent_modules"][0])
+BARS_DESCENT = int(_GEOMETRY["bars_descent_modules"][0])
+AB_CAP_MODULES = int(_GEOMETRY["ab_cap_modules"][0])
+C_TEXT_WIDTH_MODULES = int(_GEOMETRY["c_text_width_modules"][0])
+PATTERNS = _GEOMETRY["patterns"]
+STOP_PATTERN = _GEOMETRY["stop_pattern"][0]
 START_A, START_B, START_C, STOP = 103, 104, 105, 106
 
 FAMILIES = ("AB", "ABhr", "C", "Chr")

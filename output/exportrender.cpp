@@ -1,230 +1,435 @@
 #include "exportrender.h"
 
-#include "platform.h"
+#include "facefiles.h"
+#include "facegeometry.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QPainter>
-#include <QStringList>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_BITMAP_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace tavimo {
 
 namespace {
 
-// dpi, factor, c, E, b, a, extra depth for height A with the human-readable line
-constexpr std::array<ExportMargins, 4> kMargins{{
-    {300, 4, 20, 40, 10, 10, 25},
-    {600, 8, 40, 80, 20, 20, 50},
-    {900, 12, 60, 120, 30, 40, 75},
-    {1200, 16, 80, 160, 40, 60, 100},
-}};
-
 constexpr int kLogicalDpi = 96;
+constexpr int kStartAValue = 103;
+constexpr int kStopValue = 106;
+constexpr int kSpaceValue = -1; // the space: no bars, the width of a symbol
+constexpr int kNoValue = -2;
 
-// The bars are drawn with hard edges on whole pixels: a scanner reads them
-// best so, and the picture stays black and white. The human-readable text
-// keeps grey edges, never coloured fringes.
-QFont exportFont(const QString& face, int pixels, bool bars) {
-    QFont font(face);
-    font.setPixelSize(pixels);
-    font.setKerning(false);
-    font.setStyleStrategy(bars ? QFont::NoAntialias : QFont::NoSubpixelAntialias);
-    return font;
+std::string format(const char* pattern, auto... args) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
 }
 
-UserError fontTooLarge(int pixels) {
-    return UserError(QStringLiteral("The bar code font would be %1 pixels high, more than the %2 "
-                                    "pixels this program can draw. Choose a smaller Width or "
-                                    "resolution.")
-                         .arg(pixels)
-                         .arg(kMaxExportFontPixels));
+PictureError fontTooLarge(int pixels) {
+    return PictureError(format("The bar code font would be %d pixels high, more than the %d "
+                               "pixels this program can draw. Choose a smaller Width or "
+                               "resolution.",
+                               pixels, kMaxExportFontPixels));
 }
 
-const QStringList& filterNames() {
-    static const QStringList names =
-        toQtFilter(QString::fromLatin1(kExportFilter)).split(QStringLiteral(";;"));
-    return names;
+// The symbol value a character of the font string draws in its family: the
+// maps of the faces (FontCharAB, FontCharC) read backwards.
+int symbolValue(char32_t c, Family family) {
+    if (c >= tavimo::kStartA && c <= tavimo::kStartC)
+        return int(c - tavimo::kStartA) + kStartAValue;
+    if (c == kStop)
+        return kStopValue;
+    if (c == U' ')
+        return kSpaceValue;
+    if (family == Family::AB) {
+        if (c == 228)
+            return 0;
+        if (c == kAltQuote)
+            return 2;
+        if (c >= 33 && c <= 122)
+            return int(c) - 32;
+        if (c >= 194 && c <= 205)
+            return int(c) - 103;
+    } else {
+        if (c == kAltQuote)
+            return 1;
+        if (c >= 33 && c <= 122)
+            return int(c) - 33;
+        if (c >= 194 && c <= 206)
+            return int(c) - 104;
+    }
+    return kNoValue;
+}
+
+// The element widths of a value's glyph, and the white modules before and
+// after them (the quiet zones of the start and stop glyphs).
+struct Glyph {
+    std::string_view pattern;
+    int before = 0;
+    int after = 0;
+    int modules() const {
+        int sum = before + after;
+        for (char w : pattern)
+            sum += w - '0';
+        return sum;
+    }
+};
+
+Glyph glyphOf(int value) {
+    if (value == kSpaceValue)
+        return {"", faces::k_symbol_modules, 0};
+    if (value == kStopValue)
+        return {faces::k_stop_pattern, 0, faces::k_quiet_modules};
+    if (value >= kStartAValue)
+        return {faces::k_patterns[std::size_t(value)], faces::k_quiet_modules, 0};
+    return {faces::k_patterns[std::size_t(value)], 0, 0};
+}
+
+int heightIndex(char height) {
+    return height >= 'a' && height <= 'f' ? height - 'a' : 3;
+}
+
+// Darkens the picture under an antialiased coverage bitmap whose top-left
+// pixel lands on (x0, y0); rows above minY are left out. The edges keep four
+// levels (0, 85, 170, 255): at the sizes of the export's text that looks the
+// same as 256, and a PNG holds the picture at 2 bits a pixel, which makes
+// writing it several times faster.
+void darken(Picture& picture, const unsigned char* buffer, int pitch, int width, int rows, int x0,
+            int y0, int minY) {
+    for (int r = 0; r < rows; ++r) {
+        const int y = y0 + r;
+        if (y < minY || y < 0 || y >= picture.height)
+            continue;
+        const unsigned char* in = buffer + std::ptrdiff_t(r) * pitch;
+        bool inked = false;
+        for (int c = 0; c < width && !inked; ++c)
+            inked = in[c] != 0;
+        if (!inked)
+            continue;
+        std::uint8_t* out = picture.ownRow(y);
+        for (int c = 0; c < width; ++c) {
+            const int x = x0 + c;
+            if (x < 0 || x >= picture.width || in[c] == 0)
+                continue;
+            const int level = (255 - in[c] + 42) / 85 * 85;
+            out[x] = std::min<std::uint8_t>(out[x], std::uint8_t(level));
+        }
+    }
 }
 
 } // namespace
 
-const ExportMargins& exportMargins(ExportResolution r) {
-    switch (r) {
-    case ExportResolution::R1200:
-        return kMargins[3];
-    case ExportResolution::R900:
-        return kMargins[2];
-    case ExportResolution::R600:
-        return kMargins[1];
-    case ExportResolution::R300:
-        break;
-    }
-    return kMargins[0];
+std::string humanReadableFontFile() {
+    for (const char* path : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
+        if (::access(path, R_OK) == 0)
+            return path;
+    return std::string();
 }
 
-int exportFontSize(int widthPoints, ExportResolution r, bool heightA) {
-    const int size = widthPoints * exportMargins(r).factor;
+// The font library, the faces loaded so far and HarfBuzz's fonts on them.
+struct ExportRenderer::Fonts {
+    FT_Library library = nullptr;
+    struct Loaded {
+        FT_Face face = nullptr;
+        hb_font_t* font = nullptr;
+        long size = -1; // the size set last, to skip setting it again
+    };
+    Loaded hrFaces[12];
+    Loaded line;
+    hb_buffer_t* buffer = nullptr;
+    std::vector<unsigned char> coverage;
+
+    Fonts() {
+        if (FT_Init_FreeType(&library) != 0)
+            throw PictureError("The font library cannot be started.");
+        buffer = hb_buffer_create();
+    }
+    ~Fonts() {
+        hb_buffer_destroy(buffer);
+        for (Loaded* l : all()) {
+            if (l->font)
+                hb_font_destroy(l->font);
+            if (l->face)
+                FT_Done_Face(l->face);
+        }
+        FT_Done_FreeType(library);
+    }
+    std::vector<Loaded*> all() {
+        std::vector<Loaded*> list{&line};
+        for (Loaded& l : hrFaces)
+            list.push_back(&l);
+        return list;
+    }
+
+    Loaded& hrFace(Family family, char height) {
+        const std::size_t index = (family == Family::AB ? 0 : 6) + std::size_t(heightIndex(height));
+        Loaded& l = hrFaces[index];
+        if (!l.face) {
+            const faces::FaceFile& file = faces::hrFaceFiles()[index];
+            if (FT_New_Memory_Face(library, file.begin, FT_Long(file.end - file.begin), 0,
+                                   &l.face) != 0)
+                throw PictureError("The bar code face " + std::string(file.fileName) +
+                                   " cannot be read.");
+            l.font = hb_ft_font_create_referenced(l.face);
+        }
+        return l;
+    }
+
+    Loaded& lineFace() {
+        if (!line.face) {
+            const std::string path = humanReadableFontFile();
+            if (path.empty() || FT_New_Face(library, path.c_str(), 0, &line.face) != 0)
+                throw PictureError("The font Liberation Sans of the human-readable line is not "
+                                   "installed (Debian package fonts-liberation2).");
+            line.font = hb_ft_font_create_referenced(line.face);
+        }
+        return line;
+    }
+
+    // Sets the size of a face: the em in 1/64 pixels.
+    void setSize(Loaded& l, long em64) {
+        if (l.size == em64)
+            return;
+        if (FT_Set_Char_Size(l.face, 0, em64, 72, 72) != 0)
+            throw PictureError("The font cannot be set at this size.");
+        hb_ft_font_changed(l.font);
+        l.size = em64;
+    }
+
+    // Shapes text in a face with HarfBuzz; glyph clusters are indices of text.
+    unsigned shape(Loaded& l, std::u32string_view text) {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()),
+                            int(text.size()), 0, int(text.size()));
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+        hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
+        hb_shape(l.font, buffer, nullptr, 0);
+        return hb_buffer_get_length(buffer);
+    }
+};
+
+ExportRenderer::ExportRenderer() : fonts(std::make_unique<Fonts>()) {}
+ExportRenderer::~ExportRenderer() = default;
+
+int exportFontSize(int widthPoints, int dpi, bool heightA) {
+    const int size = widthPoints * exportResolution(dpi).factor;
     return heightA ? size / 2 : size;
 }
 
 int exportPixels(int points) {
     // Multiply, then divide with rounding half away from zero.
-    const qint64 scaled = qint64(points) * kLogicalDpi;
-    const qint64 half = 72 / 2;
+    const long long scaled = (long long)points * kLogicalDpi;
+    const long long half = 72 / 2;
     return int(scaled >= 0 ? (scaled + half) / 72 : (scaled - half) / 72);
 }
 
-ExportLayout layoutExport(const ExportInput& input) {
-    const ExportMargins& m = exportMargins(input.resolution);
-    const int points = exportFontSize(input.widthPoints, input.resolution, input.heightA);
+ExportLayout ExportRenderer::layout(const ExportInput& input) {
+    const ExportResolutionChoice& m = exportResolution(input.dpi);
+    const bool heightA = input.height == 'a';
+    const int points = exportFontSize(input.widthPoints, input.dpi, heightA);
 
     ExportLayout layout;
     layout.fontPixels = exportPixels(points);
-    if (layout.fontPixels < 1) {
-        throw UserError(
-            QStringLiteral("The Width %1 is too small to export a picture. Choose a larger Width.")
-                .arg(input.widthPoints));
-    }
-    if (layout.fontPixels > kMaxExportFontPixels) {
+    if (layout.fontPixels < 1)
+        throw PictureError(
+            format("The Width %d is too small to export a picture. Choose a larger Width.",
+                   input.widthPoints));
+    if (layout.fontPixels > kMaxExportFontPixels)
         throw fontTooLarge(layout.fontPixels);
-    }
-    const QFontMetrics bar(exportFont(input.faceName, layout.fontPixels, true));
-    layout.W = bar.horizontalAdvance(input.fontString);
-    layout.H = bar.height();
-    if (bar.ascent() <= 0 || layout.H <= 0) {
-        throw fontTooLarge(layout.fontPixels); // the font engine's metrics overflowed
-    }
-    const int X = input.heightA ? 0 : m.top;
 
-    layout.hasHumanReadable = input.humanReadable;
-    int height = 0;
+    // Every module is the same whole number of pixels: the face's module at
+    // this em, rounded.
+    layout.module =
+        std::max(1, (layout.fontPixels * faces::k_module_units + faces::k_units_per_em / 2) /
+                        faces::k_units_per_em);
+    for (char32_t c : input.fontString) {
+        const int value = symbolValue(c, input.family);
+        if (value == kNoValue)
+            throw PictureError(format("The bar code faces have no glyph for the character "
+                                      "U+%04X of the font string.",
+                                      unsigned(c)));
+        layout.modules += glyphOf(value).modules();
+    }
+    const int barModules = faces::k_height_modules[std::size_t(heightIndex(input.height))];
+    const int descent =
+        input.lettering ? faces::k_hr_descent_modules : faces::k_bars_descent_modules;
+    layout.W = layout.modules * layout.module;
+    layout.barHeight = barModules * layout.module;
+    layout.H = (barModules + descent) * layout.module;
+    layout.barCodeAt = {m.left, heightA ? m.top / 2 : m.top};
+    const int X = heightA ? 0 : m.top;
+
+    layout.hasHumanReadable = input.humanReadableLine;
+    long long height = 0;
     if (layout.hasHumanReadable) {
         // A very small Width gives 0 points; the line is then one pixel high.
         layout.hrFontPixels = std::max(1, exportPixels(points * 7 / 24));
-        const QFontMetrics hr(exportFont(QStringLiteral("Arial"), layout.hrFontPixels, false));
-        layout.Hh = hr.height();
-        const int D = input.heightA ? m.extraDepth : 0;
-        height = layout.H + layout.Hh + 2 * X + D;
-        layout.humanReadableAt =
-            QPoint(m.left, input.heightA ? layout.H : m.top + 7 * layout.H / 8);
+        Fonts::Loaded& line = fonts->lineFace();
+        fonts->setSize(line, long(layout.hrFontPixels) * 64);
+        const FT_Size_Metrics& metrics = line.face->size->metrics;
+        layout.Hh = int((metrics.ascender - metrics.descender + 63) / 64);
+        // The line stands under the bar code's cell, from the first bar on.
+        layout.gap = layout.module;
+        layout.humanReadableAt = {m.left + faces::k_quiet_modules * layout.module,
+                                  layout.barCodeAt.y + layout.H + layout.gap};
+        height =
+            (long long)layout.H + layout.Hh + layout.gap + 2 * X + (heightA ? m.extraDepth : 0);
     } else {
-        height = layout.H + X + m.bottom;
+        height = (long long)layout.H + X + m.bottom;
     }
-    const int width = layout.W + m.extraWidth;
-    layout.size = QSize(width, height);
-    layout.barCodeAt = QPoint(m.left, input.heightA ? m.top / 2 : m.top);
-
-    const qint64 pixels = qint64(width) * qint64(height);
-    if (width > kMaxExportSide || height > kMaxExportSide) {
-        throw UserError(QStringLiteral("The picture would be %1 x %2 pixels, larger than the %3 "
-                                       "pixels this program can export. Choose a smaller Width "
-                                       "or resolution.")
-                            .arg(width)
-                            .arg(height)
-                            .arg(kMaxExportSide));
-    }
-    if (pixels > kMaxExportPixels) {
-        throw UserError(QStringLiteral("The picture would be %1 x %2 pixels, more than the %3 "
-                                       "million pixels this program can export. Choose a smaller "
-                                       "Width or resolution.")
-                            .arg(width)
-                            .arg(height)
-                            .arg(kMaxExportPixels / 1'000'000));
-    }
+    const long long width = (long long)layout.W + m.extraWidth;
+    if (width > kMaxExportSide || height > kMaxExportSide)
+        throw PictureError(format("The picture would be %lld x %lld pixels, larger than the %d "
+                                  "pixels this program can export. Choose a smaller Width or "
+                                  "resolution.",
+                                  width, height, kMaxExportSide));
+    if (width * height > kMaxExportPixels)
+        throw PictureError(format("The picture would be %lld x %lld pixels, more than the %lld "
+                                  "million pixels this program can export. Choose a smaller "
+                                  "Width or resolution.",
+                                  width, height, kMaxExportPixels / 1'000'000));
+    layout.width = int(width);
+    layout.height = int(height);
     return layout;
 }
 
-QImage renderExport(const ExportInput& input) {
-    const ExportLayout layout = layoutExport(input);
-    QImage image(layout.size, QImage::Format_RGB32);
-    if (image.isNull()) {
-        throw UserError(QStringLiteral("There is not enough memory for a picture of %1 x %2 "
-                                       "pixels. Choose a smaller Width or resolution.")
-                            .arg(layout.size.width())
-                            .arg(layout.size.height()));
-    }
-    image.fill(Qt::white);
-
-    QPainter painter(&image);
-    painter.setPen(Qt::black);
-
-    // Each text is drawn on its own opaque white cell, so a later text hides
-    // whatever of an earlier one its cell covers.
-    const QFont bar = exportFont(input.faceName, layout.fontPixels, true);
-    const QFontMetrics barMetrics(bar);
-    painter.setFont(bar);
-    painter.fillRect(QRect(layout.barCodeAt, QSize(layout.W, layout.H)), Qt::white);
-    painter.drawText(layout.barCodeAt + QPoint(0, barMetrics.ascent()), input.fontString);
-
-    if (layout.hasHumanReadable) {
-        const QFont hr = exportFont(QStringLiteral("Arial"), layout.hrFontPixels, false);
-        const QFontMetrics hrMetrics(hr);
-        painter.setFont(hr);
-        const int hrWidth = hrMetrics.horizontalAdvance(input.humanReadableText);
-        painter.fillRect(QRect(layout.humanReadableAt, QSize(hrWidth, layout.Hh)), Qt::white);
-        painter.drawText(layout.humanReadableAt + QPoint(0, hrMetrics.ascent()),
-                         input.humanReadableText);
-    }
-    painter.end();
-    return image;
+Picture ExportRenderer::render(const ExportInput& input) {
+    Picture picture;
+    render(input, picture);
+    return picture;
 }
 
-QString toQtFilter(const QString& pipeFilter) {
-    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        entries << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+void ExportRenderer::render(const ExportInput& input, Picture& picture) {
+    const ExportLayout layout = this->layout(input);
+    picture.width = layout.width;
+    picture.height = layout.height;
+    // Two shared rows: white, and the bars. Rows with lettering or text get
+    // their own as they are drawn on.
+    const std::size_t lettered = std::size_t(layout.height - layout.barCodeAt.y - layout.barHeight);
+    picture.pixels.reserve(std::size_t(layout.width) * (2 + lettered));
+    picture.pixels.assign(std::size_t(layout.width) * 2, 255);
+    picture.sharedRows = 2;
+    picture.rows.assign(std::size_t(layout.height), 0);
+    for (int y = 0; y < layout.barHeight; ++y)
+        picture.rows[std::size_t(layout.barCodeAt.y + y)] = 1;
+
+    // The bars: one row drawn from the patterns, repeated down the bars'
+    // height. Bars and spaces are whole modules, so every edge is sharp.
+    const int module = layout.module;
+    std::vector<std::uint8_t> bars(std::size_t(layout.W), 255);
+    std::vector<int> glyphX; // left edge of each character's glyph
+    glyphX.reserve(input.fontString.size());
+    int x = 0;
+    for (char32_t c : input.fontString) {
+        glyphX.push_back(x);
+        const Glyph g = glyphOf(symbolValue(c, input.family));
+        x += g.before * module;
+        for (std::size_t i = 0; i < g.pattern.size(); ++i) {
+            const int w = (g.pattern[i] - '0') * module;
+            if (i % 2 == 0)
+                std::memset(bars.data() + x, 0, std::size_t(w));
+            x += w;
+        }
+        x += g.after * module;
     }
-    return entries.join(QStringLiteral(";;"));
+    std::memcpy(picture.pixels.data() + std::size_t(layout.width) + std::size_t(layout.barCodeAt.x),
+                bars.data(), bars.size());
+    const int baseline = layout.barCodeAt.y + layout.barHeight;
+
+    // The lettering of the "hr" faces: the part of each glyph below the bars,
+    // from the face file at the em that makes its module ours. The checksum
+    // character carries none: the text under the bars is the data alone.
+    const std::size_t n = input.fontString.size();
+    if (input.lettering && n >= 3) {
+        Fonts::Loaded& face = fonts->hrFace(input.family, input.height);
+        const long em64 = (long(module) * faces::k_units_per_em * 64 + faces::k_module_units / 2) /
+                          faces::k_module_units;
+        fonts->setSize(face, em64);
+        const unsigned count = fonts->shape(face, input.fontString);
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fonts->buffer, nullptr);
+        const int cellWidth = faces::k_symbol_modules * module;
+        const int rows = faces::k_hr_descent_modules * module;
+        for (unsigned g = 0; g < count; ++g) {
+            const std::size_t index = infos[g].cluster;
+            if (index == 0 || index + 2 >= n) // start, checksum and stop
+                continue;
+            if (FT_Load_Glyph(face.face, infos[g].codepoint,
+                              FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+                face.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+                continue;
+            // Render only the rows under the baseline: the outline is moved up
+            // by their height into a bitmap that ends at the baseline.
+            FT_Outline* outline = &face.face->glyph->outline;
+            FT_Outline_Translate(outline, 0, FT_Pos(rows) * 64);
+            fonts->coverage.assign(std::size_t(cellWidth) * std::size_t(rows), 0);
+            FT_Bitmap target;
+            FT_Bitmap_Init(&target);
+            target.rows = unsigned(rows);
+            target.width = unsigned(cellWidth);
+            target.pitch = cellWidth;
+            target.buffer = fonts->coverage.data();
+            target.num_grays = 256;
+            target.pixel_mode = FT_PIXEL_MODE_GRAY;
+            if (FT_Outline_Get_Bitmap(fonts->library, outline, &target) != 0)
+                continue;
+            darken(picture, target.buffer, target.pitch, cellWidth, rows,
+                   layout.barCodeAt.x + glyphX[index], baseline, baseline);
+        }
+    }
+
+    // The human-readable line, under the bar code's cell.
+    if (layout.hasHumanReadable && !input.humanReadableText.empty()) {
+        Fonts::Loaded& line = fonts->lineFace();
+        fonts->setSize(line, long(layout.hrFontPixels) * 64);
+        const int lineBaseline =
+            layout.humanReadableAt.y + int((line.face->size->metrics.ascender + 63) / 64);
+        const unsigned count = fonts->shape(line, input.humanReadableText);
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fonts->buffer, nullptr);
+        const hb_glyph_position_t* positions =
+            hb_buffer_get_glyph_positions(fonts->buffer, nullptr);
+        long pen = 0; // 1/64 pixels
+        for (unsigned g = 0; g < count; ++g) {
+            const long at = pen + positions[g].x_offset;
+            pen += positions[g].x_advance;
+            FT_Vector shift{FT_Pos(at & 63), 0};
+            FT_Set_Transform(line.face, nullptr, &shift);
+            const FT_Error error =
+                FT_Load_Glyph(line.face, infos[g].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_RENDER);
+            FT_Set_Transform(line.face, nullptr, nullptr);
+            if (error != 0)
+                continue;
+            const FT_GlyphSlot slot = line.face->glyph;
+            const FT_Bitmap& bitmap = slot->bitmap;
+            if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+                continue;
+            darken(picture, bitmap.buffer, bitmap.pitch, int(bitmap.width), int(bitmap.rows),
+                   layout.humanReadableAt.x + int(at >> 6) + slot->bitmap_left,
+                   lineBaseline - slot->bitmap_top, layout.humanReadableAt.y);
+        }
+    }
 }
 
-QString exportQtFilter() {
-    return filterNames().join(QStringLiteral(";;"));
+namespace {
+ExportRenderer& sharedRenderer() {
+    static ExportRenderer renderer;
+    return renderer;
+}
+} // namespace
+
+ExportLayout layoutExport(const ExportInput& input) {
+    return sharedRenderer().layout(input);
 }
 
-int exportFilterIndex(const QString& qtFilterEntry) {
-    return int(filterNames().indexOf(qtFilterEntry)) + 1;
-}
-
-QString exportFileName(const QString& chosen, int filterIndex) {
-    QString suffix;
-    switch (filterIndex) {
-    case 1:
-        suffix = QStringLiteral(".bmp");
-        break;
-    case 2:
-        suffix = QStringLiteral(".gif");
-        break;
-    case 3:
-        suffix = QStringLiteral(".jpg");
-        break;
-    default:
-        suffix = QStringLiteral(".png");
-        break;
-    }
-    // Only a dot in the file name itself counts, not one in a folder name.
-    const qsizetype nameStart = chosen.lastIndexOf(QLatin1Char('/')) + 1;
-    const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
-    if (dot >= nameStart) {
-        return chosen.left(dot) + suffix;
-    }
-    return chosen + suffix;
-}
-
-ImageFormat formatForFilter(int filterIndex) {
-    switch (filterIndex) {
-    case 1:
-        return ImageFormat::Bmp;
-    case 2:
-        return ImageFormat::Gif;
-    case 3:
-        return ImageFormat::Jpeg;
-    default:
-        return ImageFormat::Png;
-    }
+Picture renderExport(const ExportInput& input) {
+    return sharedRenderer().render(input);
 }
 
 } // namespace tavimo

@@ -1,99 +1,90 @@
-// The picture of a bar code for the export: its size, margins and drawing,
-// and the file name and format rules of the save dialog. Free of dialogs, so
-// that the export dialog and the tests share one implementation.
+// The picture of a bar code for the export: its size and margins, and its
+// drawing. Plain C++ without any GUI library: the export dialog and
+// tavimo-encode make the same pixels from the same ExportInput.
+//
+// The bars are drawn from the Code 128 patterns and the faces' geometry
+// (facegeometry.h, the table the faces are generated from), every module the
+// same whole number of pixels, with hard edges. The lettering of the "hr"
+// faces comes from the face files, the human-readable line from Liberation
+// Sans (the program's "Arial"), both through FreeType and HarfBuzz,
+// antialiased.
 #pragma once
 
-#include "imagewriters.h"
+#include "exportchoices.h"
+#include "picture.h"
 
-#include <QImage>
-#include <QPoint>
-#include <QSize>
-#include <QString>
+#include <memory>
+#include <string>
 
 namespace tavimo {
 
-enum class ExportResolution { R300, R600, R900, R1200 };
-
-// Scale factor and margins in pixels of one resolution.
-struct ExportMargins {
-    int dpi;
-    int factor;     // Width box points times factor = bar code font points
-    int left;       // c: left margin; the right margin is E - c
-    int extraWidth; // E: added to the text's advance width
-    int top;        // b: top margin (height A: b / 2)
-    int bottom;     // a: bottom allowance
-    int extraDepth; // added below for height A with the human-readable line
-};
-
-const ExportMargins& exportMargins(ExportResolution r);
-
 // The bar code font size in points: the Width value times the resolution's
 // factor, halved (integer division) for height A.
-int exportFontSize(int widthPoints, ExportResolution r, bool heightA);
+int exportFontSize(int widthPoints, int dpi, bool heightA);
 
 // Converts a point size to the em height in pixels at the export's logical
 // 96 pixels per inch, rounded.
 int exportPixels(int points);
 
-struct ExportInput {
-    QString fontString;  // the text of BarTextOut
-    QString faceName;    // the bar code face
-    int widthPoints = 0; // the Width box value
-    ExportResolution resolution = ExportResolution::R600;
-    bool heightA = false;       // height option A
-    bool humanReadable = false; // SCC-14 or SSCC-18 with "Human readable" on
-    QString humanReadableText;
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
 };
 
 struct ExportLayout {
-    QSize size;             // the picture
-    QPoint barCodeAt;       // top-left of the font string's text cell
-    QPoint humanReadableAt; // top-left of the human-readable line's text cell
+    int width = 0; // the picture
+    int height = 0;
+    Point barCodeAt;       // top-left of the bar code's cell (its quiet zone included)
+    Point humanReadableAt; // top-left of the human-readable line's cell
     bool hasHumanReadable = false;
-    int fontPixels = 0;   // em of the bar code font
-    int hrFontPixels = 0; // em of the "Arial" font of the human-readable line
-    int W = 0;            // advance width of the font string
-    int H = 0;            // text cell height of the bar code font
-    int Hh = 0;           // text cell height of the human-readable font
+    int fontPixels = 0;   // em of the bar code font at ExportFontSize
+    int module = 0;       // pixels of one module: the font's module, rounded, at least 1
+    int modules = 0;      // modules of the font string, quiet zones included
+    int barHeight = 0;    // pixels of the bars
+    int W = 0;            // width of the bar code: modules x module
+    int H = 0;            // height of the bar code's cell: bars and the face's descent
+    int hrFontPixels = 0; // em of the human-readable line's font
+    int Hh = 0;           // height of the human-readable line's cell
+    int gap = 0;          // between the bar code's cell and the line's cell
 };
 
-// Limits of the picture. A side stays under the 32767 pixels that QPainter's
-// raster engine can address; the area keeps the working image (4 bytes a
-// pixel) and the writers' copies within a few hundred megabytes; and the font
-// em stays well below 16384 pixels, where the font engine's ascent overflows.
+// Limits of the picture: a side within what every writer takes, an area that
+// keeps the working picture and the writers' copies within a few hundred
+// megabytes, and a bar code font em the font engine draws.
 inline constexpr int kMaxExportSide = 32000;
-inline constexpr qint64 kMaxExportPixels = 100'000'000;
+inline constexpr long long kMaxExportPixels = 100'000'000;
 inline constexpr int kMaxExportFontPixels = 12000;
 
-// Measures the texts and computes the picture's size and the text positions.
-// Throws UserError, before anything is drawn, when the Width gives no font or
-// the picture would pass one of the limits above.
+// Draws pictures; keeps the font files it has loaded for the next picture.
+class ExportRenderer {
+public:
+    ExportRenderer();
+    ~ExportRenderer();
+    ExportRenderer(const ExportRenderer&) = delete;
+    ExportRenderer& operator=(const ExportRenderer&) = delete;
+
+    // The picture's size and the positions of its parts. Throws PictureError,
+    // before anything is drawn, when the Width gives no font, the font string
+    // holds a character no face draws, or the picture would pass a limit.
+    ExportLayout layout(const ExportInput& input);
+    // White, the bars in black, the lettering and the human-readable line
+    // antialiased in two greys (85 and 170).
+    Picture render(const ExportInput& input);
+    // The same into picture, whose memory is used again.
+    void render(const ExportInput& input, Picture& picture);
+
+private:
+    struct Fonts;
+    std::unique_ptr<Fonts> fonts;
+};
+
+// With one renderer kept for the program's run.
 ExportLayout layoutExport(const ExportInput& input);
+Picture renderExport(const ExportInput& input);
 
-// Renders the picture: white, the font string in black on its white text cell,
-// and the human-readable line under it when asked for.
-QImage renderExport(const ExportInput& input);
-
-// The save dialog's filter as written in the program's resources, and in the
-// form Qt's file dialog takes ("Windows BMP file (*.bmp);;...").
-inline constexpr const char* kExportFilter =
-    "Windows BMP file|*.bmp|Windows GIF file|*.gif|Windows JPG file|*.jpg|Windows PNG file|*.png";
-QString exportQtFilter();
-// Converts a "name|pattern|name|pattern" filter to Qt's form.
-QString toQtFilter(const QString& pipeFilter);
-
-inline constexpr int kExportInitialFilterIndex = 2; // GIF
-inline constexpr const char* kExportDefaultSuffix = "gif";
-
-// The 1-based filter index of a Qt filter entry of exportQtFilter(), 0 when
-// it is none of them.
-int exportFilterIndex(const QString& qtFilterEntry);
-
-// The chosen file name with the extension of the selected filter: the part of
-// the file name from its last dot on is replaced, or the extension appended.
-// Filter 1 ".bmp", 2 ".gif", 3 ".jpg", any other ".png".
-QString exportFileName(const QString& chosen, int filterIndex);
-
-ImageFormat formatForFilter(int filterIndex);
+// Where the human-readable line's font is looked for: Liberation Sans Regular
+// of fonts-liberation2 (or of the older fonts-liberation).
+std::string humanReadableFontFile();
 
 } // namespace tavimo

@@ -1,9 +1,5 @@
 #include "imagewriters.h"
 
-#include "platform.h"
-
-#include <QFile>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -21,13 +16,14 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace tavimo {
 
 namespace {
 
-QString errnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+std::string errnoText(int error) {
+    return std::strerror(error);
 }
 
 // The file being written. It is created (or truncated) on construction; when
@@ -35,11 +31,10 @@ QString errnoText(int error) {
 // removed again so that no partial picture is left behind.
 class OutputFile {
 public:
-    explicit OutputFile(const QString& path) : path_(path), name_(QFile::encodeName(path)) {
-        fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    explicit OutputFile(const std::string& path) : path_(path) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd_ < 0) {
-            throw UserError(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(path_, errnoText(errno)));
+            throw PictureError("Cannot create file \"" + path_ + "\". " + errnoText(errno));
         }
         struct stat st {};
         regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
@@ -57,7 +52,7 @@ public:
         if (!stream_) {
             stream_ = ::fdopen(fd_, "wb");
             if (!stream_) {
-                fail(errno, QString());
+                fail(errno, std::string());
             }
         }
         return stream_;
@@ -83,7 +78,7 @@ public:
         if (result != 0) {
             const int error = errno;
             removePartial();
-            throwWriteError(error, QString());
+            throwWriteError(error, std::string());
         }
     }
 
@@ -92,7 +87,7 @@ public:
 
     // Removes the partial file and throws the write error. error is an errno
     // value; when it is 0 the library's own message is used as the reason.
-    [[noreturn]] void fail(int error, const QString& libraryMessage) {
+    [[noreturn]] void fail(int error, const std::string& libraryMessage) {
         if (open_) {
             discard();
         } else {
@@ -116,20 +111,19 @@ private:
     void removePartial() {
         // Only a plain file is removed: a device or pipe given as the name stays.
         if (regular_) {
-            ::unlink(name_.constData());
+            ::unlink(path_.c_str());
         }
     }
 
-    [[noreturn]] void throwWriteError(int error, const QString& libraryMessage) const {
-        QString reason = error != 0 ? errnoText(error) : libraryMessage;
-        if (reason.isEmpty()) {
-            reason = QStringLiteral("Write error");
+    [[noreturn]] void throwWriteError(int error, const std::string& libraryMessage) const {
+        std::string reason = error != 0 ? errnoText(error) : libraryMessage;
+        if (reason.empty()) {
+            reason = "Write error";
         }
-        throw UserError(QStringLiteral("Cannot write file \"%1\". %2").arg(path_, reason));
+        throw PictureError("Cannot write file \"" + path_ + "\". " + reason);
     }
 
-    QString path_;
-    QByteArray name_;
+    std::string path_;
     int fd_ = -1;
     FILE* stream_ = nullptr;
     bool regular_ = false;
@@ -149,14 +143,14 @@ void putLittle32(std::vector<uint8_t>& out, uint32_t v) {
 
 // ---- BMP -------------------------------------------------------------------
 
-void writeBmp(const QImage& rgb, OutputFile& file) {
-    const int w = rgb.width();
-    const int h = rgb.height();
+void writeBmp(const Picture& picture, OutputFile& file) {
+    const int w = picture.width;
+    const int h = picture.height;
     const uint64_t rowBytes = (uint64_t(w) * 3 + 3) & ~uint64_t(3);
     const uint64_t imageBytes = rowBytes * uint64_t(h);
     constexpr uint32_t headerBytes = 14 + 40;
     if (imageBytes + headerBytes > 0xFFFFFFFFu) {
-        file.fail(EFBIG, QString());
+        file.fail(EFBIG, std::string());
     }
 
     std::vector<uint8_t> header;
@@ -183,18 +177,16 @@ void writeBmp(const QImage& rgb, OutputFile& file) {
     FILE* out = file.stream();
     errno = 0;
     if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) {
-        file.fail(errno, QString());
+        file.fail(errno, std::string());
     }
     std::vector<uint8_t> row(rowBytes, 0);
     for (int y = h - 1; y >= 0; --y) {
-        const uchar* src = rgb.constScanLine(y);
+        const std::uint8_t* src = picture.row(y);
         for (int x = 0; x < w; ++x) {
-            row[3 * x] = src[3 * x + 2];
-            row[3 * x + 1] = src[3 * x + 1];
-            row[3 * x + 2] = src[3 * x];
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = src[x];
         }
         if (std::fwrite(row.data(), 1, row.size(), out) != row.size()) {
-            file.fail(errno, QString());
+            file.fail(errno, std::string());
         }
     }
     file.close();
@@ -207,103 +199,51 @@ struct Palette {
     int size = 0; // a power of two from 2 to 256, as GIF requires
 };
 
-// Makes the palette and the index picture. A picture of at most 256 colours
-// keeps them exactly; a richer one is reduced by giflib's median cut.
-bool indexColours(const QImage& rgb32, Palette& palette, std::vector<GifByteType>& indices) {
-    const int w = rgb32.width();
-    const int h = rgb32.height();
-    const size_t count = size_t(w) * size_t(h);
-    indices.assign(count, 0);
-
-    std::vector<QRgb> seen;
-    std::unordered_map<QRgb, GifByteType> lookup;
-    bool exact = true;
-    for (int y = 0; y < h && exact; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = line[x] & 0xFFFFFF;
-            if (lookup.count(c) == 0) {
-                if (seen.size() == 256) {
-                    exact = false;
-                    break;
-                }
-                lookup.emplace(c, 0);
-                seen.push_back(c);
-            }
-        }
+// The palette holds the grey levels of the picture, darkest first; the
+// picture keeps its exact colours. index maps a level to its palette entry.
+void makePalette(const Picture& picture, Palette& palette, std::array<GifByteType, 256>& index) {
+    std::array<bool, 256> used{};
+    for (std::uint8_t p : picture.pixels)
+        used[p] = true;
+    int count = 0;
+    for (int level = 0; level < 256; ++level) {
+        if (!used[std::size_t(level)])
+            continue;
+        index[std::size_t(level)] = GifByteType(count);
+        palette.colours[std::size_t(count)] = {GifByteType(level), GifByteType(level),
+                                               GifByteType(level)};
+        ++count;
     }
-
-    if (exact) {
-        std::sort(seen.begin(), seen.end());
-        for (size_t i = 0; i < seen.size(); ++i) {
-            lookup[seen[i]] = GifByteType(i);
-            palette.colours[i] = {GifByteType(qRed(seen[i])), GifByteType(qGreen(seen[i])),
-                                  GifByteType(qBlue(seen[i]))};
-        }
-        palette.size = 2;
-        while (palette.size < int(seen.size())) {
-            palette.size *= 2;
-        }
-        QRgb last = 0x1000000; // no colour: forces the first lookup
-        GifByteType lastIndex = 0;
-        for (int y = 0; y < h; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-            GifByteType* out = indices.data() + size_t(y) * size_t(w);
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = line[x] & 0xFFFFFF;
-                if (c != last) {
-                    last = c;
-                    lastIndex = lookup[c];
-                }
-                out[x] = lastIndex;
-            }
-        }
-        return true;
-    }
-
-    std::vector<GifByteType> red(count), green(count), blue(count);
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        const size_t base = size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) {
-            red[base + x] = GifByteType(qRed(line[x]));
-            green[base + x] = GifByteType(qGreen(line[x]));
-            blue[base + x] = GifByteType(qBlue(line[x]));
-        }
-    }
-    int size = 256;
-    if (GifQuantizeBuffer(unsigned(w), unsigned(h), &size, red.data(), green.data(), blue.data(),
-                          indices.data(), palette.colours.data()) == GIF_ERROR) {
-        return false;
-    }
-    palette.size = 256; // entries past the ones in use stay black
-    return true;
+    palette.size = 2;
+    while (palette.size < count)
+        palette.size *= 2;
 }
 
-void writeGif(const QImage& image, OutputFile& file) {
-    const QImage rgb32 = image.convertToFormat(QImage::Format_RGB32);
-    const int w = rgb32.width();
-    const int h = rgb32.height();
+void writeGif(const Picture& picture, OutputFile& file) {
+    const int w = picture.width;
+    const int h = picture.height;
     if (w > 65535 || h > 65535) {
-        file.fail(0, QStringLiteral("The picture is too large for the GIF format."));
+        file.fail(0, "The picture is too large for the GIF format.");
     }
     Palette palette;
-    std::vector<GifByteType> indices;
-    if (!indexColours(rgb32, palette, indices)) {
-        file.fail(ENOMEM, QString());
-    }
+    std::array<GifByteType, 256> index{};
+    makePalette(picture, palette, index);
+    std::vector<GifByteType> line(static_cast<std::size_t>(w));
 
     int error = 0;
     GifFileType* gif = EGifOpenFileHandle(file.takeDescriptor(), &error);
     if (!gif) {
-        file.fail(errno, QString::fromLatin1(GifErrorString(error)));
+        file.fail(errno, GifErrorString(error));
     }
     ColorMapObject* map = GifMakeMapObject(palette.size, palette.colours.data());
     errno = 0;
     bool ok = map && EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < h; ++y) {
-        ok = EGifPutLine(gif, indices.data() + size_t(y) * size_t(w), w) == GIF_OK;
+        const std::uint8_t* levels = picture.row(y);
+        for (int x = 0; x < w; ++x)
+            line[std::size_t(x)] = index[levels[x]];
+        ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
     }
     int savedErrno = errno;
     int failure = ok ? 0 : gif->Error;
@@ -317,7 +257,7 @@ void writeGif(const QImage& image, OutputFile& file) {
         savedErrno = errno;
     }
     if (!ok) {
-        file.fail(savedErrno, QString::fromLatin1(GifErrorString(failure)));
+        file.fail(savedErrno, GifErrorString(failure));
     }
 }
 
@@ -338,7 +278,7 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }
 
 // Kept free of objects with destructors: the library's errors jump out of it.
-bool compressJpeg(FILE* out, const QImage& rgb, JpegErrorState& state) {
+bool compressJpeg(FILE* out, const Picture& picture, std::uint8_t* rgb, JpegErrorState& state) {
     jpeg_compress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&state.manager);
@@ -349,8 +289,8 @@ bool compressJpeg(FILE* out, const QImage& rgb, JpegErrorState& state) {
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = JDIMENSION(rgb.width());
-    cinfo.image_height = JDIMENSION(rgb.height());
+    cinfo.image_width = JDIMENSION(picture.width);
+    cinfo.image_height = JDIMENSION(picture.height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -361,7 +301,10 @@ bool compressJpeg(FILE* out, const QImage& rgb, JpegErrorState& state) {
     cinfo.Y_density = 1;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
+        const std::uint8_t* grey = picture.row(int(cinfo.next_scanline));
+        for (int x = 0; x < picture.width; ++x)
+            rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = grey[x];
+        JSAMPROW row = rgb;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -369,15 +312,16 @@ bool compressJpeg(FILE* out, const QImage& rgb, JpegErrorState& state) {
     return true;
 }
 
-void writeJpeg(const QImage& rgb, OutputFile& file) {
-    if (rgb.width() > JPEG_MAX_DIMENSION || rgb.height() > JPEG_MAX_DIMENSION) {
-        file.fail(0, QStringLiteral("The picture is too large for the JPEG format."));
+void writeJpeg(const Picture& picture, OutputFile& file) {
+    if (picture.width > JPEG_MAX_DIMENSION || picture.height > JPEG_MAX_DIMENSION) {
+        file.fail(0, "The picture is too large for the JPEG format.");
     }
     JpegErrorState state{};
+    std::vector<std::uint8_t> rgb(std::size_t(picture.width) * 3);
     FILE* out = file.stream();
     errno = 0;
-    if (!compressJpeg(out, rgb, state)) {
-        file.fail(state.savedErrno, QString::fromLocal8Bit(state.message));
+    if (!compressJpeg(out, picture, rgb.data(), state)) {
+        file.fail(state.savedErrno, state.message);
     }
     file.close();
 }
@@ -400,9 +344,9 @@ void pngError(png_structp png, png_const_charp message) {
 void pngWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: the library's errors jump out of it.
-bool compressPng(FILE* out, const QImage& pixels, PngErrorState& state) {
-    const int colorType =
-        pixels.format() == QImage::Format_Grayscale8 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
+// packed holds the rows at bitDepth bits a pixel when it is less than 8.
+bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uint8_t* packed,
+                 std::size_t packedRow, PngErrorState& state) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
     if (!png) {
         return false;
@@ -417,82 +361,105 @@ bool compressPng(FILE* out, const QImage& pixels, PngErrorState& state) {
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, png_uint_32(pixels.width()), png_uint_32(pixels.height()), 8, colorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), bitDepth,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 7);
+    // Runs of equal bytes are all there is to find in a bar code's rows: the
+    // run-length strategy finds them at a fraction of the cost of the full
+    // search, with files of about the same size.
+    png_set_compression_strategy(png, Z_RLE);
     // Rows of a bar code repeat the row above them: the Up filter turns them
     // into zeros at once, where trying every filter on each row costs more
     // than all the compression.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
-    for (int y = 0; y < pixels.height(); ++y) {
-        png_write_row(png, pixels.constScanLine(y));
+    for (int y = 0; y < picture.height; ++y) {
+        png_write_row(png, bitDepth < 8
+                               ? packed + std::size_t(picture.rows[std::size_t(y)]) * packedRow
+                               : picture.row(y));
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-void writePng(const QImage& pixels, OutputFile& file) {
+// The least PNG grey depth that holds every level of the picture exactly: 1
+// for black and white alone, 2 for multiples of 85, 4 for multiples of 17,
+// else 8.
+int greyDepth(const Picture& picture) {
+    std::array<bool, 256> used{};
+    for (std::uint8_t p : picture.pixels)
+        used[p] = true;
+    int depth = 1;
+    for (int level = 0; level < 256; ++level) {
+        if (!used[std::size_t(level)] || level == 0 || level == 255)
+            continue;
+        if (level % 17 != 0)
+            return 8;
+        depth = level % 85 == 0 ? std::max(depth, 2) : 4;
+    }
+    return depth;
+}
+
+void writePng(const Picture& picture, OutputFile& file) {
+    // Fewer bits a pixel: less to filter and to compress.
+    const int depth = greyDepth(picture);
+    std::vector<std::uint8_t> packed;
+    const std::size_t packedRow = (std::size_t(picture.width) * std::size_t(depth) + 7) / 8;
+    if (depth < 8) {
+        // Each distinct row is packed once.
+        const std::size_t contents = picture.contents();
+        packed.assign(packedRow * contents, 0);
+        const int perByte = 8 / depth;
+        std::array<std::uint8_t, 256> value{};
+        for (int level = 0; level < 256; ++level)
+            value[std::size_t(level)] = std::uint8_t(level / (depth == 1   ? 255
+                                                              : depth == 2 ? 85
+                                                                           : 17));
+        for (std::size_t c = 0; c < contents; ++c) {
+            const std::uint8_t* in = picture.pixels.data() + c * std::size_t(picture.width);
+            std::uint8_t* out = packed.data() + c * packedRow;
+            int x = 0;
+            for (std::size_t byte = 0; byte < packedRow; ++byte) {
+                unsigned bits = 0;
+                for (int k = 0; k < perByte; ++k, ++x)
+                    bits = (bits << depth) | (x < picture.width ? value[in[x]] : 0u);
+                out[byte] = std::uint8_t(bits);
+            }
+        }
+    }
     PngErrorState state{};
     std::snprintf(state.message, sizeof state.message, "%s", "Out of memory");
     FILE* out = file.stream();
     errno = 0;
-    if (!compressPng(out, pixels, state)) {
-        file.fail(state.savedErrno, QString::fromLocal8Bit(state.message));
+    if (!compressPng(out, picture, depth, packed.data(), packedRow, state)) {
+        file.fail(state.savedErrno, state.message);
     }
     file.close();
 }
 
-// The picture as 8-bit grey levels when every pixel is a shade of grey.
-// Written out by hand: Qt's own test and conversion go through colour
-// management and take several times as long.
-bool greyscaleCopy(const QImage& image, QImage& grey) {
-    const QImage rgb32 = image.convertToFormat(QImage::Format_RGB32);
-    QImage out(rgb32.size(), QImage::Format_Grayscale8);
-    const int width = rgb32.width();
-    for (int y = 0; y < rgb32.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        uchar* row = out.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = in[x];
-            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))
-                return false;
-            row[x] = uchar(qRed(p));
-        }
-    }
-    grey = std::move(out);
-    return true;
-}
-
 } // namespace
 
-void writeImage(const QImage& image, const QString& path, ImageFormat format) {
-    if (image.isNull()) {
-        throw UserError(
-            QStringLiteral("Cannot write file \"%1\". The picture is empty.").arg(path));
+void writeImage(const Picture& picture, const std::string& path, ImageFormat format) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rows.size() != std::size_t(picture.height) ||
+        picture.pixels.size() % std::size_t(picture.width) != 0) {
+        throw PictureError("Cannot write file \"" + path + "\". The picture is empty.");
     }
-    // Convert before the file is created, so that nothing is left on failure.
-    // A PNG of a picture in shades of grey (as every exported bar code is) is
-    // written as greyscale: the same pixels in a third of the data.
-    QImage rgb;
-    if (format == ImageFormat::Gif)
-        rgb = image;
-    else if (format != ImageFormat::Png || !greyscaleCopy(image, rgb))
-        rgb = image.convertToFormat(QImage::Format_RGB888);
     OutputFile file(path);
     switch (format) {
     case ImageFormat::Bmp:
-        writeBmp(rgb, file);
+        writeBmp(picture, file);
         break;
     case ImageFormat::Gif:
-        writeGif(rgb, file);
+        writeGif(picture, file);
         break;
     case ImageFormat::Jpeg:
-        writeJpeg(rgb, file);
+        writeJpeg(picture, file);
         break;
     case ImageFormat::Png:
-        writePng(rgb, file);
+        writePng(picture, file);
         break;
     }
 }

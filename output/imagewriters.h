@@ -2,22 +2,24 @@
 // None of them writes a resolution value into the file.
 #pragma once
 
-#include <QImage>
-#include <QString>
+#include "exportchoices.h"
+#include "picture.h"
+
+#include <string>
 
 namespace tavimo {
 
-enum class ImageFormat { Bmp, Gif, Jpeg, Png };
-
-// Writes image to path in the given format, replacing an existing file.
+// Writes picture to path in the given format, replacing an existing file.
 // - Bmp: 24-bit Windows bitmap, bottom-up, no pixels-per-metre values.
-// - Gif: at most 256 colours; the exact colours when the picture has no more,
-//   otherwise an optimised palette; no transparent colour.
-// - Jpeg: baseline, quality 90, JFIF without density units (1:1).
-// - Png: 8-bit greyscale when every pixel is grey, else 8-bit RGB; not
-//   interlaced, deflate level 7, no pHYs chunk.
-// Throws UserError naming the file and the reason when it cannot be created or
-// written; a partly written file is removed.
-void writeImage(const QImage& image, const QString& path, ImageFormat format);
+// - Gif: the picture's grey levels as its palette (never more than 256); no
+//   transparent colour.
+// - Jpeg: baseline colour, quality 90, JFIF without density units (1:1).
+// - Png: greyscale at the least depth that keeps every level: 1 bit a pixel
+//   for black and white alone, 2 for the renderer's four levels (multiples of
+//   85), 4 for multiples of 17, else 8; not interlaced, deflate level 7 with
+//   the run-length strategy, no pHYs chunk.
+// Throws PictureError naming the file and the reason when it cannot be
+// created or written; a partly written file is removed.
+void writeImage(const Picture& picture, const std::string& path, ImageFormat format);
 
 } // namespace tavimo

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -28,7 +29,33 @@ template <class T> T* control(const TForm1* form, const char* name) {
 }
 
 int validFilterIndex(int index) {
-    return (index >= 1 && index <= 3) ? index : 4;
+    return exportFormat(index).filterIndex;
+}
+
+// The save dialog's filter entries in Qt's form: "Windows BMP file (*.bmp)".
+QStringList qtFilterEntries() {
+    QStringList entries;
+    for (const ExportFormatChoice& f : kExportFormats)
+        entries << QString::fromLatin1(f.filterName.data(), qsizetype(f.filterName.size())) +
+                       QStringLiteral(" (*.") +
+                       QString::fromLatin1(f.suffix.data(), qsizetype(f.suffix.size())) +
+                       QLatin1Char(')');
+    return entries;
+}
+
+// The 1-based filter index of a Qt filter entry, 0 when it is none of them.
+int qtFilterIndex(const QString& entry) {
+    return int(qtFilterEntries().indexOf(entry)) + 1;
+}
+
+// The height letter of the main window's height option.
+char heightLetter(const TForm1* form) {
+    for (char letter = 'a'; letter <= 'f'; ++letter) {
+        const char name[] = {'F', 'o', 'n', 't', char(letter - 'a' + 'A'), '\0'};
+        if (control<QRadioButton>(form, name)->isChecked())
+            return letter;
+    }
+    return 'd';
 }
 
 } // namespace
@@ -53,8 +80,9 @@ TConvert2::TConvert2(TForm1* mainWindow, QWidget* parent)
     saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog->setFileMode(QFileDialog::AnyFile);
-    saveDialog->setDefaultSuffix(QString::fromLatin1(kExportDefaultSuffix));
-    saveDialog->setNameFilters(exportQtFilter().split(QStringLiteral(";;")));
+    saveDialog->setDefaultSuffix(
+        QString::fromLatin1(kExportDefaultSuffix.data(), qsizetype(kExportDefaultSuffix.size())));
+    saveDialog->setNameFilters(qtFilterEntries());
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->MakeGraphic, &QPushButton::clicked, this,
@@ -74,20 +102,9 @@ int TConvert2::resolution() const {
 }
 
 void TConvert2::setResolution(int dpi) {
-    switch (dpi) {
-    case 1200:
-        ui->RB1200->setChecked(true);
-        break;
-    case 900:
-        ui->RB900->setChecked(true);
-        break;
-    case 600:
-        ui->RB600->setChecked(true);
-        break;
-    default:
-        ui->RB300->setChecked(true);
-        break;
-    }
+    QRadioButton* const buttons[] = {ui->RB300, ui->RB600, ui->RB900, ui->RB1200};
+    const ExportResolutionChoice& chosen = exportResolution(dpi);
+    buttons[&chosen - kExportResolutions.data()]->setChecked(true);
 }
 
 void TConvert2::setFilterIndex(int index) {
@@ -97,37 +114,19 @@ void TConvert2::setFilterIndex(int index) {
 ExportInput TConvert2::exportInput() const {
     if (!mainWindow)
         throw UserError(QStringLiteral("There is no bar code to export"));
-    ExportInput in;
-    in.fontString = control<QLineEdit>(mainWindow, "BarTextOut")->text();
-    in.faceName = mainWindow->BarCodeFontName();
-    in.widthPoints = mainWindow->widthValue();
-    switch (resolution()) {
-    case 1200:
-        in.resolution = ExportResolution::R1200;
-        break;
-    case 900:
-        in.resolution = ExportResolution::R900;
-        break;
-    case 600:
-        in.resolution = ExportResolution::R600;
-        break;
-    default:
-        in.resolution = ExportResolution::R300;
-        break;
-    }
-    in.heightA = control<QRadioButton>(mainWindow, "FontA")->isChecked();
-    const Mode mode = mainWindow->mode();
-    in.humanReadable = (mode == Mode::SCC14 || mode == Mode::SSCC18) &&
-                       control<QCheckBox>(mainWindow, "HumanReadable")->isChecked();
+    // Plain values, read from the main window when the picture is made.
+    const QString box = control<QLineEdit>(mainWindow, "BarTextOut")->text();
+    const std::u32string fontString = box.toStdU32String();
     const std::u32string& line = mainWindow->LastBarCode.humanReadableText;
-    in.humanReadableText = QString::fromUcs4(line.data(), qsizetype(line.size()));
-    return in;
+    return makeExportInput(fontString, mainWindow->mode(),
+                           control<QCheckBox>(mainWindow, "HumanReadable")->isChecked(),
+                           heightLetter(mainWindow), mainWindow->widthValue(), resolution(), line);
 }
 
 void TConvert2::MakeGraphicClick() {
     // Everything that can refuse the export does so before the file is asked
     // for: a bad Width, or a picture too large to make.
-    const QImage image = renderExport(exportInput());
+    const Picture picture = renderExport(exportInput());
 
     int index = filter;
     const QString chosen = chooseFile ? chooseFile(index) : runSaveDialog(index);
@@ -135,7 +134,8 @@ void TConvert2::MakeGraphicClick() {
         return;
     filter = validFilterIndex(index);
     lastChosen = chosen;
-    writeImage(image, exportFileName(chosen, filter), formatForFilter(filter));
+    const std::string path = exportFileName(QFile::encodeName(chosen).toStdString(), filter);
+    writeImage(picture, path, exportFormat(filter).format);
 }
 
 QString TConvert2::runSaveDialog(int& filterIndex) {
@@ -152,7 +152,7 @@ QString TConvert2::runSaveDialog(int& filterIndex) {
     const QStringList files = saveDialog->selectedFiles();
     if (files.isEmpty())
         return QString();
-    const int chosenFilter = exportFilterIndex(saveDialog->selectedNameFilter());
+    const int chosenFilter = qtFilterIndex(saveDialog->selectedNameFilter());
     if (chosenFilter > 0)
         filterIndex = chosenFilter;
     return files.constFirst();

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "exportchoices.h"
+
 #include "platform.h"
 #include "tform1.h"
 #include "ui_TForm1.h"
@@ -56,30 +58,20 @@ template <std::size_t N> const char* letterForSave(Ui::TForm1& ui, const LetterR
 }
 
 int resolutionFromText(const QString& text) {
-    for (int r : {1200, 900, 600})
-        if (text == QString::number(r))
-            return r;
-    return 300;
+    return exportDpiFromSettings(text.toStdString());
 }
 
 QString resolutionText(int resolution) {
-    for (int r : {1200, 900, 600})
-        if (resolution == r)
-            return QString::number(r);
-    return QStringLiteral("300");
+    const std::string_view text = exportResolution(resolution).settingsText;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-constexpr const char* kFormats[] = {"bmp", "gif", "jpg", "png"};
-
 int filterFromText(const QString& text) {
-    for (int i = 0; i < 3; ++i)
-        if (text == QLatin1String(kFormats[i]))
-            return i + 1;
-    return 4;
+    return exportFilterFromSettings(text.toStdString());
 }
 
 const char* formatText(int filterIndex) {
-    return filterIndex >= 1 && filterIndex <= 3 ? kFormats[filterIndex - 1] : kFormats[3];
+    return exportFormat(filterIndex).suffix.data();
 }
 
 int labelSizeFromNumber(int stored) {

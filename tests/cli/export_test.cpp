@@ -3,18 +3,19 @@
 // and every usage error and failure gives its exit status and message.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <QGuiApplication>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <tavimo/encoder.h>
 
-#include "barcodefaces.h"
+#include "exportchoices.h"
 #include "exportrender.h"
+#include "imagewriters.h"
 #include "runencoder.h"
 
 using namespace tavimo;
@@ -31,7 +32,7 @@ bool Exists(const std::string& path) {
 struct Settings {
     Mode mode = Mode::SubsetB;
     bool humanReadable = false;
-    ExportResolution resolution = ExportResolution::R600;
+    int dpi = 600;
     char height = 'd';
     int width = 22;
 };
@@ -42,17 +43,7 @@ ExportInput DialogInput(const std::string& data, const Settings& s) {
     options.mode = s.mode;
     const Encoding e = Encode(FromUtf8(data), options);
     EXPECT_TRUE(e.ok) << e.error;
-    ExportInput in;
-    in.fontString = QString::fromUcs4(e.fontString.data(), qsizetype(e.fontString.size()));
-    in.faceName = QString::fromStdString(BarCodeFontName(s.mode, s.humanReadable, s.height));
-    in.widthPoints = s.width;
-    in.resolution = s.resolution;
-    in.heightA = s.height == 'a';
-    in.humanReadable =
-        s.humanReadable && (s.mode == Mode::SCC14 || s.mode == Mode::SSCC18 || s.mode == Mode::GS1);
-    in.humanReadableText =
-        QString::fromUcs4(e.humanReadableText.data(), qsizetype(e.humanReadableText.size()));
-    return in;
+    return makeExportInput(e, s.mode, s.humanReadable, s.height, s.width, s.dpi);
 }
 
 std::string FontStringLine(const std::string& data, Mode mode) {
@@ -61,24 +52,20 @@ std::string FontStringLine(const std::string& data, Mode mode) {
     return ToUtf8(Encode(FromUtf8(data), options).fontString) + "\n";
 }
 
-// Reads the picture back and compares it with the dialog's rendering: the
-// size always, the pixels for the lossless formats.
-void ExpectPicture(const std::string& path, const ExportInput& input, bool lossless) {
-    const QImage written(QString::fromStdString(path));
-    ASSERT_FALSE(written.isNull()) << path;
-    EXPECT_EQ(written.size(), layoutExport(input).size);
-    if (lossless) {
-        EXPECT_TRUE(written.convertToFormat(QImage::Format_RGB32) ==
-                    renderExport(input).convertToFormat(QImage::Format_RGB32))
-            << "pixels differ from the export dialog's picture";
-    }
+// The written picture is byte for byte the file the export dialog's renderer
+// and writer make of the same bar code.
+void ExpectPicture(const std::string& path, const ExportInput& input) {
+    ASSERT_TRUE(Exists(path)) << path;
+    const std::string expected = path + ".expected";
+    writeImage(renderExport(input), expected, formatOfFileName(path).value());
+    EXPECT_TRUE(ReadFile(path) == ReadFile(expected)) << "the picture differs: " << path;
+    std::filesystem::remove(expected);
 }
 
 // --- Every format and mode, decoded ------------------------------------------
 
 struct FormatCase {
     const char* extension;
-    bool lossless;
 };
 
 struct ModeCase {
@@ -89,7 +76,7 @@ struct ModeCase {
     const char* decoded; // what zbarimg --raw reads; GS1 data without its FNC1
 };
 
-const FormatCase kFormats[] = {{"bmp", true}, {"gif", true}, {"jpg", false}, {"png", true}};
+const FormatCase kFormats[] = {{"bmp"}, {"gif"}, {"jpg"}, {"png"}};
 
 const ModeCase kModes[] = {
     {"A", Mode::SubsetA, false, "BAR CODE 128", "BAR CODE 128"},
@@ -121,8 +108,8 @@ TEST_P(EveryFormatAndMode, DecodesToTheData) {
     Settings s;
     s.mode = m.mode;
     s.humanReadable = m.humanReadable;
-    s.resolution = ExportResolution::R300;
-    ExpectPicture(path, DialogInput(m.data, s), format.lossless);
+    s.dpi = 300;
+    ExpectPicture(path, DialogInput(m.data, s));
 
 #ifdef TAVIMO_ZBARIMG
     const RunResult zbar = RunProgram(TAVIMO_ZBARIMG, {"--raw", "-q", path});
@@ -164,7 +151,7 @@ TEST_P(PictureOptions, SameAsTheDialog) {
         args.push_back(c.data);
     const RunResult r = RunEncoder(args, c.input);
     ASSERT_EQ(r.status, 0) << r.err;
-    ExpectPicture(path, DialogInput(c.data, c.settings), true);
+    ExpectPicture(path, DialogInput(c.data, c.settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, PictureOptions,
@@ -174,30 +161,30 @@ INSTANTIATE_TEST_SUITE_P(Settings, PictureOptions,
                              OptionsCase{"HeightAWidth10At1200",
                                          {"--height", "A", "--width", "10", "--resolution", "1200"},
                                          "",
-                                         {Mode::SubsetB, false, ExportResolution::R1200, 'a', 10},
+                                         {Mode::SubsetB, false, 1200, 'a', 10},
                                          "Bar Code"},
                              OptionsCase{"Sscc18LineAtHeightA",
                                          {"--mode", "SSCC18", "--human-readable", "--height", "a",
                                           "--resolution", "900"},
                                          "",
-                                         {Mode::SSCC18, true, ExportResolution::R900, 'a', 22},
+                                         {Mode::SSCC18, true, 900, 'a', 22},
                                          "12345678901234567"},
                              OptionsCase{"HeightFLowerCase",
                                          {"--mode", "C", "--height", "f", "--resolution", "300"},
                                          "",
-                                         {Mode::SubsetC, false, ExportResolution::R300, 'f', 22},
+                                         {Mode::SubsetC, false, 300, 'f', 22},
                                          "123456"},
                              // The picture holds the font string without the checksum report.
                              OptionsCase{"ShowChecksum",
                                          {"--show-checksum", "--resolution", "300"},
                                          "",
-                                         {Mode::SubsetB, false, ExportResolution::R300, 'd', 22},
+                                         {Mode::SubsetB, false, 300, 'd', 22},
                                          "Bar Code"},
                              // One line of standard input, with a CR before its LF.
                              OptionsCase{"OneInputLine",
                                          {"--mode", "A", "--resolution", "300"},
                                          "PART 42\r\n",
-                                         {Mode::SubsetA, false, ExportResolution::R300, 'd', 22},
+                                         {Mode::SubsetA, false, 300, 'd', 22},
                                          "PART 42"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -311,21 +298,187 @@ TEST(ExportErrors, UnwritableFile) {
 TEST(ExportHelp, ListsTheOptions) {
     const RunResult help = RunEncoder({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* text : {"--export FILE", "--resolution DPI", "--height A..F", "--width POINTS",
-                             "--human-readable", "Pictures (--export FILE):", "--export case.png"})
+    for (const char* text :
+         {"--export FILE|PATTERN", "--resolution DPI", "--height A..F", "--width POINTS",
+          "--human-readable", "Pictures (--export FILE, --export PATTERN):", "--export case.png",
+          "{n:W}", "labels/sscc-{n:4}.png"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
 
-} // namespace
+// --- Batches: one picture per item ---------------------------------------------
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (registerBarCodeFaces() == 0) {
-        std::fprintf(stderr, "the bar code faces cannot be registered\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
+struct BatchCase {
+    const char* name;
+    std::string pattern; // in a fresh folder
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::vector<std::string> pictures; // the files the folder holds afterwards
+    std::vector<std::string> data;     // the data of each picture, in order
+    const char* err;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class BatchPictures : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchPictures, OnePicturePerItem) {
+    const BatchCase& c = GetParam();
+    const std::string folder = ScratchDir() + "/batch-" + c.name;
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--resolution", "300", "--export", folder + "/" + c.pattern});
+    const RunResult r = RunEncoder(args, c.input);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+
+    // One output line per input line, failed items included.
+    std::size_t lines = 0;
+    for (char ch : r.out)
+        lines += ch == '\n';
+    EXPECT_EQ(lines, c.input.empty()
+                         ? c.args.size()
+                         : std::size_t(std::count(c.input.begin(), c.input.end(), '\n')));
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.pictures);
+    Settings s;
+    s.dpi = 300;
+    for (std::size_t i = 0; i < c.pictures.size() && i < c.data.size(); ++i)
+        ExpectPicture(folder + "/" + c.pictures[i], DialogInput(c.data[i], s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BatchPictures,
+    ::testing::Values(
+        BatchCase{"Numbered",
+                  "label-{n}.png",
+                  {},
+                  "one\ntwo\nthree\n",
+                  0,
+                  {"label-1.png", "label-2.png", "label-3.png"},
+                  {"one", "two", "three"},
+                  ""},
+        BatchCase{
+            "ZeroPadded", "{n:4}.gif", {}, "a\nb\n", 0, {"0001.gif", "0002.gif"}, {"a", "b"}, ""},
+        // Line numbers stay aligned with the input: the failed (empty) line 2
+        // makes no picture and is reported as usual.
+        BatchCase{"FailedItem",
+                  "code{n:2}.png",
+                  {},
+                  "x\n\nz\n",
+                  1,
+                  {"code01.png", "code03.png"},
+                  {"x", "z"},
+                  "tavimo-encode: line 2: Error, no data to bar code\n"},
+        // Data arguments are numbered as lines are.
+        BatchCase{"Arguments",
+                  "arg-{n}.bmp",
+                  {"p", "q"},
+                  "",
+                  0,
+                  {"arg-1.bmp", "arg-2.bmp"},
+                  {"p", "q"},
+                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A batch picture that cannot be written names its line; the others are made.
+TEST(BatchPictures, UnwritablePictureNamesItsLine) {
+    const std::string folder = ScratchDir() + "/batch-blocked";
+    std::filesystem::create_directories(folder + "/p-2.png"); // a folder where a picture goes
+    const RunResult r =
+        RunEncoder({"--resolution", "300", "--export", folder + "/p-{n}.png"}, "a\nb\nc\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavimo-encode: line 2: Cannot create file \"" + folder +
+                         "/p-2.png\". Is a directory\n");
+    EXPECT_TRUE(Exists(folder + "/p-1.png"));
+    EXPECT_TRUE(Exists(folder + "/p-3.png"));
+}
+
+// The placeholder may not stand in the folder, so no name leaves the
+// pattern's folder; malformed placeholders are refused.
+TEST(BatchPictures, PatternsThatAreRefused) {
+    const struct {
+        const char* pattern;
+        const char* message;
+    } rows[] = {
+        {"{n}/../../x.png", "stands in its folder; it may stand in the file name only"},
+        {"out-{n}/x.png", "stands in its folder"},
+        {"x-{n:0}.png", "has a placeholder other than {n} or {n:W}"},
+        {"x-{n:12}.png", "has a placeholder other than {n} or {n:W}"},
+        {"x-{name}.png", "has a placeholder other than {n} or {n:W}"},
+        {"x-{n}-{n}.png", "has more than one placeholder"},
+    };
+    for (const auto& row : rows) {
+        const std::string pattern = ScratchDir() + "/refused/" + row.pattern;
+        const RunResult r = RunEncoder({"--export", pattern}, "a\nb\n");
+        EXPECT_EQ(r.status, 2) << row.pattern;
+        EXPECT_EQ(r.out, "") << row.pattern;
+        EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(Exists(ScratchDir() + "/refused"));
+}
+
+// --- No display needed ---------------------------------------------------------
+
+TEST(NoDisplay, PicturesWhateverDisplayHolds) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string savedDisplay = saved ? saved : "";
+    const struct {
+        const char* name;
+        const char* display; // nullptr: unset
+    } rows[] = {{"unset", nullptr}, {"empty", ""}, {"unusable", ":99"}};
+    for (const auto& row : rows) {
+        if (row.display)
+            ::setenv("DISPLAY", row.display, 1);
+        else
+            ::unsetenv("DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        const std::string path = ScratchDir() + "/display-" + row.name + ".png";
+        const RunResult r = RunEncoder({"--resolution", "300", "--export", path, "x"});
+        EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << row.name;
+        Settings s;
+        s.dpi = 300;
+        ExpectPicture(path, DialogInput("x", s));
+    }
+    if (saved)
+        ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+}
+
+// --- Messages that echo input ----------------------------------------------------
+
+TEST(VisibleControls, MessagesShowControlCharacters) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        const char* err;
+    } rows[] = {
+        {{"--mode", "B"},
+         "ab\x1b[2J\n",
+         "tavimo-encode: line 1: Error: input character \"U+001B\" not legal in bar code 128 "
+         "subset B\n"},
+        {{"--mode", "A\x1b]0;x\x07"}, "", "unknown mode \"AU+001B]0;xU+0007\""},
+        {{"--export", "a\x1b.tif", "x"}, "", "unknown picture format of \"aU+001B.tif\""},
+        {{"--mode", "B"},
+         "\xc2\x9b"
+         "31m\n",
+         "U+009B"},
+    };
+    for (const auto& row : rows) {
+        const RunResult r = RunEncoder(row.args, row.input);
+        EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+    }
+}
+
+} // namespace

@@ -341,19 +341,29 @@ class ExportDialogTest : public DialogsFixture {
         QTest::mouseClick(in<QPushButton>(convert.get(), "MakeGraphic"), Qt::LeftButton);
     }
 
-    // The export's inputs as the main window's options define them.
-    ExportInput expectedInput(ExportResolution r) {
+    // The export's inputs as the main window's options define them: the
+    // font string without any checksum report, the face's family and
+    // lettering, the line of the shipping codes.
+    ExportInput expectedInput(int dpi) {
+        const QString box = w<QLineEdit>("BarTextOut")->text();
         ExportInput in;
-        in.fontString = w<QLineEdit>("BarTextOut")->text();
-        in.faceName = form->BarCodeFontName();
+        in.fontString = box.left(box.indexOf(QLatin1Char('~')) + 1).toStdU32String();
+        const bool hr = w<QCheckBox>("HumanReadable")->isChecked();
+        const bool ab =
+            w<QRadioButton>("SubsetA")->isChecked() || w<QRadioButton>("SubsetB")->isChecked();
+        const bool shipping =
+            w<QRadioButton>("SCC14")->isChecked() || w<QRadioButton>("SSCC18")->isChecked();
+        in.family = ab ? Family::AB : Family::C;
+        in.lettering = hr && (ab || w<QRadioButton>("SubsetC")->isChecked());
+        in.height = 'd';
+        for (char letter : {'a', 'b', 'c', 'd', 'e', 'f'})
+            if (w<QRadioButton>(QByteArray("Font") + char(letter - 'a' + 'A'))->isChecked())
+                in.height = letter;
         in.widthPoints = w<QComboBox>("PointSize")->currentText().toInt();
-        in.resolution = r;
-        in.heightA = w<QRadioButton>("FontA")->isChecked();
-        in.humanReadable =
-            (w<QRadioButton>("SCC14")->isChecked() || w<QRadioButton>("SSCC18")->isChecked()) &&
-            w<QCheckBox>("HumanReadable")->isChecked();
-        const std::u32string& line = form->LastBarCode.humanReadableText;
-        in.humanReadableText = QString::fromUcs4(line.data(), qsizetype(line.size()));
+        in.dpi = dpi;
+        in.humanReadableLine = hr && shipping;
+        if (in.humanReadableLine)
+            in.humanReadableText = form->LastBarCode.humanReadableText;
         return in;
     }
 
@@ -436,28 +446,27 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("height");
         QTest::addColumn<int>("dpi");
-        QTest::addColumn<int>("resolution"); // ExportResolution
         QTest::newRow("B 300") << "SubsetB"
                                << "Bar Code"
-                               << "FontD" << 300 << int(ExportResolution::R300);
+                               << "FontD" << 300;
         QTest::newRow("B 600") << "SubsetB"
                                << "Bar Code"
-                               << "FontD" << 600 << int(ExportResolution::R600);
+                               << "FontD" << 600;
         QTest::newRow("B 900") << "SubsetB"
                                << "Bar Code"
-                               << "FontD" << 900 << int(ExportResolution::R900);
+                               << "FontD" << 900;
         QTest::newRow("B 1200") << "SubsetB"
                                 << "Bar Code"
-                                << "FontD" << 1200 << int(ExportResolution::R1200);
+                                << "FontD" << 1200;
         QTest::newRow("B height A 600") << "SubsetB"
                                         << "Bar Code"
-                                        << "FontA" << 600 << int(ExportResolution::R600);
+                                        << "FontA" << 600;
         QTest::newRow("SSCC-18 hr 300") << "SSCC18"
                                         << "01234567890123456"
-                                        << "FontD" << 300 << int(ExportResolution::R300);
+                                        << "FontD" << 300;
         QTest::newRow("SCC-14 hr height A 900") << "SCC14"
                                                 << "1234567890123"
-                                                << "FontA" << 900 << int(ExportResolution::R900);
+                                                << "FontA" << 900;
     }
 
     void pictureSize() {
@@ -465,7 +474,6 @@ private slots:
         QFETCH(QString, data);
         QFETCH(QString, height);
         QFETCH(int, dpi);
-        QFETCH(int, resolution);
         w<QRadioButton>(height.toLatin1())->setChecked(true);
         make(data, mode.toLatin1());
         convert->setResolution(dpi);
@@ -475,13 +483,95 @@ private slots:
         QCOMPARE(fake.errors, QStringList());
         QImage picture(file(QStringLiteral("size.bmp")));
         QVERIFY(!picture.isNull());
-        const ExportLayout layout = layoutExport(expectedInput(ExportResolution(resolution)));
-        QCOMPARE(picture.size(), layout.size);
-        QCOMPARE(convert->exportInput().humanReadable, mode != QLatin1String("SubsetB"));
+        const ExportLayout layout = layoutExport(expectedInput(dpi));
+        QCOMPARE(picture.size(), QSize(layout.width, layout.height));
+        QCOMPARE(convert->exportInput().humanReadableLine, mode != QLatin1String("SubsetB"));
+        QVERIFY(convert->exportInput().fontString == expectedInput(dpi).fontString);
         // White margins around black bars.
         QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::white));
         QCOMPARE(picture.pixelColor(picture.width() - 1, picture.height() - 1), QColor(Qt::white));
     }
+
+#ifdef TAVIMO_ENCODE_PATH
+    // The dialog's picture and tavimo-encode's of the same bar code are the
+    // same file, byte for byte; neither holds the checksum report.
+    void sameAsBatchEncoder_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("cliMode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("humanReadable");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<bool>("checksum");
+        QTest::newRow("B hr 300 D 18") << "SubsetB"
+                                       << "B"
+                                       << "Bar Code" << true << "FontD" << 300 << "18" << false;
+        QTest::newRow("B checksum report") << "SubsetB"
+                                           << "B"
+                                           << "Bar Code" << false << "FontB" << 600 << "22" << true;
+        QTest::newRow("C hr height A 1200") << "SubsetC"
+                                            << "C"
+                                            << "123456" << true << "FontA" << 1200 << "20" << false;
+        QTest::newRow("SSCC-18 line 300")
+            << "SSCC18"
+            << "SSCC18"
+            << "01234567890123456" << true << "FontD" << 300 << "22" << true;
+        QTest::newRow("SCC-14 line height A 900")
+            << "SCC14"
+            << "SCC14"
+            << "1234567890123" << true << "FontA" << 900 << "24" << false;
+        QTest::newRow("AutoSense F 600")
+            << "AutoSense"
+            << "AUTO"
+            << "AB123456cd" << false << "FontF" << 600 << "48" << false;
+    }
+
+    void sameAsBatchEncoder() {
+        QFETCH(QString, mode);
+        QFETCH(QString, cliMode);
+        QFETCH(QString, data);
+        QFETCH(bool, humanReadable);
+        QFETCH(QString, height);
+        QFETCH(int, dpi);
+        QFETCH(QString, width);
+        QFETCH(bool, checksum);
+        w<QRadioButton>(height.toLatin1())->setChecked(true);
+        w<QComboBox>("PointSize")->setEditText(width);
+        w<QCheckBox>("DispSums")->setChecked(checksum);
+        make(data, mode.toLatin1(), humanReadable);
+        if (checksum)
+            QVERIFY(w<QLineEdit>("BarTextOut")->text().size() >
+                    w<QLineEdit>("BarTextOut")->text().indexOf(QLatin1Char('~')) + 1);
+        convert->setResolution(dpi);
+        chooseWith(file(QStringLiteral("dialog.png")), 4);
+        convert->show();
+        saveAs();
+        QCOMPARE(fake.errors, QStringList());
+
+        QStringList args{QStringLiteral("--mode"),       cliMode,
+                         QStringLiteral("--resolution"), QString::number(dpi),
+                         QStringLiteral("--height"),     height.right(1),
+                         QStringLiteral("--width"),      width,
+                         QStringLiteral("--export"),     file(QStringLiteral("cli.png"))};
+        if (humanReadable)
+            args << QStringLiteral("--human-readable");
+        if (checksum)
+            args << QStringLiteral("--show-checksum");
+        args << QStringLiteral("--") << data;
+        QProcess cli;
+        cli.start(QStringLiteral(TAVIMO_ENCODE_PATH), args);
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        QFile dialogFile(file(QStringLiteral("dialog.png")));
+        QFile cliFile(file(QStringLiteral("cli.png")));
+        QVERIFY(dialogFile.open(QIODevice::ReadOnly));
+        QVERIFY(cliFile.open(QIODevice::ReadOnly));
+        const QByteArray dialogBytes = dialogFile.readAll();
+        QVERIFY(dialogBytes.size() > 100);
+        QVERIFY(dialogBytes == cliFile.readAll());
+    }
+#endif
 
     void extensionFollowsFilter_data() {
         QTest::addColumn<QString>("chosen");
@@ -685,7 +775,8 @@ private slots:
         convert->show();
         saveAs();
         QCOMPARE(fake.errors, QStringList());
-        const QString written = exportFileName(file(QStringLiteral("code")), filter);
+        const QString written = QString::fromStdString(
+            exportFileName(file(QStringLiteral("code")).toStdString(), filter));
         QProcess zbar;
         zbar.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), written});
         QVERIFY(zbar.waitForFinished(30000));

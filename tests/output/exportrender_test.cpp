@@ -1,239 +1,82 @@
-// Size, margins and drawing of the exported picture, and the save dialog's
-// file name and format rules.
+// The export's choices, the picture's size and margins, and its drawing:
+// whole-pixel modules, bars from the Code 128 patterns, lettering and the
+// human-readable line under the bars.
+#include "exportchoices.h"
 #include "exportrender.h"
-#include "platform.h"
 
-#include <QFont>
-#include <QFontMetrics>
+#include <tavimo/encoder.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace tavimo;
 
 namespace {
 
-// A stand-in for the bar code faces: the layout rules do not depend on the face.
-const QString kFace = QStringLiteral("DejaVu Sans");
-const QString kFontString = QStringLiteral("Ñ,BXl\"j~"); // start, data, checksum, stop
-
-struct Measured {
-    int W, H;
-};
-
-Measured measure(const QString& face, int pixels, const QString& text) {
-    QFont font(face);
-    font.setPixelSize(pixels);
-    font.setKerning(false);
-    const QFontMetrics fm(font);
-    return {fm.horizontalAdvance(text), fm.height()};
-}
-
-TEST(ExportFontSize, WidthTimesFactorHalvedForHeightA) {
+TEST(ExportChoices, ResolutionTable) {
     struct Row {
-        int width;
-        ExportResolution r;
-        bool heightA;
-        int points;
+        int asked, dpi, factor, c, E, b, a, depth;
+        const char* text;
     } rows[] = {
-        {22, ExportResolution::R300, false, 88},   {22, ExportResolution::R600, false, 176},
-        {22, ExportResolution::R600, true, 88},    {22, ExportResolution::R900, false, 264},
-        {22, ExportResolution::R1200, false, 352}, {7, ExportResolution::R300, true, 14},
-        {5, ExportResolution::R900, true, 30},     {11, ExportResolution::R1200, true, 88},
-        {1, ExportResolution::R300, true, 2},      {0, ExportResolution::R600, false, 0},
+        {300, 300, 4, 20, 40, 10, 10, 25, "300"},   {600, 600, 8, 40, 80, 20, 20, 50, "600"},
+        {900, 900, 12, 60, 120, 30, 40, 75, "900"}, {1200, 1200, 16, 80, 160, 40, 60, 100, "1200"},
+        {72, 300, 4, 20, 40, 10, 10, 25, "300"},    {2400, 300, 4, 20, 40, 10, 10, 25, "300"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(exportFontSize(row.width, row.r, row.heightA), row.points)
-            << "Width " << row.width << " factor " << exportMargins(row.r).factor;
+        SCOPED_TRACE(row.asked);
+        const ExportResolutionChoice& r = exportResolution(row.asked);
+        EXPECT_EQ(r.dpi, row.dpi);
+        EXPECT_EQ(r.factor, row.factor);
+        EXPECT_EQ(r.left, row.c);
+        EXPECT_EQ(r.extraWidth, row.E);
+        EXPECT_EQ(r.top, row.b);
+        EXPECT_EQ(r.bottom, row.a);
+        EXPECT_EQ(r.extraDepth, row.depth);
+        EXPECT_EQ(r.settingsText, row.text);
     }
+    EXPECT_EQ(exportDpiFromSettings("1200"), 1200);
+    EXPECT_EQ(exportDpiFromSettings("900"), 900);
+    EXPECT_EQ(exportDpiFromSettings("600"), 600);
+    EXPECT_EQ(exportDpiFromSettings("300"), 300);
+    EXPECT_EQ(exportDpiFromSettings("72"), 300);
+    EXPECT_EQ(exportDpiFromSettings(""), 300);
 }
 
-TEST(ExportPixels, PointsToPixelsAt96DpiRounded) {
-    const int rows[][2] = {{72, 96}, {88, 117}, {176, 235}, {25, 33}, {10, 13}, {1, 1}, {0, 0}};
-    for (const auto& row : rows) {
-        EXPECT_EQ(exportPixels(row[0]), row[1]) << row[0] << " points";
-    }
-}
-
-// One row per resolution and height, with and without the human-readable
-// line: the margins of the table and the size and positions they give.
-TEST(LayoutExport, SizeAndMarginsPerResolution) {
+TEST(ExportChoices, FormatTable) {
     struct Row {
-        ExportResolution r;
-        int dpi, factor, c, E, b, a, depth;
+        int index, kept;
+        ImageFormat format;
+        const char* suffix;
     } rows[] = {
-        {ExportResolution::R300, 300, 4, 20, 40, 10, 10, 25},
-        {ExportResolution::R600, 600, 8, 40, 80, 20, 20, 50},
-        {ExportResolution::R900, 900, 12, 60, 120, 30, 40, 75},
-        {ExportResolution::R1200, 1200, 16, 80, 160, 40, 60, 100},
-    };
-    const int width = 6;
-    const QString hrText = QStringLiteral("(00) 0 0614141 123456789 0");
-    for (const Row& row : rows) {
-        const ExportMargins& m = exportMargins(row.r);
-        EXPECT_EQ(m.dpi, row.dpi);
-        EXPECT_EQ(m.factor, row.factor);
-        for (bool heightA : {false, true}) {
-            for (bool hr : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << row.dpi << " dpi, height " << (heightA ? "A" : "D")
-                             << (hr ? ", human readable" : ""));
-                const ExportInput input{kFontString, kFace, width, row.r, heightA, hr, hrText};
-                const ExportLayout layout = layoutExport(input);
-
-                const int points = width * row.factor / (heightA ? 2 : 1);
-                const int pixels = (points * 96 + 36) / 72;
-                const Measured bar = measure(kFace, pixels, kFontString);
-                EXPECT_EQ(layout.fontPixels, pixels);
-                EXPECT_EQ(layout.W, bar.W);
-                EXPECT_EQ(layout.H, bar.H);
-                EXPECT_EQ(layout.size.width(), bar.W + row.E);
-                EXPECT_EQ(layout.barCodeAt, QPoint(row.c, heightA ? row.b / 2 : row.b));
-                EXPECT_EQ(layout.hasHumanReadable, hr);
-
-                const int X = heightA ? 0 : row.b;
-                if (!hr) {
-                    EXPECT_EQ(layout.size.height(), bar.H + X + row.a);
-                    continue;
-                }
-                const int hrPixels = (points * 7 / 24 * 96 + 36) / 72;
-                const Measured line = measure(QStringLiteral("Arial"), hrPixels, hrText);
-                EXPECT_EQ(layout.hrFontPixels, hrPixels);
-                EXPECT_EQ(layout.Hh, line.H);
-                EXPECT_EQ(layout.size.height(), bar.H + line.H + 2 * X + (heightA ? row.depth : 0));
-                EXPECT_EQ(layout.humanReadableAt,
-                          QPoint(row.c, heightA ? bar.H : row.b + 7 * bar.H / 8));
-            }
-        }
-    }
-}
-
-// The worked examples: Width 22 in subset B at 600 dpi, heights D and A, and
-// an SSCC-18 with its human-readable line at 300 dpi.
-TEST(LayoutExport, WorkedExamples) {
-    const ExportLayout d =
-        layoutExport({kFontString, kFace, 22, ExportResolution::R600, false, false, {}});
-    EXPECT_EQ(d.fontPixels, exportPixels(176));
-    EXPECT_EQ(d.size, QSize(d.W + 80, d.H + 40));
-    EXPECT_EQ(d.barCodeAt, QPoint(40, 20));
-
-    const ExportLayout a =
-        layoutExport({kFontString, kFace, 22, ExportResolution::R600, true, false, {}});
-    EXPECT_EQ(a.fontPixels, exportPixels(88));
-    EXPECT_EQ(a.size, QSize(a.W + 80, a.H + 20));
-    EXPECT_EQ(a.barCodeAt, QPoint(40, 10));
-
-    const ExportLayout s = layoutExport({kFontString, kFace, 22, ExportResolution::R300, false,
-                                         true, QStringLiteral("(00) 1 2345678 901234567 5")});
-    EXPECT_EQ(s.fontPixels, exportPixels(88));
-    EXPECT_EQ(s.hrFontPixels, exportPixels(25));
-    EXPECT_EQ(s.humanReadableAt, QPoint(20, 10 + 7 * s.H / 8));
-    EXPECT_EQ(s.size.height(), s.H + s.Hh + 20);
-}
-
-bool isBlack(QRgb c) {
-    return qGray(c) < 64;
-}
-
-// The human-readable line's white cell hides the lowest part of the bar code's
-// cell; the rest of the picture is the white margins and black text, in greys.
-TEST(RenderExport, TextsOnOpaqueWhiteCells) {
-    // Full blocks stand in for the bars: they fill the text cell from side to side.
-    const ExportInput input{QString(6, QChar(0x2588)), kFace, 12,
-                            ExportResolution::R300,    false, true,
-                            QStringLiteral("(00) 1")};
-    const ExportLayout layout = layoutExport(input);
-    const QImage image = renderExport(input);
-    ASSERT_EQ(image.size(), layout.size);
-    EXPECT_EQ(image.format(), QImage::Format_RGB32);
-
-    bool grey = true;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            grey = grey && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
-        }
-    }
-    EXPECT_TRUE(grey) << "coloured pixels in the picture";
-
-    // Margins: left, top and right of the bar code cell, and the bottom rows.
-    const QPoint at = layout.barCodeAt;
-    const int midY = at.y() + layout.H / 3;
-    EXPECT_EQ(image.pixel(at.x() / 2, midY), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(at.x() + layout.W / 2, at.y() / 2), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(image.width() - at.x() / 2, midY), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(at.x() + layout.W / 2, image.height() - 1), qRgb(255, 255, 255));
-    EXPECT_TRUE(isBlack(image.pixel(at.x() + layout.W / 2, midY)));
-
-    // The top row of the human-readable cell lies inside the bar code's cell:
-    // white where the line's cell is, still black to the right of it.
-    const int hrWidth = [&] {
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(layout.hrFontPixels);
-        return QFontMetrics(font).horizontalAdvance(input.humanReadableText);
-    }();
-    ASSERT_LT(hrWidth + 4, layout.W);
-    const int y = layout.humanReadableAt.y() + 1;
-    ASSERT_LT(y, at.y() + layout.H - 2);
-    EXPECT_EQ(image.pixel(layout.humanReadableAt.x() + 1, y), qRgb(255, 255, 255));
-    EXPECT_TRUE(isBlack(image.pixel(at.x() + layout.W - 3, y)));
-
-    // The human-readable line itself is drawn.
-    int black = 0;
-    for (int yy = layout.humanReadableAt.y(); yy < layout.humanReadableAt.y() + layout.Hh; ++yy) {
-        for (int x = layout.humanReadableAt.x(); x < layout.humanReadableAt.x() + hrWidth; ++x) {
-            black += isBlack(image.pixel(x, yy)) ? 1 : 0;
-        }
-    }
-    EXPECT_GT(black, 20);
-}
-
-// Width 48 at 1200 dpi with a long font string still exports; larger Widths
-// are refused before anything is drawn, by the side, area and font limits.
-TEST(LayoutExport, TooLargePicturesAreRefused) {
-    const QString longString(20, QChar('W'));
-    const ExportLayout ok =
-        layoutExport({longString, kFace, 48, ExportResolution::R1200, false, false, {}});
-    EXPECT_LE(ok.size.width(), kMaxExportSide);
-    EXPECT_EQ(ok.fontPixels, 1024);
-
-    struct Row {
-        QString text;
-        int width;
-        QString message;
-    } rows[] = {
-        {longString, 100,
-         QStringLiteral("The picture would be %1 x %2 pixels, larger than the "
-                        "32000 pixels this program can export. Choose a "
-                        "smaller Width or resolution.")},
-        {QStringLiteral("WW"), 375,
-         QStringLiteral("The picture would be %1 x %2 pixels, more than the 100 million pixels "
-                        "this program can export. Choose a smaller Width or resolution.")},
-        {longString, 2000,
-         QStringLiteral("The bar code font would be 42667 pixels high, more than the 12000 "
-                        "pixels this program can draw. Choose a smaller Width or resolution.")},
-        {longString, 0,
-         QStringLiteral("The Width 0 is too small to export a picture. Choose a larger Width.")},
+        {1, 1, ImageFormat::Bmp, "bmp"},  {2, 2, ImageFormat::Gif, "gif"},
+        {3, 3, ImageFormat::Jpeg, "jpg"}, {4, 4, ImageFormat::Png, "png"},
+        {0, 4, ImageFormat::Png, "png"},  {7, 4, ImageFormat::Png, "png"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.width);
-        const ExportInput input{row.text, kFace, row.width, ExportResolution::R1200,
-                                false,    false, {}};
-        QString expected = row.message;
-        if (expected.contains(QStringLiteral("%1"))) {
-            const int pixels = exportPixels(row.width * 16);
-            const Measured m = measure(kFace, pixels, row.text);
-            expected = expected.arg(m.W + 160).arg(m.H + 40 + 60);
-        }
-        try {
-            renderExport(input);
-            ADD_FAILURE() << "no refusal";
-        } catch (const UserError& e) {
-            EXPECT_EQ(e.text(), expected);
-        }
+        EXPECT_EQ(exportFormat(row.index).filterIndex, row.kept) << row.index;
+        EXPECT_EQ(exportFormat(row.index).format, row.format) << row.index;
+        EXPECT_EQ(exportFormat(row.index).suffix, row.suffix) << row.index;
+        EXPECT_EQ(exportFilterFromSettings(row.suffix), row.kept);
     }
+    EXPECT_EQ(exportFilterFromSettings("tif"), 4);
+    EXPECT_EQ(exportFilter(), "Windows BMP file|*.bmp|Windows GIF file|*.gif|Windows JPG "
+                              "file|*.jpg|Windows PNG file|*.png");
+    EXPECT_EQ(kExportInitialFilterIndex, 2);
+    EXPECT_EQ(kExportDefaultSuffix, "gif");
+
+    EXPECT_EQ(formatOfFileName("a.BMP"), ImageFormat::Bmp);
+    EXPECT_EQ(formatOfFileName("dir.x/a.gif"), ImageFormat::Gif);
+    EXPECT_EQ(formatOfFileName("a.jpeg"), ImageFormat::Jpeg);
+    EXPECT_EQ(formatOfFileName("a.Jpg"), ImageFormat::Jpeg);
+    EXPECT_EQ(formatOfFileName("a.png"), ImageFormat::Png);
+    EXPECT_EQ(formatOfFileName("a.tif"), std::nullopt);
+    EXPECT_EQ(formatOfFileName("dir.png/a"), std::nullopt);
 }
 
-TEST(ExportFileName, ExtensionOfTheSelectedFilter) {
+TEST(ExportChoices, FileNameTakesTheFilterExtension) {
     struct Row {
         const char* chosen;
         int filter;
@@ -252,30 +95,310 @@ TEST(ExportFileName, ExtensionOfTheSelectedFilter) {
         {"/home/my.pictures/code.jpeg", 3, "/home/my.pictures/code.jpg"},
         {"/home/u/.code", 1, "/home/u/.bmp"},
     };
-    for (const Row& row : rows) {
-        EXPECT_EQ(exportFileName(QString::fromUtf8(row.chosen), row.filter),
-                  QString::fromUtf8(row.result))
+    for (const Row& row : rows)
+        EXPECT_EQ(exportFileName(row.chosen, row.filter), row.result)
             << row.chosen << " filter " << row.filter;
+}
+
+// The factory: the face's family and lettering, the line only for the
+// shipping codes, and never the checksum report.
+TEST(ExportChoices, InputFromAMadeBarCode) {
+    Options options;
+    options.mode = Mode::SSCC18;
+    options.showChecksum = true;
+    const Encoding e = Encode(U"01234567890123456", options);
+    ASSERT_TRUE(e.ok);
+    ASSERT_FALSE(e.report.empty());
+
+    const ExportInput fromBox =
+        makeExportInput(e.barTextOut(), Mode::SSCC18, true, 'D', 22, 900, e.humanReadableText);
+    EXPECT_EQ(fromBox.fontString, e.fontString);
+    EXPECT_EQ(fromBox.family, Family::C);
+    EXPECT_FALSE(fromBox.lettering);
+    EXPECT_EQ(fromBox.height, 'd');
+    EXPECT_EQ(fromBox.dpi, 900);
+    EXPECT_TRUE(fromBox.humanReadableLine);
+    EXPECT_EQ(fromBox.humanReadableText, e.humanReadableText);
+    EXPECT_FALSE(fromBox.humanReadableText.empty());
+
+    struct Row {
+        Mode mode;
+        bool hr;
+        Family family;
+        bool lettering, line;
+    } rows[] = {
+        {Mode::SubsetA, true, Family::AB, true, false},
+        {Mode::SubsetB, false, Family::AB, false, false},
+        {Mode::SubsetC, true, Family::C, true, false},
+        {Mode::AutoSense, true, Family::C, false, false},
+        {Mode::SCC14, true, Family::C, false, true},
+        {Mode::SSCC18, false, Family::C, false, false},
+    };
+    for (const Row& row : rows) {
+        const ExportInput in = makeExportInput(U"|A~", row.mode, row.hr, 'a', 18, 555, U"x");
+        EXPECT_EQ(in.family, row.family);
+        EXPECT_EQ(in.lettering, row.lettering);
+        EXPECT_EQ(in.humanReadableLine, row.line);
+        EXPECT_EQ(in.dpi, 300);
     }
 }
 
-TEST(ExportFilter, FormatsAndQtFilterText) {
-    EXPECT_EQ(formatForFilter(1), ImageFormat::Bmp);
-    EXPECT_EQ(formatForFilter(2), ImageFormat::Gif);
-    EXPECT_EQ(formatForFilter(3), ImageFormat::Jpeg);
-    EXPECT_EQ(formatForFilter(4), ImageFormat::Png);
-    EXPECT_EQ(formatForFilter(0), ImageFormat::Png);
-    EXPECT_EQ(formatForFilter(5), ImageFormat::Png);
+TEST(ExportFontSize, WidthTimesFactorHalvedForHeightA) {
+    struct Row {
+        int width, dpi;
+        bool heightA;
+        int points;
+    } rows[] = {
+        {22, 300, false, 88},   {22, 600, false, 176}, {22, 600, true, 88}, {22, 900, false, 264},
+        {22, 1200, false, 352}, {7, 300, true, 14},    {5, 900, true, 30},  {11, 1200, true, 88},
+        {1, 300, true, 2},      {0, 600, false, 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(exportFontSize(row.width, row.dpi, row.heightA), row.points)
+            << "Width " << row.width << " at " << row.dpi;
+}
 
-    const QString qt = exportQtFilter();
-    EXPECT_EQ(qt, QStringLiteral("Windows BMP file (*.bmp);;Windows GIF file (*.gif);;"
-                                 "Windows JPG file (*.jpg);;Windows PNG file (*.png)"));
-    const QStringList entries = qt.split(QStringLiteral(";;"));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(exportFilterIndex(entries[i]), i + 1);
+TEST(ExportPixels, PointsToPixelsAt96DpiRounded) {
+    const int rows[][2] = {{72, 96}, {88, 117}, {176, 235}, {25, 33}, {10, 13}, {1, 1}, {0, 0}};
+    for (const auto& row : rows)
+        EXPECT_EQ(exportPixels(row[0]), row[1]) << row[0] << " points";
+}
+
+// Start B, "ABC", the checksum "!" and the stop: 21 + 33 + 11 + 23 modules.
+const std::u32string kFontString = U"|ABC!~";
+constexpr int kModules = 88;
+
+ExportInput input(int width, int dpi, char height, bool line = false, bool lettering = false) {
+    ExportInput in;
+    in.fontString = kFontString;
+    in.family = Family::AB;
+    in.lettering = lettering;
+    in.height = height;
+    in.widthPoints = width;
+    in.dpi = dpi;
+    in.humanReadableLine = line;
+    in.humanReadableText = U"(00) 1 2345678";
+    return in;
+}
+
+// The module is the face's (66/2048 em) at ExportFontSize, rounded to whole
+// pixels and at least one; the bar code is its modules times the module.
+TEST(LayoutExport, WholePixelModules) {
+    struct Row {
+        int width, dpi;
+        char height;
+        int fontPixels, module;
+    } rows[] = {
+        {18, 300, 'a', 48, 2},  {18, 300, 'd', 96, 3},     {19, 300, 'd', 101, 3},
+        {20, 300, 'd', 107, 3}, {24, 300, 'd', 128, 4},    {22, 600, 'd', 235, 8},
+        {22, 600, 'a', 117, 4}, {48, 1200, 'f', 1024, 33}, {48, 1200, 'a', 512, 17},
+        {1, 300, 'a', 3, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << "Width " << row.width << " at " << row.dpi << " height " << row.height);
+        const ExportLayout l = layoutExport(input(row.width, row.dpi, row.height));
+        EXPECT_EQ(l.fontPixels, row.fontPixels);
+        EXPECT_EQ(l.module, row.module);
+        EXPECT_EQ(l.modules, kModules);
+        EXPECT_EQ(l.W, kModules * row.module);
+        EXPECT_EQ(l.width, kModules * row.module + exportResolution(row.dpi).extraWidth);
     }
-    EXPECT_EQ(exportFilterIndex(QStringLiteral("All files (*)")), 0);
-    EXPECT_EQ(entries[kExportInitialFilterIndex - 1], QStringLiteral("Windows GIF file (*.gif)"));
+}
+
+// Margins per resolution and height, with and without the human-readable
+// line, which stands under the bar code's cell, from the first bar on.
+TEST(LayoutExport, SizeAndMargins) {
+    const int heights[] = {24, 30, 38, 48, 60, 76}; // bar modules of a to f
+    for (const ExportResolutionChoice& r : kExportResolutions) {
+        for (char height : {'a', 'c', 'd', 'f'}) {
+            for (bool line : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << r.dpi << " dpi, height " << height << (line ? ", line" : ""));
+                const ExportLayout l = layoutExport(input(12, r.dpi, height, line));
+                const bool a = height == 'a';
+                const int X = a ? 0 : r.top;
+                EXPECT_EQ(l.barHeight, heights[height - 'a'] * l.module);
+                EXPECT_EQ(l.H, l.barHeight + 2 * l.module); // the bars-only face's descent
+                EXPECT_EQ(l.barCodeAt, (Point{r.left, a ? r.top / 2 : r.top}));
+                EXPECT_EQ(l.width, l.W + r.extraWidth);
+                EXPECT_EQ(l.hasHumanReadable, line);
+                if (!line) {
+                    EXPECT_EQ(l.height, l.H + X + r.bottom);
+                    continue;
+                }
+                EXPECT_EQ(l.hrFontPixels, exportPixels(exportFontSize(12, r.dpi, a) * 7 / 24));
+                EXPECT_GT(l.Hh, l.hrFontPixels);
+                EXPECT_LT(l.Hh, 2 * l.hrFontPixels);
+                EXPECT_EQ(l.gap, l.module);
+                EXPECT_EQ(l.humanReadableAt,
+                          (Point{r.left + 10 * l.module, l.barCodeAt.y + l.H + l.gap}));
+                EXPECT_EQ(l.height, l.H + l.Hh + l.gap + 2 * X + (a ? r.extraDepth : 0));
+            }
+        }
+    }
+}
+
+// The widths of the black and white runs of one row.
+std::vector<int> runs(const Picture& p, int y, int from, int to) {
+    std::vector<int> out;
+    int length = 0;
+    bool black = p.at(from, y) < 128;
+    for (int x = from; x < to; ++x) {
+        const bool b = p.at(x, y) < 128;
+        if (b != black) {
+            out.push_back(length);
+            length = 0;
+            black = b;
+        }
+        ++length;
+    }
+    out.push_back(length);
+    return out;
+}
+
+TEST(RenderExport, BarsFromThePatternsInWholeModules) {
+    const ExportInput in = input(20, 300, 'd');
+    const ExportLayout l = layoutExport(in);
+    const Picture p = renderExport(in);
+    ASSERT_EQ(p.width, l.width);
+    ASSERT_EQ(p.height, l.height);
+    const int y = l.barCodeAt.y + l.barHeight / 2;
+    // White quiet zone and margin, then Start B 211214, A 111323, B 131123,
+    // C 131321, "!" (value 1) 222122, stop 2331112, then white.
+    const std::vector<int> expected{l.barCodeAt.x + 10 * l.module,
+                                    2,
+                                    1,
+                                    1,
+                                    2,
+                                    1,
+                                    4,
+                                    1,
+                                    1,
+                                    1,
+                                    3,
+                                    2,
+                                    3,
+                                    1,
+                                    3,
+                                    1,
+                                    1,
+                                    2,
+                                    3,
+                                    1,
+                                    3,
+                                    1,
+                                    3,
+                                    2,
+                                    1,
+                                    2,
+                                    2,
+                                    2,
+                                    1,
+                                    2,
+                                    2,
+                                    2,
+                                    3,
+                                    3,
+                                    1,
+                                    1,
+                                    1,
+                                    2,
+                                    10 * l.module + l.width - l.barCodeAt.x - l.W};
+    std::vector<int> want = expected;
+    for (std::size_t i = 1; i + 1 < want.size(); ++i)
+        want[i] *= l.module;
+    EXPECT_EQ(runs(p, y, 0, p.width), want);
+    // Nothing but black and white without lettering: hard edges.
+    for (std::uint8_t v : p.pixels)
+        ASSERT_TRUE(v == 0 || v == 255);
+}
+
+// With the line, every bar ends on the same row and the line lies below them,
+// from the first bar on, antialiased; the cells of the hr faces' checksum
+// character stay white under the bars.
+TEST(RenderExport, LineAndLetteringBelowTheBars) {
+    for (bool lettering : {false, true}) {
+        SCOPED_TRACE(lettering ? "lettering" : "line");
+        const ExportInput in = input(22, 600, 'd', !lettering, lettering);
+        const ExportLayout l = layoutExport(in);
+        const Picture p = renderExport(in);
+        const int top = l.barCodeAt.y;
+        const int bottom = top + l.barHeight; // first row under the bars
+        std::set<int> ends;
+        for (int x = l.barCodeAt.x; x < l.barCodeAt.x + l.W; ++x) {
+            if (p.at(x, top) != 0)
+                continue;
+            int y = top;
+            while (y < p.height && p.at(x, y) == 0)
+                ++y;
+            ends.insert(y);
+        }
+        EXPECT_EQ(ends, std::set<int>{bottom});
+        // Greys and black below the bars: the text.
+        int inked = 0;
+        std::set<int> levels;
+        for (int y = bottom; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.at(x, y) < 255) {
+                    ++inked;
+                    levels.insert(p.at(x, y));
+                    EXPECT_GE(x, l.barCodeAt.x + 10 * l.module - 1) << "text left of the bars";
+                }
+        EXPECT_GT(inked, 100);
+        EXPECT_EQ(levels, (std::set<int>{0, 85, 170})) << "antialiased in two greys";
+        // No ink between the bars and the line.
+        for (int y = bottom; y < bottom + 2 * l.module; ++y)
+            for (int x = 0; x < p.width; ++x)
+                ASSERT_EQ(p.at(x, y), 255) << x << "," << y;
+        if (lettering) {
+            // Glyph cells: start (21 modules), A, B, C, then the checksum "!".
+            const int checksumX = l.barCodeAt.x + (21 + 33) * l.module;
+            int checksumInk = 0, dataInk = 0;
+            for (int y = bottom; y < top + l.H; ++y) {
+                for (int x = 0; x < 11 * l.module; ++x) {
+                    checksumInk += p.at(checksumX + x, y) < 255;
+                    dataInk += p.at(checksumX - 11 * l.module + x, y) < 255;
+                }
+            }
+            EXPECT_EQ(checksumInk, 0);
+            EXPECT_GT(dataInk, 20);
+        } else {
+            EXPECT_GE(l.humanReadableAt.y, top + l.H);
+        }
+    }
+}
+
+TEST(RenderExport, Refusals) {
+    struct Row {
+        std::u32string text;
+        int width;
+        std::string message;
+    } rows[] = {
+        {std::u32string(60, U'A'), 100,
+         "The picture would be 45700 x 3550 pixels, larger than the 32000 pixels this program "
+         "can export. Choose a smaller Width or resolution."},
+        {U"|A~", 375,
+         "The picture would be 14350 x 13000 pixels, more than the 100 million pixels this "
+         "program can export. Choose a smaller Width or resolution."},
+        {U"|A~", 2000,
+         "The bar code font would be 42667 pixels high, more than the 12000 pixels this program "
+         "can draw. Choose a smaller Width or resolution."},
+        {U"|A~", 0, "The Width 0 is too small to export a picture. Choose a larger Width."},
+        {U"|A\u00e9~", 22,
+         "The bar code faces have no glyph for the character U+00E9 of the font string."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        ExportInput in = input(row.width, 1200, 'd');
+        in.fontString = row.text;
+        try {
+            renderExport(in);
+            ADD_FAILURE() << "no refusal";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(e.what(), row.message);
+        }
+    }
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // fields that carry no resolution; and the errors for files that cannot be
 // created or written.
 #include "imagewriters.h"
-#include "platform.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -56,19 +55,30 @@ QImage barsPicture() {
             image.setPixel(x, y, qRgb(grey, grey, grey));
         }
     }
-    image.setPixel(0, 0, qRgb(255, 0, 0));
-    image.setPixel(36, 22, qRgb(0, 0, 255));
+    image.setPixel(0, 0, qRgb(50, 50, 50));
+    image.setPixel(36, 22, qRgb(150, 150, 150));
     return image;
 }
 
-// 4096 colours: more than a GIF palette holds.
-QImage rainbowPicture() {
+// Every one of the 256 grey levels: as many colours as a GIF palette holds.
+QImage greyLevelsPicture() {
     QImage image(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
-            image.setPixel(x, y, qRgb(x * 4, y * 4, 255 - (x + y) * 2));
+            const int level = (y * 64 + x) % 256;
+            image.setPixel(x, y, qRgb(level, level, level));
         }
     }
+    return image;
+}
+
+// Black and white alone, which a PNG keeps at one bit a pixel.
+QImage blackAndWhitePicture() {
+    QImage image = barsPicture();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y,
+                           qGray(image.pixel(x, y)) < 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return image;
 }
 
@@ -82,6 +92,23 @@ QImage noisePicture() {
         }
     }
     return image;
+}
+
+// The writers take grey levels; the pictures here are greys already.
+Picture toPicture(const QImage& image) {
+    Picture picture = Picture::make(image.width(), image.height());
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.ownRow(y)[x] = std::uint8_t(qGray(image.pixel(x, y)));
+    return picture;
+}
+
+void writeImage(const QImage& image, const QString& path, ImageFormat format) {
+    tavimo::writeImage(toPicture(image), QFile::encodeName(path).toStdString(), format);
+}
+
+QString messageOf(const PictureError& e) {
+    return QString::fromUtf8(e.what());
 }
 
 int differentPixels(const QImage& a, const QImage& b) {
@@ -244,9 +271,9 @@ TEST_F(ImageWriters, BmpIs24BitBottomUpWithoutResolution) {
     EXPECT_EQ(le32(b, 30), 0u);  // BI_RGB
     EXPECT_EQ(le32(b, 38), 0u);  // x pixels per metre
     EXPECT_EQ(le32(b, 42), 0u);  // y pixels per metre
-    // The first stored row is the bottom one; its last pixel is blue (BGR).
-    EXPECT_EQ(uchar(b[54 + 36 * 3]), 255);
-    EXPECT_EQ(uchar(b[54 + 36 * 3 + 2]), 0);
+    // The first stored row is the bottom one; its last pixel is the grey 150.
+    EXPECT_EQ(uchar(b[54 + 36 * 3]), 150);
+    EXPECT_EQ(uchar(b[54 + 36 * 3 + 2]), 150);
 
     const QImage back(file, "BMP");
     EXPECT_EQ(differentPixels(back, picture), 0);
@@ -267,33 +294,28 @@ TEST_F(ImageWriters, GifKeepsFewColoursExactly) {
     EXPECT_LE(gif.paletteSize, 256);
     EXPECT_EQ(gif.pixels.size(), picture.size());
     EXPECT_EQ(differentPixels(gif.pixels, picture), 0);
-    // The palette in use is the picture's own: white, black, two greys, red, blue.
+    // The palette in use is the picture's own: white, black and four greys.
     EXPECT_EQ(gif.paletteColours.size(), 6u);
 }
 
-TEST_F(ImageWriters, GifReducesManyColoursToAnOptimisedPalette) {
-    const QImage picture = rainbowPicture();
-    const QString file = path("rainbow.gif");
+TEST_F(ImageWriters, GifKeepsAllGreyLevelsExactly) {
+    const QImage picture = greyLevelsPicture();
+    const QString file = path("greys.gif");
     writeImage(picture, file, ImageFormat::Gif);
 
     const GifContent gif = decodeGif(file);
     EXPECT_EQ(gif.paletteSize, 256);
-    ASSERT_EQ(gif.pixels.size(), picture.size());
-    EXPECT_GT(gif.paletteColours.size(), 64u);
-    EXPECT_LE(gif.paletteColours.size(), 256u);
-    EXPECT_LT(meanError(gif.pixels, picture), 10.0);
+    EXPECT_EQ(gif.paletteColours.size(), 256u);
+    EXPECT_EQ(differentPixels(gif.pixels, picture), 0);
 }
 
 TEST_F(ImageWriters, PngIsPlainWithoutPhysOrInterlace) {
-    // A picture in shades of grey is written as greyscale, any other as RGB;
-    // both come back with exactly the same pixels.
-    const QImage grey = barsPicture()
-                            .convertToFormat(QImage::Format_Grayscale8)
-                            .convertToFormat(QImage::Format_RGB32);
+    // Greyscale at 8 bits a pixel, or 1 bit for black and white alone; both
+    // come back with exactly the same pixels.
     const struct {
         QImage picture;
-        int colourType;
-    } cases[] = {{barsPicture(), 2}, {grey, 0}};
+        int bitDepth;
+    } cases[] = {{barsPicture(), 8}, {blackAndWhitePicture(), 1}};
     for (const auto& c : cases) {
         const QString file = path("bars.png");
         // An existing longer file is replaced, not partly overwritten.
@@ -318,8 +340,8 @@ TEST_F(ImageWriters, PngIsPlainWithoutPhysOrInterlace) {
         EXPECT_FALSE(chunks.contains(QStringLiteral("pHYs")));
         EXPECT_EQ(be32(b, 16), 37u);
         EXPECT_EQ(be32(b, 20), 23u);
-        EXPECT_EQ(uchar(b[24]), 8); // bit depth
-        EXPECT_EQ(uchar(b[25]), c.colourType);
+        EXPECT_EQ(uchar(b[24]), c.bitDepth);
+        EXPECT_EQ(uchar(b[25]), 0); // greyscale
         EXPECT_EQ(uchar(b[28]), 0); // not interlaced
 
         const QImage back(file, "PNG");
@@ -387,9 +409,9 @@ TEST_F(ImageWriters, UncreatableFileNamesTheFileAndTheReason) {
             try {
                 writeImage(barsPicture(), row.file, format);
                 ADD_FAILURE() << "no error for " << row.file.toStdString();
-            } catch (const UserError& e) {
+            } catch (const PictureError& e) {
                 EXPECT_EQ(
-                    e.text(),
+                    messageOf(e),
                     QStringLiteral("Cannot create file \"%1\". %2").arg(row.file, row.reason));
             }
         }
@@ -412,8 +434,8 @@ TEST_F(ImageWriters, FailedWriteRemovesThePartialFile) {
         QString message;
         try {
             writeImage(picture, file, format);
-        } catch (const UserError& e) {
-            message = e.text();
+        } catch (const PictureError& e) {
+            message = messageOf(e);
         }
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
         EXPECT_EQ(message, QStringLiteral("Cannot write file \"%1\". File too large").arg(file))
