@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include "placement.h"
 #include "qtplatform.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ void QtPlatform::warning(QWidget* mainWindow, const QString& text) {
                     mainWindow);
     if (mainWindow) {
         box.show(); // lay it out before moving it
-        box.move(mainWindow->frameGeometry().topLeft() + QPoint(100, 100));
+        placeFromMainWindow(&box, mainWindow, QPoint(100, 100));
     }
     box.exec();
 }

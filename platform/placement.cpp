@@ -1,0 +1,55 @@
+#include "placement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWindow>
+
+namespace tavimo {
+
+void moveFrameTo(QWidget* window, QPoint frameTopLeft) {
+    // QWidget::move keeps the widget's own idea of its place; the native
+    // window is told that the point is the frame's, which the window manager
+    // honours even when it frames the window only later.
+    window->move(frameTopLeft);
+    if (QWindow* handle = window->windowHandle())
+        handle->setFramePosition(frameTopLeft);
+}
+
+void placeFromMainWindow(QWidget* window, const QWidget* mainWindow, QPoint offset) {
+    if (mainWindow)
+        moveFrameTo(window, mainWindow->frameGeometry().topLeft() + offset);
+}
+
+void centreOnMainWindow(QWidget* window, const QWidget* mainWindow) {
+    if (!mainWindow)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(mainWindow->frameGeometry().center());
+    moveFrameTo(window, frame.topLeft());
+}
+
+PlacedDialog::PlacedDialog(QWidget* mainWindow, std::optional<QPoint> offset)
+    : QDialog(mainWindow, kWindowFlags), offset(offset) {
+    // A child window shares its parent's active state in Qt's eyes, so the
+    // window system's focus tells when the dialog itself becomes active.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused && focused == windowHandle() && isVisible())
+            FormActivate();
+    });
+}
+
+void PlacedDialog::FormActivate() {
+    if (offset)
+        placeFromMainWindow(this, mainWindow(), *offset);
+    else
+        centreOnMainWindow(this, mainWindow());
+}
+
+bool PlacedDialog::event(QEvent* event) {
+    // Placed before it first appears; again whenever it becomes active.
+    if (event->type() == QEvent::Show)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+} // namespace tavimo
