@@ -33,8 +33,12 @@ PlacedDialog::PlacedDialog(QWidget* mainWindow, std::optional<QPoint> offset)
     // A child window shares its parent's active state in Qt's eyes, so the
     // window system's focus tells when the dialog itself becomes active.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (focused && focused == windowHandle() && isVisible())
+        if (!focused || focused != windowHandle())
+            return;
+        if (isVisible())
             FormActivate();
+        else
+            returnFocus(); // the activation came after the dialog had closed
     });
 }
 
@@ -45,10 +49,21 @@ void PlacedDialog::FormActivate() {
         centreOnMainWindow(this, mainWindow());
 }
 
+void PlacedDialog::returnFocus() {
+    // A closed dialog hands the focus back to the main window, which Qt counts
+    // as active already while its child dialog has the focus, so it must be
+    // asked directly.
+    if (mainWindow() && mainWindow()->isVisible() && mainWindow()->windowHandle())
+        mainWindow()->windowHandle()->requestActivate();
+}
+
 bool PlacedDialog::event(QEvent* event) {
     // Placed before it first appears; again whenever it becomes active.
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
         FormActivate();
+    } else if (event->type() == QEvent::Hide && QGuiApplication::focusWindow() == windowHandle()) {
+        returnFocus();
+    }
     return QDialog::event(event);
 }
 

@@ -46,6 +46,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void returnFocus();
+
     std::optional<QPoint> offset;
 };
 
