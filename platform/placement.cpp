@@ -2,17 +2,34 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace tavimo {
 
+namespace {
+constexpr const char* kPlacement = "tavimoPlacement";
+}
+
 void moveFrameTo(QWidget* window, QPoint frameTopLeft) {
     // QWidget::move keeps the widget's own idea of its place; the native
     // window is told that the point is the frame's, which the window manager
-    // honours even when it frames the window only later.
+    // mostly honours even when it frames the window only later.
     window->move(frameTopLeft);
     if (QWindow* handle = window->windowHandle())
         handle->setFramePosition(frameTopLeft);
+    // Whether it did depends on when the window manager framed the window, so
+    // the place is checked again once the frame is known, and mended. Only
+    // the last placement of a window is mended.
+    const int generation = window->property(kPlacement).toInt() + 1;
+    window->setProperty(kPlacement, generation);
+    for (const int delay : {100, 300, 700}) {
+        QTimer::singleShot(delay, window, [window, frameTopLeft, generation] {
+            if (window->property(kPlacement).toInt() == generation && window->isVisible() &&
+                window->frameGeometry().topLeft() != frameTopLeft)
+                window->move(frameTopLeft);
+        });
+    }
 }
 
 void placeFromMainWindow(QWidget* window, const QWidget* mainWindow, QPoint offset) {

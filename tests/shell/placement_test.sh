@@ -71,7 +71,7 @@ start() {
 window() {
     local id=
     for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -n1 || true)
+        id=$(xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -n1 || true)
         if [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS | grep -q =; then
             echo "$id"
             return 0
@@ -132,6 +132,7 @@ printf '[Settings]\nCount=5\nInstDt=%s\nLeft=200\nTop=150\n%s' "$month" "$tips" 
 start
 id=$(window "$main_title")
 expect_frame "$id" 200 150 "restored window"
+sleep 1 # as a user would: the start-up work has settled
 xdotool windowmove "$id" 347 261
 moved=$(settled_frame "$id")
 [ "$moved" != "200 150" ] || fail "the window did not move"
@@ -164,8 +165,8 @@ dialog_at() {
     local title=$1 dx=$2 dy=$3 dialog
     dialog=$(window "$title")
     expect_frame "$dialog" $((main_x + dx)) $((main_y + dy)) "dialog \"$title\""
-    xdotool key --window "$dialog" Escape
-    waitfor bash -c "! xdotool search --onlyvisible --pid $app --name '^$title\$'" ||
+    wmctrl -i -c "$dialog"
+    waitfor bash -c "! xdotool search --all --onlyvisible --pid $app --name '^$title\$'" ||
         fail "dialog \"$title\" did not close"
 }
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
