@@ -54,17 +54,19 @@ public:
         const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
         painter->save();
         if (box->subControls & SC_GroupBoxFrame) {
-            QStyleOptionFrame frame;
-            frame.QStyleOption::operator=(*box);
-            frame.features = box->features;
-            frame.lineWidth = box->lineWidth;
-            frame.midLineWidth = box->midLineWidth;
-            frame.rect = subControlRect(control, option, SC_GroupBoxFrame, widget);
+            // An etched line, dark with a light one inside it; Fusion's own
+            // group box frame would put its top below the title again.
+            const QRect frame =
+                subControlRect(control, option, SC_GroupBoxFrame, widget).adjusted(0, 0, -1, -1);
             QRegion around(box->rect);
             if (!box->text.isEmpty())
                 around -= QRegion(label);
             painter->setClipRegion(around);
-            proxy()->drawPrimitive(PE_FrameGroupBox, &frame, painter, widget);
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(box->palette.color(QPalette::Mid));
+            painter->drawRect(frame.adjusted(0, 0, -1, -1));
+            painter->setPen(box->palette.color(QPalette::Light));
+            painter->drawRect(frame.adjusted(1, 1, 0, 0));
             painter->setClipping(false);
         }
         if ((box->subControls & SC_GroupBoxLabel) && !box->text.isEmpty()) {
