@@ -29,11 +29,8 @@ void TForm1::CopyClipBoardClickClick() {
                                         "board"));
         return;
     }
-    if (!windows.warningBox) {
-        auto* box = new TWarningBox(this);
-        box->setParent(this, box->windowFlags());
-        windows.warningBox = box;
-    }
+    if (!windows.warningBox)
+        windows.warningBox = new TWarningBox(this);
     const auto* noWarning =
         windows.warningBox->findChild<QCheckBox*>(QStringLiteral("NoWarningBox"));
     if (!noWarning || !noWarning->isChecked())

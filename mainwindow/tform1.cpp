@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
@@ -37,9 +38,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     ui->setupUi(this);
     setFixedSize(477, 398);
     applyFonts();
-    // Typed texts stand as typed: no completion from the lists.
-    ui->PointSize->setCompleter(nullptr);
-    ui->ComboBox1->setCompleter(nullptr);
+    // Typed texts stand as typed: no completion from the lists, and Enter
+    // adds nothing to them.
+    for (QComboBox* box : {ui->PointSize, ui->ComboBox1}) {
+        box->setCompleter(nullptr);
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
     connectControls();
 }
 
@@ -141,7 +145,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         // F1 opens the help whatever the shift state; the key goes on as usual.
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
             runGuarded([&] { SpeedButton9Click(); });
-    } else if (watched == ui->StaticText2 && event->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == ui->StaticText2 && event->type() == QEvent::MouseButtonRelease &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         runGuarded([&] { StaticText2Click(); });
     }
     return QWidget::eventFilter(watched, event);
@@ -284,8 +289,10 @@ void TForm1::ShowBarCodeError(const QString& message) {
 }
 
 void TForm1::RefreshPreview() {
-    ui->BarCodeOut->clear();
+    // The width is read before the preview is touched: a Width that is no
+    // number stops here and leaves the bar code shown as it was made.
     const int points = widthValue();
+    ui->BarCodeOut->clear();
     setPreviewText(ui->BarCodeOut, ui->BarTextOut->text(), pointFont(BarCodeFontName(), points));
     scrollPreviewHome(ui->BarCodeOut);
 }

@@ -7,7 +7,6 @@
 #include "ui_TConvert2.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -60,10 +59,9 @@ char heightLetter(const TForm1* form) {
 
 } // namespace
 
-TConvert2::TConvert2(TForm1* mainWindow, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      mainWindow(mainWindow), ui(std::make_unique<Ui::TConvert2>()),
+TConvert2::TConvert2(TForm1* mainWindow)
+    : PlacedDialog(mainWindow, kOffset), mainWindow(mainWindow),
+      ui(std::make_unique<Ui::TConvert2>()),
       filter(kExportInitialFilterIndex) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -74,15 +72,6 @@ TConvert2::TConvert2(TForm1* mainWindow, QWidget* parent)
         child->setFont(uiFont(11));
     ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     ui->MakeGraphic->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-
-    // The save dialog lives as long as this one, so it keeps its history.
-    saveDialog = new QFileDialog(this);
-    saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
-    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    saveDialog->setFileMode(QFileDialog::AnyFile);
-    saveDialog->setDefaultSuffix(
-        QString::fromLatin1(kExportDefaultSuffix.data(), qsizetype(kExportDefaultSuffix.size())));
-    saveDialog->setNameFilters(qtFilterEntries());
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->MakeGraphic, &QPushButton::clicked, this,
@@ -138,36 +127,42 @@ void TConvert2::MakeGraphicClick() {
     writeImage(picture, path, exportFormat(filter).format);
 }
 
+QFileDialog& TConvert2::saveDialogForUse() {
+    // Built when the first picture is saved, not at start: a file dialog opens
+    // in the folder that any Qt program last visited and reads it at once, and
+    // one that is never built writes no file-dialog settings at exit. It opens
+    // in the documents folder and lives on, so it keeps its history for the run.
+    if (!saveDialog) {
+        saveDialog = new QFileDialog(this, QString(), platform().documentsFolder());
+        saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+        saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        saveDialog->setFileMode(QFileDialog::AnyFile);
+        saveDialog->setDefaultSuffix(QString::fromLatin1(kExportDefaultSuffix.data(),
+                                                         qsizetype(kExportDefaultSuffix.size())));
+        saveDialog->setNameFilters(qtFilterEntries());
+    }
+    return *saveDialog;
+}
+
 QString TConvert2::runSaveDialog(int& filterIndex) {
+    QFileDialog& dialog = saveDialogForUse();
     // The program's own folder is seldom writable on Linux; the user's
     // documents are where the pictures go. A name chosen earlier in this run
     // brings back its own folder.
-    saveDialog->setDirectory(platform().documentsFolder());
+    dialog.setDirectory(platform().documentsFolder());
     if (!lastChosen.isEmpty())
-        saveDialog->selectFile(lastChosen);
-    const QStringList filters = saveDialog->nameFilters();
-    saveDialog->selectNameFilter(filters.value(validFilterIndex(filterIndex) - 1));
-    if (saveDialog->exec() != QDialog::Accepted)
+        dialog.selectFile(lastChosen);
+    const QStringList filters = dialog.nameFilters();
+    dialog.selectNameFilter(filters.value(validFilterIndex(filterIndex) - 1));
+    if (dialog.exec() != QDialog::Accepted)
         return QString();
-    const QStringList files = saveDialog->selectedFiles();
+    const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return QString();
-    const int chosenFilter = qtFilterIndex(saveDialog->selectedNameFilter());
+    const int chosenFilter = qtFilterIndex(dialog.selectedNameFilter());
     if (chosenFilter > 0)
         filterIndex = chosenFilter;
     return files.constFirst();
-}
-
-void TConvert2::FormActivate() {
-    if (mainWindow)
-        move(mainWindow->frameGeometry().topLeft() + kOffset);
-}
-
-bool TConvert2::event(QEvent* event) {
-    // Placed before it first appears, and again whenever it becomes active.
-    if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(event);
 }
 
 } // namespace tavimo

@@ -2,7 +2,8 @@
 // resolution and saves the bar code of the last Make as a picture file.
 #pragma once
 
-#include <QDialog>
+#include "placement.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,13 +19,13 @@ namespace tavimo {
 class TForm1;
 struct ExportInput;
 
-class TConvert2 : public QDialog {
+class TConvert2 : public PlacedDialog {
     Q_OBJECT
 
 public:
-    // mainWindow places the dialog and holds the bar code and options the
-    // export reads.
-    explicit TConvert2(TForm1* mainWindow, QWidget* parent = nullptr);
+    // A child of mainWindow, which places it and holds the bar code and
+    // options the export reads.
+    explicit TConvert2(TForm1* mainWindow);
     ~TConvert2() override;
 
     Ui::TConvert2& controls() { return *ui; }
@@ -52,14 +53,9 @@ public:
     // Renders the bar code, asks for the file and writes it. The dialog stays
     // open.
     void MakeGraphicClick();
-    // Places the dialog relative to the main window.
-    void FormActivate();
-
-protected:
-    bool event(QEvent* event) override;
-
 private:
     QString runSaveDialog(int& filterIndex);
+    QFileDialog& saveDialogForUse();
 
     TForm1* mainWindow;
     std::unique_ptr<Ui::TConvert2> ui;

@@ -5,7 +5,6 @@
 #include "tform1.h"
 #include "ui_TForm3.h"
 
-#include <QEvent>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QStyle>
@@ -52,10 +51,9 @@ const QString kExplanation = QStringLiteral("To add your bar code to a label, pl
 
 } // namespace
 
-TForm3::TForm3(TForm1* mainWindow, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      mainWindow(mainWindow), ui(std::make_unique<Ui::TForm3>()) {
+TForm3::TForm3(TForm1* mainWindow)
+    : PlacedDialog(mainWindow, kOffset), mainWindow(mainWindow),
+      ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
     setFixedSize(size());
 
@@ -134,18 +132,6 @@ void TForm3::ExitLabelsClick() {
     if (mainWindow)
         mainWindow->focusData();
     close();
-}
-
-void TForm3::FormActivate() {
-    if (mainWindow)
-        move(mainWindow->frameGeometry().topLeft() + kOffset);
-}
-
-bool TForm3::event(QEvent* event) {
-    // Placed before it first appears, and again whenever it becomes active.
-    if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QDialog::event(event);
 }
 
 } // namespace tavimo

@@ -3,7 +3,8 @@
 // word processor, where the bar code is pasted into the labels.
 #pragma once
 
-#include <QDialog>
+#include "placement.h"
+
 #include <QString>
 #include <memory>
 
@@ -15,12 +16,12 @@ namespace tavimo {
 
 class TForm1;
 
-class TForm3 : public QDialog {
+class TForm3 : public PlacedDialog {
     Q_OBJECT
 
 public:
-    // mainWindow places the dialog and holds the bar code it copies.
-    explicit TForm3(TForm1* mainWindow, QWidget* parent = nullptr);
+    // A child of mainWindow, which places it and holds the bar code it copies.
+    explicit TForm3(TForm1* mainWindow);
     ~TForm3() override;
 
     Ui::TForm3& controls() { return *ui; }
@@ -42,12 +43,6 @@ public:
     void PrintLabelsClick();
     // Gives the focus back to the main window's data box and closes.
     void ExitLabelsClick();
-    // Places the dialog relative to the main window.
-    void FormActivate();
-
-protected:
-    bool event(QEvent* event) override;
-
 private:
     TForm1* mainWindow;
     std::unique_ptr<Ui::TForm3> ui;

@@ -8,9 +8,7 @@
 namespace tavimo {
 
 TWarningBox::TWarningBox(QWidget* mainWindow)
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TWarningBox>()), mainWindow(mainWindow) {
+    : PlacedDialog(mainWindow, std::nullopt), ui(std::make_unique<Ui::TWarningBox>()) {
     ui->setupUi(this);
     QFont heading = ui->Label1->font();
     heading.setBold(true);
@@ -24,15 +22,6 @@ TWarningBox::~TWarningBox() = default;
 
 QCheckBox* TWarningBox::noWarningBox() const {
     return ui->NoWarningBox;
-}
-
-void TWarningBox::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (mainWindow) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(mainWindow->frameGeometry().center());
-        move(frame.topLeft());
-    }
 }
 
 } // namespace tavimo

@@ -2,7 +2,8 @@
 // and a check box that switches the warning off for the rest of the run.
 #pragma once
 
-#include <QDialog>
+#include "placement.h"
+
 #include <memory>
 
 class QCheckBox;
@@ -13,24 +14,20 @@ class TWarningBox;
 
 namespace tavimo {
 
-class TWarningBox : public QDialog {
+class TWarningBox : public PlacedDialog {
     Q_OBJECT
 
 public:
-    // Made once at start; the main window (not owned) is where it centres
-    // itself every time it is shown.
+    // Made once at start as a child of the main window, over whose centre it
+    // stands every time it is shown.
     explicit TWarningBox(QWidget* mainWindow = nullptr);
     ~TWarningBox() override;
 
     // The check box "Don't show this warning box again".
     QCheckBox* noWarningBox() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     std::unique_ptr<Ui::TWarningBox> ui;
-    QWidget* mainWindow;
 };
 
 } // namespace tavimo

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include "application.h"
+#include "placement.h"
 #include "qtplatform.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ void QtPlatform::warning(QWidget* mainWindow, const QString& text) {
                     mainWindow);
     if (mainWindow) {
         box.show(); // lay it out before moving it
-        box.move(mainWindow->frameGeometry().topLeft() + QPoint(100, 100));
+        placeFromMainWindow(&box, mainWindow, QPoint(100, 100));
     }
     box.exec();
 }

@@ -1,7 +1,7 @@
 #include "settings.h"
 
 #include "exportchoices.h"
-
+#include "placement.h"
 #include "platform.h"
 #include "tform1.h"
 #include "ui_TForm1.h"
@@ -149,7 +149,9 @@ void LoadSettings(TForm1& form, DialogChoices& choices, SettingsState& state) {
     ui.DispSums->setChecked(ini.readBool(kSettings, "Checksum", false));
     ui.Quotes->setChecked(ini.readBool(kSettings, "Quotes", false));
     ui.BarTextInput->setText(readString(ini, "Data", "Bar Code"));
-    form.move(ini.readInteger(kSettings, "Left", 0), ini.readInteger(kSettings, "Top", 0));
+    // "Left" and "Top" are the frame's corner, title bar included.
+    moveFrameTo(&form,
+                QPoint(ini.readInteger(kSettings, "Left", 0), ini.readInteger(kSettings, "Top", 0)));
     choices.resolution = resolutionFromText(readString(ini, "Resolution", "600"));
     choices.filterIndex = filterFromText(readString(ini, "Format", "gif"));
     choices.labelSize = labelSizeFromNumber(ini.readInteger(kSettings, "LabelSize", 4));

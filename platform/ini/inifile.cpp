@@ -54,6 +54,162 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // ---------------------------------------------------------------------------
+// Encodings
+//
+// A file that is valid UTF-8 (or starts with the UTF-8 byte order mark) is
+// UTF-8. Any other file comes from the Windows program, which kept its texts
+// in the ANSI code page: it is read as Windows-1252 and written back in it.
+// The five bytes that code page leaves undefined stand for the C1 controls of
+// the same numbers, as Windows reads them, so every byte has its own
+// character and a file goes through decoding and encoding byte for byte.
+
+enum class FileEncoding { Utf8, Windows1252 };
+
+// The characters of the bytes 0x80 to 0x9F in Windows-1252.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The length of the valid UTF-8 sequence at the start of s, or 0 when none
+// starts there (overlong forms, surrogates and values above U+10FFFF are
+// invalid). `cp` receives the character.
+std::size_t utf8Sequence(std::string_view s, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t n = 0;
+    char32_t min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() < n) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return n;
+}
+
+FileEncoding encodingOf(std::string_view bytes) {
+    if (bytes.starts_with(kByteOrderMark)) {
+        return FileEncoding::Utf8;
+    }
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = utf8Sequence(bytes.substr(i), cp);
+        if (n == 0) {
+            return FileEncoding::Windows1252;
+        }
+        i += n;
+    }
+    return FileEncoding::Utf8;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string fromWindows1252(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t(b));
+    }
+    return out;
+}
+
+// The Windows-1252 bytes of UTF-8 text, or nothing when a character has no
+// byte in that code page. Bytes that form no UTF-8 sequence are kept as they
+// are, as the file's own bytes.
+std::optional<std::string> toWindows1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t n = utf8Sequence(text.substr(i), cp);
+        if (n == 0) {
+            out += text[i];
+            ++i;
+            continue;
+        }
+        i += n;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        bool found = false;
+        for (std::size_t b = 0; b < 32 && !found; ++b) {
+            if (kCp1252High[b] == cp) {
+                out += static_cast<char>(0x80 + b);
+                found = true;
+            }
+        }
+        if (!found) {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// The file's text as the parser works on it: UTF-8 (with any invalid bytes
+// of a UTF-8 file carried along).
+struct FileText {
+    FileEncoding encoding = FileEncoding::Utf8;
+    std::string text;
+};
+
+FileText decode(std::string bytes) {
+    FileText t;
+    t.encoding = encodingOf(bytes);
+    t.text = t.encoding == FileEncoding::Windows1252 ? fromWindows1252(bytes) : std::move(bytes);
+    return t;
+}
+
+// The bytes to store for `text`, in the encoding the file came in. A text
+// that Windows-1252 cannot hold is stored as UTF-8, so that nothing is lost.
+std::string encode(const FileText& original, std::string text) {
+    if (original.encoding == FileEncoding::Windows1252) {
+        if (std::optional<std::string> bytes = toWindows1252(text)) {
+            return std::move(*bytes);
+        }
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
 // Parsing
 
 enum class LineKind { Other, Section, Key };
@@ -186,6 +342,21 @@ std::size_t sequenceLength(unsigned char lead) {
 
 bool isContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
+}
+
+// Cuts the text of a Windows-1252 file to at most kMaxValueBytes characters,
+// each one byte in the file.
+std::string_view cutCharacters(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!isContinuation(static_cast<unsigned char>(s[i]))) {
+            if (count == kMaxValueBytes) {
+                return s.substr(0, i);
+            }
+            ++count;
+        }
+    }
+    return s;
 }
 
 // Cuts s to at most kMaxValueBytes bytes without splitting a UTF-8 sequence.
@@ -448,13 +619,15 @@ IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view def) const {
-    const std::string bytes = readFileOrEmpty(path_);
-    const std::vector<Line> lines = splitLines(bytes);
+    const FileText file = decode(readFileOrEmpty(path_));
+    const std::vector<Line> lines = splitLines(file.text);
     const Location loc = locate(lines, section, key);
     if (!loc.keyLine) {
         return std::string(def);
     }
-    return std::string(cutValue(dropQuotes(valueOf(lines[*loc.keyLine]))));
+    const std::string_view value = dropQuotes(valueOf(lines[*loc.keyLine]));
+    return std::string(file.encoding == FileEncoding::Windows1252 ? cutCharacters(value)
+                                                                  : cutValue(value));
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
@@ -468,8 +641,8 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool def)
 }
 
 bool IniFile::sectionExists(std::string_view section) const {
-    const std::string bytes = readFileOrEmpty(path_);
-    const std::vector<Line> lines = splitLines(bytes);
+    const FileText file = decode(readFileOrEmpty(path_));
+    const std::vector<Line> lines = splitLines(file.text);
     return locate(lines, section, std::nullopt).lastKeyLine.has_value();
 }
 
@@ -528,7 +701,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     if (!readAll(target, bytes)) {
         throw IniWriteError(full);
     }
-    const std::string updated = withValue(bytes, section, key, value);
+    const FileText file = decode(std::move(bytes));
+    const std::string updated = encode(file, withValue(file.text, section, key, value));
     if (!replaceFile(target, exists ? &st : nullptr, updated)) {
         throw IniWriteError(full);
     }

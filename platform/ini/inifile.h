@@ -2,9 +2,16 @@
 // Windows profile-string functions that the settings and the tips rely on.
 //
 // File format
-// - The file is read as bytes (UTF-8 text by intent; invalid bytes are carried
-//   along untouched). Lines end in LF or CRLF; a UTF-8 byte order mark at the
-//   start of the file is skipped when parsing and kept when writing.
+// - Texts pass in and out as UTF-8. A file that is valid UTF-8, or starts with
+//   the UTF-8 byte order mark, is UTF-8 (in the second case invalid bytes are
+//   carried along untouched). Any other file, such as one written by the
+//   Windows program in its ANSI code page, is read as Windows-1252 (its five
+//   undefined bytes as the C1 controls of the same numbers) and written back
+//   in Windows-1252, so every byte the write does not replace stays as it was;
+//   only a value holding a character that Windows-1252 lacks turns the whole
+//   file into UTF-8, so that nothing is lost. Lines end in LF or CRLF; a UTF-8
+//   byte order mark at the start of the file is skipped when parsing and kept
+//   when writing.
 // - A line whose first non-blank character is "[" and that holds a "]" opens a
 //   section; the name is the text between the "[" and the last "]", blanks
 //   trimmed. A line whose first non-blank character is ";" is a comment. Any
@@ -21,7 +28,8 @@
 //   programs may share the file. A missing or unreadable file reads as empty.
 // - readString drops one pair of enclosing quotation marks ('...' or "...",
 //   the same at both ends) and returns at most 2047 bytes, cut at a UTF-8
-//   character boundary. readInteger reads that text as a decimal number with an
+//   character boundary (from a Windows-1252 file at most 2047 characters, its
+//   own bytes). readInteger reads that text as a decimal number with an
 //   optional sign, or as hexadecimal digits after "0x" or "0X"; anything else,
 //   trailing characters, and numbers outside the range of int give the
 //   default. readBool is readInteger with the default 1 or 0, and any number

@@ -28,7 +28,9 @@ QString TForm2::rightsHolderLine() {
     return QStringLiteral("Copyright \u00a9 %1 Quenlar Fonts").arg(platform().today().year());
 }
 
-TForm2::TForm2(TForm1* mainWindow) : mainWindow(mainWindow), ui(std::make_unique<Ui::TForm2>()) {
+TForm2::TForm2(TForm1* mainWindow)
+    : PlacedDialog(mainWindow, QPoint(190, 109)), mainWindow(mainWindow),
+      ui(std::make_unique<Ui::TForm2>()) {
     initResources();
     ui->setupUi(this);
     setFixedSize(190, 200);
@@ -62,8 +64,6 @@ void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (mainWindow)
-        move(mainWindow->frameGeometry().topLeft() + QPoint(190, 109));
     ui->StaticText8->setText(rightsHolderLine());
     ui->StaticText8->adjustSize();
     ui->CurVersion->setText(QStringLiteral("V") + QLatin1String(kVersion));

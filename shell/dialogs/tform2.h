@@ -2,7 +2,8 @@
 // the update check and the product manual.
 #pragma once
 
-#include <QDialog>
+#include "placement.h"
+
 #include <QString>
 #include <memory>
 
@@ -14,7 +15,7 @@ namespace tavimo {
 
 class TForm1;
 
-class TForm2 : public QDialog {
+class TForm2 : public PlacedDialog {
     Q_OBJECT
 
 public:

@@ -14,7 +14,9 @@ namespace tavimo {
 
 const QString TForm4::kUpdatePage = QStringLiteral("https://www.quenlar.example/update.php?p=128");
 
-TForm4::TForm4(TForm1* mainWindow) : mainWindow(mainWindow), ui(std::make_unique<Ui::TForm4>()) {
+TForm4::TForm4(TForm1* mainWindow)
+    : PlacedDialog(mainWindow, QPoint(135, 114)), mainWindow(mainWindow),
+      ui(std::make_unique<Ui::TForm4>()) {
     initResources();
     ui->setupUi(this);
     setFixedSize(300, 190);
@@ -38,8 +40,6 @@ void TForm4::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (mainWindow)
-        move(mainWindow->frameGeometry().topLeft() + QPoint(135, 114));
     ui->CheckUpdate->setFocus(Qt::OtherFocusReason);
 }
 

@@ -2,7 +2,8 @@
 // months back: visit the update page, not now, or stop showing it.
 #pragma once
 
-#include <QDialog>
+#include "placement.h"
+
 #include <QString>
 #include <memory>
 
@@ -14,7 +15,7 @@ namespace tavimo {
 
 class TForm1;
 
-class TForm4 : public QDialog {
+class TForm4 : public PlacedDialog {
     Q_OBJECT
 
 public:

@@ -42,7 +42,8 @@ const QString TTip::kFileBad =
     QStringLiteral("The Tip-of-the-Day file is bad! Please re-install this product.");
 
 TTip::TTip(TForm1* mainWindow)
-    : settingsPath(&settingsFilePath), mainWindow(mainWindow), ui(std::make_unique<Ui::TTip>()) {
+    : PlacedDialog(mainWindow, QPoint(131, 100)), settingsPath(&settingsFilePath),
+      mainWindow(mainWindow), ui(std::make_unique<Ui::TTip>()) {
     initResources();
     ui->setupUi(this);
     setFixedSize(300, 180);
@@ -65,8 +66,6 @@ void TTip::showEvent(QShowEvent* event) {
     // A window system's own show (a restore) is no new showing of the dialog.
     if (event->spontaneous())
         return;
-    if (mainWindow)
-        move(mainWindow->frameGeometry().topLeft() + QPoint(131, 100));
     runGuarded([this] { ShowNextTip(); });
 }
 

@@ -2,7 +2,8 @@
 // counter and wrap-around stepping forward and back.
 #pragma once
 
-#include <QDialog>
+#include "placement.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ namespace tavimo {
 
 class TForm1;
 
-class TTip : public QDialog {
+class TTip : public PlacedDialog {
     Q_OBJECT
 
 public:

@@ -264,13 +264,39 @@ private slots:
         const QString made = out();
         typeWidth(width);
         QVERIFY(fake.errors.contains(error));
-        // The font string box and the flag stay; the program goes on.
+        // The bar code stays as it was made, preview included; the program
+        // goes on.
         QCOMPARE(out(), made);
+        QVERIFY(preview()->toPlainText().startsWith(made));
         QVERIFY(form->barCodeMade);
         fake.errors.clear();
         make();
         QVERIFY(fake.errors.contains(error));
         QCOMPARE(out(), made);
+    }
+
+    // Typed texts and Enter add nothing to the two lists.
+    void listsKeepTheirItems_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("items");
+        QTest::newRow("special characters") << "ComboBox1" << "hello" << 34;
+        QTest::newRow("width") << "PointSize" << "5" << 10;
+        QTest::newRow("width in range") << "PointSize" << "50" << 10;
+    }
+
+    void listsKeepTheirItems() {
+        QFETCH(QString, list);
+        QFETCH(QString, typed);
+        QFETCH(int, items);
+        auto* box = w<QComboBox>(list.toLatin1().constData());
+        QCOMPARE(box->count(), items);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(box->count(), items);
+        QCOMPARE(box->findText(typed), -1);
     }
 
     void failedMakeMessageStays() {
@@ -560,7 +586,12 @@ private slots:
         QCOMPARE(fake.opened.size(), size_t(2));
         QVERIFY(fake.opened[0].target.endsWith(QStringLiteral("help/tavimo.htm")));
         QCOMPARE(fake.opened[0].verb, QStringLiteral("open"));
+        // Only a left click opens the web address.
+        QTest::mouseClick(w("StaticText2"), Qt::RightButton);
+        QTest::mouseClick(w("StaticText2"), Qt::MiddleButton);
+        QCOMPARE(fake.opened.size(), size_t(2));
         QTest::mouseClick(w("StaticText2"), Qt::LeftButton);
+        QCOMPARE(fake.opened.size(), size_t(3));
         QCOMPARE(fake.opened.back().target, TForm1::kProductPage);
         QVERIFY(TForm1::kProductPage.startsWith(QStringLiteral("https://")));
         click("SpeedButton2");

@@ -6,6 +6,8 @@
 #include "twarningbox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
@@ -118,6 +120,23 @@ private slots:
     void cleanup() {
         warning.reset();
         d.form.reset();
+    }
+
+    // A Width that is no number after a Make leaves the bar code as it was
+    // made: Copy copies it, never an empty preview.
+    void copyAfterABadWidth() {
+        d.setData(QStringLiteral("Bar Code"));
+        d.make();
+        const QString made = d.preview()->toPlainText();
+        QVERIFY(!made.isEmpty());
+        auto* width = d.w<QComboBox>("PointSize");
+        width->setFocus();
+        width->lineEdit()->selectAll();
+        QTest::keyClicks(width->lineEdit(), QStringLiteral("ab"));
+        QCOMPARE(d.fake.errors, QStringList{QStringLiteral("'ab' is not a valid whole number")});
+        QVERIFY(d.form->barCodeMade);
+        QCOMPARE(copy(), 1);
+        QCOMPARE(clipboard()->text(), made);
     }
 
     void dialogContents() {

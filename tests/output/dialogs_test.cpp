@@ -404,12 +404,8 @@ private slots:
                                 "of your choice."));
         QCOMPARE(convert->resolution(), 600);
         QCOMPARE(convert->filterIndex(), 2);
-        auto* save = convert->findChild<QFileDialog*>(QStringLiteral("SaveDialog1"));
-        QVERIFY(save);
-        QCOMPARE(save->defaultSuffix(), QStringLiteral("gif"));
-        QCOMPARE(save->nameFilters(),
-                 QStringList({"Windows BMP file (*.bmp)", "Windows GIF file (*.gif)",
-                              "Windows JPG file (*.jpg)", "Windows PNG file (*.png)"}));
+        // The save dialog is built when the first picture is saved.
+        QVERIFY(!convert->findChild<QFileDialog*>(QStringLiteral("SaveDialog1")));
     }
 
     void settingsAccessors_data() {
@@ -656,6 +652,12 @@ private slots:
         });
         QCOMPARE(folderOffered, QDir(docs->path()).absolutePath());
         QCOMPARE(filterOffered, QStringLiteral("Windows GIF file (*.gif)"));
+        auto* save = convert->findChild<QFileDialog*>(QStringLiteral("SaveDialog1"));
+        QVERIFY(save);
+        QCOMPARE(save->defaultSuffix(), QStringLiteral("gif"));
+        QCOMPARE(save->nameFilters(),
+                 QStringList({"Windows BMP file (*.bmp)", "Windows GIF file (*.gif)",
+                              "Windows JPG file (*.jpg)", "Windows PNG file (*.png)"}));
         QCOMPARE(fake.errors, QStringList());
         // The dialog adds its default suffix; the filter then decides.
         QCOMPARE(convert->lastFileName(), file(QStringLiteral("real.gif")));
@@ -871,11 +873,14 @@ private slots:
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         QCOMPARE(dialog->frameGeometry().topLeft(), form->frameGeometry().topLeft() + offset);
-        // Moved away, it comes back when it becomes active again.
+        // Moved away, it comes back when it becomes active again, here after
+        // another program's window had the focus.
         dialog->move(400, 400);
         form->move(20, 10);
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         QCOMPARE(dialog->frameGeometry().topLeft(), form->frameGeometry().topLeft() + offset);

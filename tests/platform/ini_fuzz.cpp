@@ -195,7 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const std::string_view key :
              {kKeys[pick(input, 3 + i, std::size(kKeys))], kKeys[i % std::size(kKeys)]}) {
             const std::string text = ini.readString(section, key, "\x01");
-            check(text.size() <= 2047, "readString returned more than 2047 bytes");
+            // 2047 bytes of a UTF-8 file, or 2047 characters of a Windows-1252 one.
+            std::size_t characters = 0;
+            for (const char c : text) {
+                characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            }
+            check(characters <= 2047, "readString returned more than 2047 characters");
             const int n = ini.readInteger(section, key, 1);
             check(ini.readBool(section, key, true) == (n != 0),
                   "readBool differs from readInteger");

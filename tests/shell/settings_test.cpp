@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -187,6 +189,45 @@ private slots:
         const QStringList lines = QString::fromUtf8(readAll(file)).split(QLatin1Char('\n'));
         QVERIFY2(lines.contains(saved), qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(readAll(file).endsWith(kTips)); // the tip sections stay as they were
+    }
+
+    // A settings file of the Windows program, in its code page, is read as
+    // Windows-1252 and written back in it byte for byte: only "Count" changes.
+    void windows1252FileRoundTrips() {
+        const QByteArray keys = "Subset=B\r\nHumanReadable=1\r\nUccEan=0\r\nFontSize=D\r\n"
+                                "PointSize=24\r\nChecksum=0\r\nQuotes=0\r\n"
+                                "Data=Gr\xF6\xDF" "e \x80\r\nLeft=40\r\nTop=50\r\n"
+                                "Resolution=600\r\nFormat=gif\r\nLabelSize=4\r\n"
+                                "LabelExplain=1\r\n[Tips]\r\n0=Caf\xE9\r\n";
+        writeAll(file, "[Settings]\r\nCount=4\r\nInstDt=2612\r\n" + keys);
+        TForm1 form;
+        DialogChoices choices;
+        SettingsState state;
+        LoadSettings(form, choices, state);
+        QCOMPARE(form.controls().BarTextInput->text(), QStringLiteral("Größe €"));
+        SaveSettings(form, choices);
+        QCOMPARE(readAll(file), "[Settings]\r\nCount=5\r\nInstDt=2612\r\n" + keys);
+    }
+
+    // Qt's file dialog remembers the folder any Qt program last visited; one
+    // in /proc must not hang the start, and a run writes no file-dialog
+    // settings of its own.
+    void startsWithProcAsTheLastFileDialogFolder() {
+        const QString qtSettings =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/QtProject.conf");
+        QVERIFY(QDir().mkpath(QFileInfo(qtSettings).path()));
+        const QByteArray remembered = "[FileDialog]\nlastVisited=file:///proc\n";
+        writeAll(qtSettings, remembered);
+        writeAll(file, "[Settings]\nCount=4\nInstDt=2612\n[TipoftheDay]\nEnabled=0\n");
+        {
+            Program program;
+            program.form1.show();
+            QTRY_COMPARE(get("Count"), std::string("5"));
+            program.form1.close();
+        }
+        QCOMPARE(readAll(qtSettings), remembered);
+        QFile::remove(qtSettings);
     }
 
     void countZeroStartsTheClock() {

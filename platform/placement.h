@@ -1,0 +1,54 @@
+// Where the program's windows stand. Positions are those of the window's
+// frame, title bar and border included, as the user sees the window and as
+// the settings file keeps it.
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <optional>
+
+namespace tavimo {
+
+// Moves a top-level window so that its frame's top-left corner stands at
+// `frameTopLeft`. It holds whether or not the window manager has framed the
+// window yet (before it has, Qt knows no frame and a plain move would put the
+// client area there instead).
+void moveFrameTo(QWidget* window, QPoint frameTopLeft);
+
+// Moves `window` to `offset` from the top-left corner of the main window's
+// frame.
+void placeFromMainWindow(QWidget* window, const QWidget* mainWindow, QPoint offset);
+
+// Moves `window` so that its frame's centre is that of the main window.
+void centreOnMainWindow(QWidget* window, const QWidget* mainWindow);
+
+// A dialog of the main window: a child of it (so it stays above it and has no
+// task bar entry of its own), with the fixed border, title and close box of
+// the classic dialogs, and placed every time it is shown or becomes active at
+// its offset from the main window, or centred over it when it has none.
+class PlacedDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr Qt::WindowFlags kWindowFlags =
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+    // mainWindow may be null: the dialog then stands where the system puts it.
+    PlacedDialog(QWidget* mainWindow, std::optional<QPoint> offset);
+
+    QWidget* mainWindow() const { return parentWidget(); }
+
+    // Moves the dialog to its place from the main window.
+    void FormActivate();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void returnFocus();
+
+    std::optional<QPoint> offset;
+};
+
+} // namespace tavimo
