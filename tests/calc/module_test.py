@@ -68,7 +68,7 @@ class Module(unittest.TestCase):
             self.assertEqual(tavimo128.face_name(mode, options, height), name)
 
     def test_errors(self):
-        cases = [(("x", "Q", ""), 'Error, unknown mode "Q" (use A, B, C, SCC14, SSCC18, AUTO)'),
+        cases = [(("x", "Q", ""), 'Error, unknown mode "Q" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST, GS1)'),
                  (("x", "B", "bold"), 'Error, unknown option "bold"'),
                  (("x", "B", "height=G"), 'Error, unknown height "G"'),
                  (("x\udc80", "B", ""), "Error, the data is not valid UTF-8")]
@@ -84,7 +84,7 @@ class Module(unittest.TestCase):
                          encoder(data, "C", [])["fontString"])
 
     def test_lists(self):
-        self.assertEqual(tavimo128.modes(), ("A", "B", "C", "SCC14", "SSCC18", "AUTO"))
+        self.assertEqual(tavimo128.modes(), ("A", "B", "C", "SCC14", "SSCC18", "AUTO", "SHORTEST", "GS1"))
         names = tavimo128.special_names()
         self.assertEqual((len(names), names[0], names[-1]), (34, "FNC1", "Ctrl-Z"))
         self.assertEqual(tavimo128.special_character("FNC1", "C"), "\u00ce")

@@ -60,6 +60,11 @@ static const struct example examples[] = {
      '0'},
     {"{FNC1}0112345678901231", TAVIMO128_MODE_C, TAVIMO128_ESCAPES, "}\xc3\x8e\"-CYo\xc3\x82-@k~",
      "{FNC1}0112345678901231", 2134, 74, 'k', 0},
+    {"(01)09501101530003(10)AB1", TAVIMO128_MODE_GS1, 0,
+     "}\xc3\x8e\"*S,\"V!$+\xc3\x8c"
+     "BC2r~",
+     "(01) 09501101530003 (10) AB1", 3171, 81, 'r', 0},
+    {"Lot\t1234", TAVIMO128_MODE_SHORTEST, 0, NULL, "Lot\t1234", 0, 0, 0, 0},
 };
 
 static void test_examples(void) {
@@ -126,7 +131,7 @@ static const struct failure failures_table[] = {
     {"\xc0\xaf", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_INVALID_UTF8, NULL},
     {"\xed\xa0\x80", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_INVALID_UTF8, NULL},
     {"\xe2\x82", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_INVALID_UTF8, NULL},
-    {"ok", (size_t)-1, 6, 0, TAVIMO128_ERROR_ARGUMENT, "Error, invalid argument"},
+    {"ok", (size_t)-1, 8, 0, TAVIMO128_ERROR_ARGUMENT, "Error, invalid argument"},
     {"ok", (size_t)-1, -1, 0, TAVIMO128_ERROR_ARGUMENT, NULL},
     {"ok", (size_t)-1, TAVIMO128_MODE_B, 1u << 20, TAVIMO128_ERROR_ARGUMENT, NULL},
     {NULL, 3, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ARGUMENT, NULL},
@@ -242,7 +247,7 @@ static void test_faces_modes_options(void) {
     CHECK(tavimo128_mode_from_name("sscc-18") == TAVIMO128_MODE_SSCC18, "sscc-18");
     CHECK(tavimo128_mode_from_name("auto") == TAVIMO128_MODE_AUTO, "auto");
     CHECK(tavimo128_mode_from_name("D") == -1 && tavimo128_mode_from_name(NULL) == -1, "unknown");
-    CHECK(tavimo128_mode_name(6) == NULL, "mode name 6");
+    CHECK(tavimo128_mode_name(8) == NULL, "mode name 8");
 
     CHECK(tavimo128_option_from_name("ucc-ean") == TAVIMO128_UCC_EAN, "ucc-ean");
     CHECK(tavimo128_option_from_name("UCC/EAN") == TAVIMO128_UCC_EAN, "UCC/EAN");
