@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -11,30 +12,56 @@ namespace {
 constexpr const char* kPlacement = "tavimoPlacement";
 }
 
-void moveFrameTo(QWidget* window, QPoint frameTopLeft) {
+namespace {
+// Whether the window manager has framed the window and Qt knows its frame.
+bool framed(const QWidget* w) {
+    return w->frameGeometry() != w->geometry();
+}
+} // namespace
+
+void moveFrameTo(QWidget* window, const std::function<QPoint()>& place, const QWidget* reference) {
     // QWidget::move keeps the widget's own idea of its place; the native
     // window is told that the point is the frame's, which the window manager
     // mostly honours even when it frames the window only later.
+    const QPoint frameTopLeft = place();
     window->move(frameTopLeft);
     if (QWindow* handle = window->windowHandle())
         handle->setFramePosition(frameTopLeft);
-    // Whether it did depends on when the window manager framed the window, so
-    // the place is checked again once the frame is known, and mended. Only
-    // the last placement of a window is mended.
+    // Whether it did depends on when the window manager framed the window, and
+    // a place taken from another window depends on when that one was framed,
+    // so the place is worked out and checked again until the frames are known
+    // and the window stands there; after that the user may move it. Only the
+    // last placement of a window is mended.
     const int generation = window->property(kPlacement).toInt() + 1;
     window->setProperty(kPlacement, generation);
-    for (const int delay : {100, 300, 700}) {
-        QTimer::singleShot(delay, window, [window, frameTopLeft, generation] {
-            if (window->property(kPlacement).toInt() == generation && window->isVisible() &&
-                window->frameGeometry().topLeft() != frameTopLeft)
-                window->move(frameTopLeft);
+    const QPointer<const QWidget> ref(reference);
+    for (const int delay : {100, 300, 700, 1500}) {
+        QTimer::singleShot(delay, window, [window, place, ref, generation] {
+            if (window->property(kPlacement).toInt() != generation || !window->isVisible())
+                return;
+            const QPoint target = place();
+            if (window->frameGeometry().topLeft() != target)
+                window->move(target);
+            else if (framed(window) && (!ref || framed(ref)))
+                window->setProperty(kPlacement, generation + 1); // settled
         });
     }
 }
 
+void moveFrameTo(QWidget* window, QPoint frameTopLeft) {
+    moveFrameTo(window, [frameTopLeft] { return frameTopLeft; });
+}
+
 void placeFromMainWindow(QWidget* window, const QWidget* mainWindow, QPoint offset) {
-    if (mainWindow)
-        moveFrameTo(window, mainWindow->frameGeometry().topLeft() + offset);
+    if (!mainWindow)
+        return;
+    const QPointer<const QWidget> main(mainWindow);
+    moveFrameTo(
+        window,
+        [main, offset, fallback = mainWindow->frameGeometry().topLeft()] {
+            return (main ? main->frameGeometry().topLeft() : fallback) + offset;
+        },
+        mainWindow);
 }
 
 void centreOnMainWindow(QWidget* window, const QWidget* mainWindow) {

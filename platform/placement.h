@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <functional>
 #include <optional>
 
 namespace tavimo {
@@ -14,6 +15,11 @@ namespace tavimo {
 // window yet (before it has, Qt knows no frame and a plain move would put the
 // client area there instead).
 void moveFrameTo(QWidget* window, QPoint frameTopLeft);
+// The same for a place worked out by `place`, which is asked again when the
+// frames are known: a place taken from another window's frame follows it.
+// `reference`, when given, is the window the place is taken from.
+void moveFrameTo(QWidget* window, const std::function<QPoint()>& place,
+                 const QWidget* reference = nullptr);
 
 // Moves `window` to `offset` from the top-left corner of the main window's
 // frame.
@@ -30,9 +36,9 @@ class PlacedDialog : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr Qt::WindowFlags kWindowFlags =
-        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    static constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                    Qt::WindowCloseButtonHint;
 
     // mainWindow may be null: the dialog then stands where the system puts it.
     PlacedDialog(QWidget* mainWindow, std::optional<QPoint> offset);
