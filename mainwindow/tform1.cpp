@@ -2,7 +2,10 @@
 
 #include "platform.h"
 #include "preview.h"
+#include "runguarded.h"
 #include "ui_TForm1.h"
+#include "uifont.h"
+#include "usererror.h"
 
 #include <QCloseEvent>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "samplepage.h"
 
-#include "platform.h"
+#include "usererror.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -3,8 +3,11 @@
 #include "exportrender.h"
 #include "imagewriters.h"
 #include "platform.h"
+#include "runguarded.h"
 #include "tform1.h"
 #include "ui_TConvert2.h"
+#include "uifont.h"
+#include "usererror.h"
 
 #include <QCheckBox>
 #include <QFile>

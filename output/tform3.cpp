@@ -2,8 +2,10 @@
 
 #include "clipboard.h"
 #include "platform.h"
+#include "runguarded.h"
 #include "tform1.h"
 #include "ui_TForm3.h"
+#include "uifont.h"
 
 #include <QFileInfo>
 #include <QRadioButton>

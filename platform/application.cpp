@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "platform.h"
+#include "runguarded.h"
 
 #include <QPainter>
 #include <QProxyStyle>

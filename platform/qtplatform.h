@@ -1,21 +1,28 @@
 #pragma once
 
 #include "platform.h"
+#include "qtdesktop.h"
+
+#include <utility>
 
 namespace tavimo {
 
+// The real platform: Qt's beep and message boxes over the real desktop.
 class QtPlatform : public Platform {
 public:
     void beep() override;
     void warning(QWidget* mainWindow, const QString& text) override;
     void errorBox(const QString& text) override;
-    // Hands the document to xdg-open, which may run its program in the
-    // foreground; it is waited for in the background, and an unsuccessful end
-    // is reported through `failed`.
+
     void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,
-                   OpenFailed failed = {}) override;
-    QString documentsFolder() override;
-    QDate today() override;
+                   OpenFailed failed = {}) override {
+        real.shellOpen(target, verb, workingFolder, std::move(failed));
+    }
+    QString documentsFolder() override { return real.documentsFolder(); }
+    QDate today() override { return real.today(); }
+
+private:
+    QtDesktop real;
 };
 
 } // namespace tavimo

@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "tform1.h"
 #include "ui_TForm1.h"
+#include "usersetup.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -79,12 +80,6 @@ int labelSizeFromNumber(int stored) {
 }
 
 } // namespace
-
-QString settingsFileName(const QString& programFile) {
-    const QString name = QFileInfo(programFile).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? name : name.left(dot)) + QStringLiteral("tips.ini");
-}
 
 QString settingsFilePath() {
     return productFolder() + settingsFileName(QCoreApplication::applicationFilePath());

@@ -27,9 +27,6 @@ struct SettingsState {
     bool hintsOff = false;
 };
 
-// "tavimo" gives "tavimotips.ini": the extension, from the last dot of the
-// name on, is replaced; a name without one gets "tips.ini" appended.
-QString settingsFileName(const QString& programFile);
 // The settings file in the product folder, named after this program's file.
 QString settingsFilePath();
 IniFile OpenSettingsFile();

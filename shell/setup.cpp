@@ -2,8 +2,7 @@
 // folder with the tips file and the label templates, adds the tip sections
 // to a settings file that lacks them, and installs the bar code faces for the
 // user's other programs. It never overwrites the user's settings or templates.
-#include "platform.h"
-#include "settings.h"
+#include "desktop.h"
 #include "usersetup.h"
 
 #include <QCoreApplication>

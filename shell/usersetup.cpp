@@ -92,4 +92,10 @@ UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFo
     return setup;
 }
 
+QString settingsFileName(const QString& programFile) {
+    const QString name = QFileInfo(programFile).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.left(dot)) + QStringLiteral("tips.ini");
+}
+
 } // namespace tavimo

@@ -29,4 +29,9 @@ struct UserSetup {
 UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFolder,
                              const QString& settingsFile);
 
+// The name of the settings file in the product folder, after the program's
+// file: "tavimo" gives "tavimotips.ini". The extension, from the last dot of
+// the name on, is replaced; a name without one gets "tips.ini" appended.
+QString settingsFileName(const QString& programFile);
+
 } // namespace tavimo

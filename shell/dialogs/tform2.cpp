@@ -1,8 +1,10 @@
 #include "tform2.h"
 
 #include "platform.h"
+#include "runguarded.h"
 #include "tform1.h"
 #include "ui_TForm2.h"
+#include "uifont.h"
 #include <tavimo/version.h>
 
 #include <QMouseEvent>

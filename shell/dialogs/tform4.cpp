@@ -1,8 +1,10 @@
 #include "tform4.h"
 
 #include "platform.h"
+#include "runguarded.h"
 #include "tform1.h"
 #include "ui_TForm4.h"
+#include "uifont.h"
 
 #include <QShowEvent>
 

@@ -2,9 +2,11 @@
 
 #include "inifile.h"
 #include "platform.h"
+#include "runguarded.h"
 #include "settings.h"
 #include "tform1.h"
 #include "ui_TTip.h"
+#include "uifont.h"
 
 #include <QFile>
 #include <QShowEvent>

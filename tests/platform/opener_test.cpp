@@ -1,6 +1,6 @@
 // Opening documents and web addresses through the desktop's opener, with a
 // stand-in xdg-open on the PATH, and the warnings that say why opening failed.
-#include "qtplatform.h"
+#include "qtdesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,10 +91,10 @@ private slots:
             QVERIFY(QFile::setPermissions(opener,
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
-        QtPlatform platform;
+        QtDesktop desktop;
         std::optional<OpenFailure> reported;
         int reports = 0;
-        platform.shellOpen(target, QStringLiteral("open"), folder, [&](OpenFailure f) {
+        desktop.shellOpen(target, QStringLiteral("open"), folder, [&](OpenFailure f) {
             reported = f;
             ++reports;
         });

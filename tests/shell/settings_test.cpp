@@ -6,6 +6,7 @@
 #include "program.h"
 #include "settings.h"
 #include "ui_TForm1.h"
+#include "usersetup.h"
 
 #include <QDir>
 #include <QFile>
