@@ -3,6 +3,7 @@
 #include "runguarded.h"
 
 #include <QPainter>
+#include <QSettings>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QStyleFactory>
@@ -100,6 +101,14 @@ TavimoApplication::TavimoApplication(int& argc, char** argv) : QApplication(argc
     setStyle(new CompactStyle);
     // No display name: the platform would append it to every window's caption.
     setApplicationName(QStringLiteral("tavimo"));
+    // Qt's file dialog reads the folder that any Qt program last visited (one
+    // in /proc hangs it) and writes its history to ~/.config/QtProject.conf at
+    // exit, even in a run that must write no settings. The program's settings
+    // are its own INI file; Qt's are kept in a folder of this run's.
+    if (qtSettings.isValid()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettings.path());
+    }
 }
 
 bool TavimoApplication::notify(QObject* receiver, QEvent* event) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 namespace tavimo {
 
@@ -14,6 +15,10 @@ class TavimoApplication : public QApplication {
 public:
     TavimoApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    // Qt's own settings (the file dialog's history): kept for the run only.
+    QTemporaryDir qtSettings;
 };
 
 } // namespace tavimo
