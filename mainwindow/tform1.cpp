@@ -209,9 +209,12 @@ int TForm1::widthValue() const {
     return parseWidth(ui->PointSize->currentText());
 }
 
+std::array<QRadioButton*, 6> TForm1::heightButtons() const {
+    return {ui->FontA, ui->FontB, ui->FontC, ui->FontD, ui->FontE, ui->FontF};
+}
+
 char TForm1::checkedHeight() const {
-    const QRadioButton* heights[] = {ui->FontA, ui->FontB, ui->FontC,
-                                     ui->FontD, ui->FontE, ui->FontF};
+    const auto heights = heightButtons();
     for (int i = 0; i < 6; ++i) {
         if (heights[i]->isChecked())
             return char('a' + i);
@@ -301,9 +304,8 @@ void TForm1::applySettings(const WindowSettings& s) {
     if (subset == ui->AutoSense)
         ui->HumanReadable->setChecked(false);
     ui->UCCEAN->setChecked(s.uccEan);
-    QRadioButton* heights[] = {ui->FontA, ui->FontB, ui->FontC, ui->FontD, ui->FontE, ui->FontF};
     const bool known = s.heightLetter >= 'a' && s.heightLetter <= 'f';
-    heights[known ? s.heightLetter - 'a' : 5]->setChecked(true);
+    heightButtons()[known ? s.heightLetter - 'a' : 5]->setChecked(true);
     ui->PointSize->setEditText(s.width);
     ui->DispSums->setChecked(s.showChecksum);
     ui->Quotes->setChecked(s.noQuotes);

@@ -7,6 +7,7 @@
 #include "windowsettings.h"
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // FontA to FontF.
+    std::array<QRadioButton*, 6> heightButtons() const;
     // The checked height button's letter 'a' to 'f'; '\0' when none is.
     char checkedHeight() const;
     QRadioButton* modeButton(Mode mode) const;
