@@ -1,8 +1,6 @@
 // The Labels and Export commands of the main window.
 #include "tform1.h"
 
-#include "ui_TForm1.h"
-
 #include <QDialog>
 
 namespace tavimo {

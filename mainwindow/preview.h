@@ -2,6 +2,8 @@
 // fonts. These helpers set its text and fonts and read them back run by run.
 #pragma once
 
+#include "snapshot.h"
+
 #include <QFont>
 #include <QString>
 #include <vector>
@@ -25,16 +27,7 @@ void setCharacterFont(QTextEdit* box, int start, int length, const QFont& font);
 // its text laid out first so that nothing scrolls it afterwards.
 void scrollPreviewHome(QTextEdit* box);
 
-// A stretch of text in one face and size. Line breaks come as "\n" runs
-// of their own.
-struct PreviewRun {
-    QString text;
-    QString family;
-    qreal pointSize = -1; // -1 when the size is in pixels
-    int pixelSize = -1;   // -1 when the size is in points
-    bool operator==(const PreviewRun&) const = default;
-};
-
+// The document's text run by run, each run in one face and size.
 std::vector<PreviewRun> previewRuns(const QTextDocument* document);
 
 } // namespace tavimo

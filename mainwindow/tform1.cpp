@@ -1,5 +1,7 @@
 #include "tform1.h"
 
+#include "guarded.h"
+#include "placement.h"
 #include "platform.h"
 #include "preview.h"
 #include "runguarded.h"
@@ -86,55 +88,55 @@ void TForm1::applyFonts() {
     ui->BarCodeOut->setPalette(palette);
 }
 
-template <class F> auto TForm1::guarded(F handler) {
-    // An error that escapes a command ends it and is shown in the error box.
-    return [this, handler](auto&&...) { runGuarded([&] { (this->*handler)(); }); };
-}
-
 void TForm1::connectControls() {
     for (QRadioButton* b :
          {ui->SubsetA, ui->SubsetB, ui->SubsetC, ui->SCC14, ui->SSCC18, ui->AutoSense})
-        connect(b, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                runGuarded([&] { SubSetAClick(); });
-        });
+        connect(b, &QRadioButton::toggled, this, guarded([this](bool on) {
+                    if (on)
+                        SubSetAClick();
+                }));
     for (QRadioButton* b : {ui->FontA, ui->FontB, ui->FontC, ui->FontD, ui->FontE, ui->FontF})
-        connect(b, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                runGuarded([&] { FontAClick(); });
-        });
-    connect(ui->UCCEAN, &QCheckBox::toggled, this, guarded(&TForm1::UCCEANClick));
-    connect(ui->HumanReadable, &QCheckBox::toggled, this, guarded(&TForm1::HumanReadableClick));
-    connect(ui->DispSums, &QCheckBox::toggled, this, [this](bool on) {
-        runGuarded([&] {
-            // A bar code made with the report shown must not stay in the
-            // preview once the report is switched off: the report would be
-            // drawn as bars.
-            if (!on)
-                DiscardBarCode();
-            FontAClick();
-        });
-    });
-    connect(ui->Quotes, &QCheckBox::toggled, this, guarded(&TForm1::FontAClick));
-    connect(ui->TipCheckBox, &QCheckBox::toggled, this, guarded(&TForm1::TipCheckBoxClick));
-    connect(ui->PointSize, &QComboBox::editTextChanged, this, guarded(&TForm1::PointSizeChange));
+        connect(b, &QRadioButton::toggled, this, guarded([this](bool on) {
+                    if (on)
+                        FontAClick();
+                }));
+    connect(ui->UCCEAN, &QCheckBox::toggled, this, guarded(this, &TForm1::UCCEANClick));
+    connect(ui->HumanReadable, &QCheckBox::toggled, this,
+            guarded(this, &TForm1::HumanReadableClick));
+    connect(ui->DispSums, &QCheckBox::toggled, this, guarded([this](bool on) {
+                // A bar code made with the report shown must not stay in the
+                // preview once the report is switched off: the report would
+                // be drawn as bars.
+                if (!on)
+                    DiscardBarCode();
+                FontAClick();
+            }));
+    connect(ui->Quotes, &QCheckBox::toggled, this, guarded(this, &TForm1::FontAClick));
+    connect(ui->TipCheckBox, &QCheckBox::toggled, this, guarded(this, &TForm1::TipCheckBoxClick));
+    connect(ui->PointSize, &QComboBox::editTextChanged, this,
+            guarded(this, &TForm1::PointSizeChange));
     ui->PointSize->installEventFilter(this);
     ui->BarTextInput->installEventFilter(this);
     ui->StaticText2->installEventFilter(this);
 
     connect(ui->MakeBarCodeClick, &QPushButton::clicked, this,
-            guarded(&TForm1::MakeBarCodeClickClick));
-    connect(ui->BitBtn1, &QPushButton::clicked, this, guarded(&TForm1::BitBtn1Click));
+            guarded(this, &TForm1::MakeBarCodeClickClick));
+    connect(ui->BitBtn1, &QPushButton::clicked, this, guarded(this, &TForm1::BitBtn1Click));
     connect(ui->CopyClipBoardClick, &QPushButton::clicked, this,
-            guarded(&TForm1::CopyClipBoardClickClick));
+            guarded(this, &TForm1::CopyClipBoardClickClick));
     connect(ui->PrintBarCodeClick, &QPushButton::clicked, this,
-            guarded(&TForm1::PrintBarCodeClickClick));
-    connect(ui->PrintLabels, &QPushButton::clicked, this, guarded(&TForm1::PrintLabelsClick));
-    connect(ui->BuildGraphic, &QPushButton::clicked, this, guarded(&TForm1::BuildGraphicClick));
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton1Click));
-    connect(ui->SpeedButton2, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton2Click));
-    connect(ui->SpeedButton8, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton8Click));
-    connect(ui->SpeedButton9, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton9Click));
+            guarded(this, &TForm1::PrintBarCodeClickClick));
+    connect(ui->PrintLabels, &QPushButton::clicked, this, guarded(this, &TForm1::PrintLabelsClick));
+    connect(ui->BuildGraphic, &QPushButton::clicked, this,
+            guarded(this, &TForm1::BuildGraphicClick));
+    connect(ui->SpeedButton1, &QToolButton::clicked, this,
+            guarded(this, &TForm1::SpeedButton1Click));
+    connect(ui->SpeedButton2, &QToolButton::clicked, this,
+            guarded(this, &TForm1::SpeedButton2Click));
+    connect(ui->SpeedButton8, &QToolButton::clicked, this,
+            guarded(this, &TForm1::SpeedButton8Click));
+    connect(ui->SpeedButton9, &QToolButton::clicked, this,
+            guarded(this, &TForm1::SpeedButton9Click));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -143,14 +145,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         // the width; the window losing the focus or the list opening does not.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            runGuarded([&] { FontAClick(); });
+            guarded(this, &TForm1::FontAClick)();
     } else if (watched == ui->BarTextInput && event->type() == QEvent::KeyPress) {
         // F1 opens the help whatever the shift state; the key goes on as usual.
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
-            runGuarded([&] { SpeedButton9Click(); });
+            guarded(this, &TForm1::SpeedButton9Click)();
     } else if (watched == ui->StaticText2 && event->type() == QEvent::MouseButtonRelease &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        runGuarded([&] { StaticText2Click(); });
+        guarded(this, &TForm1::StaticText2Click)();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -174,12 +176,12 @@ void TForm1::runStartUp() {
         return;
     startUpDone = true;
     if (startUp)
-        runGuarded(startUp);
+        guarded(startUp)();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (closing)
-        runGuarded(closing);
+        guarded(closing)();
     QWidget::closeEvent(event);
 }
 
@@ -206,16 +208,38 @@ Options TForm1::options() const {
     return o;
 }
 
-int TForm1::parseWidth(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        throw UserError(QStringLiteral("'%1' is not a valid whole number").arg(text));
-    return value;
-}
-
 int TForm1::widthValue() const {
     return parseWidth(ui->PointSize->currentText());
+}
+
+std::array<QRadioButton*, 6> TForm1::heightButtons() const {
+    return {ui->FontA, ui->FontB, ui->FontC, ui->FontD, ui->FontE, ui->FontF};
+}
+
+char TForm1::checkedHeight() const {
+    const auto heights = heightButtons();
+    for (int i = 0; i < 6; ++i) {
+        if (heights[i]->isChecked())
+            return char('a' + i);
+    }
+    return '\0';
+}
+
+QRadioButton* TForm1::modeButton(Mode mode) const {
+    switch (mode) {
+    case Mode::SubsetA:
+        return ui->SubsetA;
+    case Mode::SubsetB:
+        return ui->SubsetB;
+    case Mode::SubsetC:
+        return ui->SubsetC;
+    case Mode::SCC14:
+        return ui->SCC14;
+    case Mode::SSCC18:
+        return ui->SSCC18;
+    default:
+        return ui->AutoSense;
+    }
 }
 
 QString TForm1::BarCodeFontName() const {
@@ -227,15 +251,82 @@ QString TForm1::BarCodeFontName() const {
                           : ui->AutoSense->isChecked() ? Mode::AutoSense
                                                        : Mode::SubsetC;
     // The first checked height button gives the letter; none gives no face.
-    const QRadioButton* heights[] = {ui->FontA, ui->FontB, ui->FontC,
-                                     ui->FontD, ui->FontE, ui->FontF};
-    char letter = '\0';
-    for (int i = 0; i < 6 && letter == '\0'; ++i) {
-        if (heights[i]->isChecked())
-            letter = char('a' + i);
-    }
     return QString::fromStdString(
-        tavimo::BarCodeFontName(faceMode, ui->HumanReadable->isChecked(), letter));
+        tavimo::BarCodeFontName(faceMode, ui->HumanReadable->isChecked(), checkedHeight()));
+}
+
+BarCodeSnapshot TForm1::snapshot() const {
+    BarCodeSnapshot s;
+    s.options = options();
+    s.humanReadable = ui->HumanReadable->isChecked();
+    s.heightLetter = checkedHeight();
+    s.widthText = ui->PointSize->currentText();
+    s.data = ui->BarTextInput->text();
+    s.fontString = ui->BarTextOut->text();
+    s.faceName = BarCodeFontName();
+    s.previewRuns = previewRuns(ui->BarCodeOut->document());
+    s.lastBarCode = LastBarCode;
+    return s;
+}
+
+BarCodeSnapshot TForm1::copySnapshot() {
+    ui->BarCodeOut->selectAll();
+    return snapshot();
+}
+
+SnapshotSource TForm1::labelsSource() {
+    return {[this] { return copySnapshot(); }, [this] { focusData(); }};
+}
+
+SnapshotSource TForm1::exportSource() {
+    return {[this] { return snapshot(); }, [this] { focusData(); }};
+}
+
+WindowSettings TForm1::settings() const {
+    WindowSettings s;
+    s.mode = mode();
+    s.humanReadable = ui->HumanReadable->isChecked();
+    s.uccEan = ui->UCCEAN->isChecked();
+    // The last height when none is checked, as the last mode.
+    const char height = checkedHeight();
+    s.heightLetter = height ? height : 'f';
+    s.width = ui->PointSize->currentText();
+    s.showChecksum = ui->DispSums->isChecked();
+    s.noQuotes = ui->Quotes->isChecked();
+    s.data = ui->BarTextInput->text();
+    s.frame = pos();
+    return s;
+}
+
+void TForm1::applySettings(const WindowSettings& s) {
+    // In this order, as each control's reaction runs: AutoSense switches the
+    // human-readable line off.
+    ui->HumanReadable->setChecked(s.humanReadable);
+    QRadioButton* subset = modeButton(s.mode);
+    subset->setChecked(true);
+    if (subset == ui->AutoSense)
+        ui->HumanReadable->setChecked(false);
+    ui->UCCEAN->setChecked(s.uccEan);
+    const bool known = s.heightLetter >= 'a' && s.heightLetter <= 'f';
+    heightButtons()[known ? s.heightLetter - 'a' : 5]->setChecked(true);
+    ui->PointSize->setEditText(s.width);
+    ui->DispSums->setChecked(s.showChecksum);
+    ui->Quotes->setChecked(s.noQuotes);
+    ui->BarTextInput->setText(s.data);
+    moveFrameTo(this, s.frame);
+}
+
+bool TForm1::tipCheckBox() const {
+    return ui->TipCheckBox->isChecked();
+}
+
+void TForm1::setTipCheckBox(bool on) {
+    ui->TipCheckBox->setChecked(on);
+}
+
+void TForm1::selectData() {
+    ui->BarTextInput->selectAll();
+    ui->BarTextInput->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::UpdateInfoPanel() {

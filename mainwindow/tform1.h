@@ -2,13 +2,17 @@
 // string and the preview, and the buttons that lead to the other windows.
 #pragma once
 
+#include "snapshot.h"
 #include "tavimo/encoder.h"
+#include "windowsettings.h"
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
 class QDialog;
+class QRadioButton;
 
 namespace Ui {
 class TForm1;
@@ -16,15 +20,14 @@ class TForm1;
 
 namespace tavimo {
 
+class TWarningBox;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
-
-    // The controls, by their names.
-    Ui::TForm1& controls() { return *ui; }
 
     // True while the font string box and the preview hold a bar code made
     // from the current data and options.
@@ -37,7 +40,27 @@ public:
     // The Width box as a whole number of points; throws UserError when the
     // text is no whole number.
     int widthValue() const;
-    static int parseWidth(const QString& text);
+
+    // What the output commands read, as plain values taken now.
+    BarCodeSnapshot snapshot() const;
+    // The snapshot of Copy: selects the whole preview first (the selection
+    // stays), as copying it does.
+    BarCodeSnapshot copySnapshot();
+    // For the label dialog: copy snapshots, taken when Print is clicked.
+    SnapshotSource labelsSource();
+    // For the export dialog: snapshots taken each time Save As is clicked.
+    SnapshotSource exportSource();
+
+    // The options, data, width and frame position the settings file keeps.
+    WindowSettings settings() const;
+    // Restores them, each control in turn, its reaction included.
+    void applySettings(const WindowSettings& settings);
+
+    // The "Show tips at startup" check box.
+    bool tipCheckBox() const;
+    void setTipCheckBox(bool on);
+    // Selects the whole data box and gives it the focus.
+    void selectData();
 
     QString BarCodeFontName() const;
     void UpdateInfoPanel();
@@ -71,7 +94,7 @@ public:
 
     // The windows this one opens, created by the application at start.
     struct Windows {
-        QDialog* warningBox = nullptr;
+        TWarningBox* warningBox = nullptr;
         QDialog* tip = nullptr;
         QDialog* about = nullptr;
         QDialog* labels = nullptr;
@@ -97,7 +120,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    template <class F> auto guarded(F handler);
+    // FontA to FontF.
+    std::array<QRadioButton*, 6> heightButtons() const;
+    // The checked height button's letter 'a' to 'f'; '\0' when none is.
+    char checkedHeight() const;
+    QRadioButton* modeButton(Mode mode) const;
     void connectControls();
     void applyFonts();
     void runStartUp();

@@ -1,12 +1,8 @@
 #include "clipboard.h"
 
-#include "tform1.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <set>
 
 namespace tavimo {
@@ -122,12 +118,8 @@ QMimeData* previewMimeData(const std::vector<PreviewRun>& runs) {
     return data;
 }
 
-void CopyPreviewToClipboard(TForm1& form) {
-    auto* box = form.findChild<QTextEdit*>(QStringLiteral("BarCodeOut"));
-    if (!box)
-        return;
-    box->selectAll();
-    QGuiApplication::clipboard()->setMimeData(previewMimeData(previewRuns(box->document())));
+void CopyPreviewToClipboard(const BarCodeSnapshot& snapshot) {
+    QGuiApplication::clipboard()->setMimeData(previewMimeData(snapshot.previewRuns));
 }
 
 } // namespace tavimo

@@ -4,7 +4,7 @@
 // the bar code when the user pastes it.
 #pragma once
 
-#include "preview.h"
+#include "snapshot.h"
 
 #include <QString>
 #include <vector>
@@ -12,8 +12,6 @@
 class QMimeData;
 
 namespace tavimo {
-
-class TForm1;
 
 // The size of a run in points; pixel sizes are taken at 96 pixels per inch.
 qreal runPoints(const PreviewRun& run);
@@ -28,8 +26,8 @@ QByteArray previewRtf(const std::vector<PreviewRun>& runs);
 // Plain text, HTML and RTF (under the MIME types word processors look for).
 QMimeData* previewMimeData(const std::vector<PreviewRun>& runs);
 
-// Selects the whole preview box BarCodeOut (the selection stays) and puts it
-// on the system clipboard with its faces and sizes.
-void CopyPreviewToClipboard(TForm1& form);
+// Puts the snapshot's preview on the system clipboard with its faces and
+// sizes.
+void CopyPreviewToClipboard(const BarCodeSnapshot& snapshot);
 
 } // namespace tavimo

@@ -76,7 +76,39 @@ QString modeLine(const SampleInput& in) {
     return line;
 }
 
+QString qs(std::u32string_view s) {
+    return QString::fromUcs4(s.data(), qsizetype(s.size()));
+}
+
+QString qs(char32_t c) {
+    return c ? QString::fromUcs4(&c, 1) : QString();
+}
+
 } // namespace
+
+SampleInput sampleInput(const BarCodeSnapshot& snapshot) {
+    const Mode mode = snapshot.options.mode;
+    const LastBarCode& last = snapshot.lastBarCode;
+    SampleInput in;
+    in.data = snapshot.data;
+    in.fontString = snapshot.fontString;
+    in.barCode = qs(last.fontString);
+    in.subsetA = mode == Mode::SubsetA;
+    in.subsetB = mode == Mode::SubsetB;
+    in.subsetC = mode == Mode::SubsetC;
+    in.scc14 = mode == Mode::SCC14;
+    in.sscc18 = mode == Mode::SSCC18;
+    in.uccEan = snapshot.options.uccEan;
+    in.humanReadable = snapshot.humanReadable;
+    in.fontE = snapshot.heightLetter == 'e';
+    in.fontF = snapshot.heightLetter == 'f';
+    in.faceName = snapshot.faceName;
+    in.checksumText = qs(last.checksumText);
+    in.checksumChar = qs(last.checksumChar);
+    in.mod10Digit = qs(last.mod10Digit);
+    in.humanReadableText = qs(last.humanReadableText);
+    return in;
+}
 
 FaceExtent fontExtent(const QString& family) {
     // Measured at a large size so that the rounding to whole pixels is lost.
@@ -99,8 +131,8 @@ SampleMetrics sampleMetrics(int dpiX, int dpiY) {
     return m;
 }
 
-std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY,
-                                         int pageHeight, const FaceExtents& extents) {
+std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY, int pageHeight,
+                                         const FaceExtents& extents) {
     const SampleMetrics m = sampleMetrics(dpiX, dpiY);
     const int L = m.L;
     const int textX = 5 * m.C;
@@ -152,8 +184,8 @@ std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dp
     // and that line do, and the next one starts a gap further down.
     struct Sample {
         int points;
-        int height;  // dots from the sample's top to its lowest text
-        int hrDrop;  // dots from the top to the shipping codes' Arial line
+        int height; // dots from the sample's top to its lowest text
+        int hrDrop; // dots from the top to the shipping codes' Arial line
         int hrPoints;
     };
     const FaceExtent bars = extents(in.faceName);
@@ -170,8 +202,7 @@ std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dp
         s.hrDrop = int(std::ceil((bars.ascent + bars.descent) * em));
         s.height = s.hrDrop;
         if (hrLine)
-            s.height +=
-                int(std::ceil((arial.ascent + arial.descent) * emDots(s.hrPoints, dpiY)));
+            s.height += int(std::ceil((arial.ascent + arial.descent) * emDots(s.hrPoints, dpiY)));
         s.height = std::max(s.height, labelHeight);
         total += s.height;
     }
@@ -242,8 +273,7 @@ SamplePrintDialog::SamplePrintDialog(QWidget& mainWindow)
 SamplePrintDialog::~SamplePrintDialog() = default;
 
 SamplePrintDialog& SamplePrintDialog::of(QWidget& mainWindow) {
-    auto* found = mainWindow.findChild<SamplePrintDialog*>(QStringLiteral("PrintDialog1"),
-                                                           Qt::FindDirectChildrenOnly);
+    auto* found = mainWindow.findChild<SamplePrintDialog*>(QString(), Qt::FindDirectChildrenOnly);
     return found ? *found : *new SamplePrintDialog(mainWindow);
 }
 

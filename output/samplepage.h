@@ -6,6 +6,8 @@
 // that no text runs into a bar and no sample into the next, on one page.
 #pragma once
 
+#include "snapshot.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -18,9 +20,9 @@ class QWidget;
 
 namespace tavimo {
 
-// Everything the page shows, read from the main window when printing.
+// Everything the page shows, taken from the main window when printing.
 struct SampleInput {
-    QString data;        // the data box, as it is now
+    QString data;       // the data box, as it is now
     QString fontString; // the font string box (with a checksum report, if any)
     QString barCode;    // the last Make's font string alone: what the samples print
     bool subsetA = false;
@@ -39,6 +41,9 @@ struct SampleInput {
     QString mod10Digit;
     QString humanReadableText;
 };
+
+// The page's input from a snapshot of the main window.
+SampleInput sampleInput(const BarCodeSnapshot& snapshot);
 
 // One text of the page with the top-left corner of its text cell at (x, y)
 // in dots from the top-left corner of the printable area.

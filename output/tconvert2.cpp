@@ -1,18 +1,15 @@
 #include "tconvert2.h"
 
 #include "exportrender.h"
+#include "guarded.h"
 #include "imagewriters.h"
 #include "platform.h"
-#include "runguarded.h"
-#include "tform1.h"
 #include "ui_TConvert2.h"
 #include "uifont.h"
 #include "usererror.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
 
@@ -22,13 +19,6 @@ namespace {
 
 // Where the dialog stands, from the main window's top-left corner.
 constexpr QPoint kOffset(160, 180);
-
-template <class T> T* control(const TForm1* form, const char* name) {
-    T* found = form->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        throw UserError(QStringLiteral("The main window has no control %1").arg(name));
-    return found;
-}
 
 int validFilterIndex(int index) {
     return exportFormat(index).filterIndex;
@@ -50,22 +40,11 @@ int qtFilterIndex(const QString& entry) {
     return int(qtFilterEntries().indexOf(entry)) + 1;
 }
 
-// The height letter of the main window's height option.
-char heightLetter(const TForm1* form) {
-    for (char letter = 'a'; letter <= 'f'; ++letter) {
-        const char name[] = {'F', 'o', 'n', 't', char(letter - 'a' + 'A'), '\0'};
-        if (control<QRadioButton>(form, name)->isChecked())
-            return letter;
-    }
-    return 'd';
-}
-
 } // namespace
 
-TConvert2::TConvert2(TForm1* mainWindow)
-    : PlacedDialog(mainWindow, kOffset), mainWindow(mainWindow),
-      ui(std::make_unique<Ui::TConvert2>()),
-      filter(kExportInitialFilterIndex) {
+TConvert2::TConvert2(QWidget* mainWindow, SnapshotSource source)
+    : PlacedDialog(mainWindow, kOffset), source(std::move(source)),
+      ui(std::make_unique<Ui::TConvert2>()), filter(kExportInitialFilterIndex) {
     ui->setupUi(this);
     setFixedSize(size());
 
@@ -78,7 +57,7 @@ TConvert2::TConvert2(TForm1* mainWindow)
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->MakeGraphic, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { MakeGraphicClick(); }); });
+            guarded(this, &TConvert2::MakeGraphicClick));
 }
 
 TConvert2::~TConvert2() = default;
@@ -104,15 +83,13 @@ void TConvert2::setFilterIndex(int index) {
 }
 
 ExportInput TConvert2::exportInput() const {
-    if (!mainWindow)
+    if (!source.take)
         throw UserError(QStringLiteral("There is no bar code to export"));
-    // Plain values, read from the main window when the picture is made.
-    const QString box = control<QLineEdit>(mainWindow, "BarTextOut")->text();
-    const std::u32string fontString = box.toStdU32String();
-    const std::u32string& line = mainWindow->LastBarCode.humanReadableText;
-    return makeExportInput(fontString, mainWindow->mode(),
-                           control<QCheckBox>(mainWindow, "HumanReadable")->isChecked(),
-                           heightLetter(mainWindow), mainWindow->widthValue(), resolution(), line);
+    const BarCodeSnapshot now = source.take();
+    // Height D stands for a window with no height chosen.
+    const char letter = now.heightLetter ? now.heightLetter : 'd';
+    return makeExportInput(now.fontString.toStdU32String(), now.options.mode, now.humanReadable,
+                           letter, now.width(), resolution(), now.lastBarCode.humanReadableText);
 }
 
 void TConvert2::MakeGraphicClick() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "placement.h"
+#include "snapshot.h"
 
 #include <QString>
 #include <functional>
@@ -16,16 +17,15 @@ class TConvert2;
 
 namespace tavimo {
 
-class TForm1;
 struct ExportInput;
 
 class TConvert2 : public PlacedDialog {
     Q_OBJECT
 
 public:
-    // A child of mainWindow, which places it and holds the bar code and
-    // options the export reads.
-    explicit TConvert2(TForm1* mainWindow);
+    // A child of mainWindow, which places it; the bar code and options the
+    // export reads come from source, taken each time Save As is clicked.
+    TConvert2(QWidget* mainWindow, SnapshotSource source);
     ~TConvert2() override;
 
     Ui::TConvert2& controls() { return *ui; }
@@ -46,18 +46,19 @@ public:
     // By default the save dialog SaveDialog1; tests put their own choice here.
     std::function<QString(int& filterIndex)> chooseFile;
 
-    // The picture's inputs from the main window. Throws UserError when the
-    // Width is no whole number.
+    // The picture's inputs from a snapshot of the main window taken now.
+    // Throws UserError when the Width is no whole number.
     ExportInput exportInput() const;
 
     // Renders the bar code, asks for the file and writes it. The dialog stays
     // open.
     void MakeGraphicClick();
+
 private:
     QString runSaveDialog(int& filterIndex);
     QFileDialog& saveDialogForUse();
 
-    TForm1* mainWindow;
+    SnapshotSource source;
     std::unique_ptr<Ui::TConvert2> ui;
     QFileDialog* saveDialog = nullptr;
     int filter;

@@ -1,9 +1,8 @@
 #include "tform3.h"
 
 #include "clipboard.h"
+#include "guarded.h"
 #include "platform.h"
-#include "runguarded.h"
-#include "tform1.h"
 #include "ui_TForm3.h"
 #include "uifont.h"
 
@@ -53,8 +52,8 @@ const QString kExplanation = QStringLiteral("To add your bar code to a label, pl
 
 } // namespace
 
-TForm3::TForm3(TForm1* mainWindow)
-    : PlacedDialog(mainWindow, kOffset), mainWindow(mainWindow),
+TForm3::TForm3(QWidget* mainWindow, SnapshotSource source)
+    : PlacedDialog(mainWindow, kOffset), mainWindow(mainWindow), source(std::move(source)),
       ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -69,10 +68,8 @@ TForm3::TForm3(TForm1* mainWindow)
     ui->ExitLabels->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     ui->PrintLabels->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
 
-    connect(ui->PrintLabels, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { PrintLabelsClick(); }); });
-    connect(ui->ExitLabels, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { ExitLabelsClick(); }); });
+    connect(ui->PrintLabels, &QPushButton::clicked, this, guarded(this, &TForm3::PrintLabelsClick));
+    connect(ui->ExitLabels, &QPushButton::clicked, this, guarded(this, &TForm3::ExitLabelsClick));
 }
 
 TForm3::~TForm3() = default;
@@ -108,10 +105,10 @@ QString TForm3::templateFileName(int size) {
 void TForm3::PrintLabelsClick() {
     // The bar code goes to the clipboard first, so that it is there to paste
     // even when the template turns out to be missing.
-    if (mainWindow) {
-        CopyPreviewToClipboard(*mainWindow);
-        mainWindow->focusData();
-    }
+    if (source.take)
+        CopyPreviewToClipboard(source.take());
+    if (source.focusData)
+        source.focusData();
     const int size = labelSize();
     const QString file = templateFileName(size);
     const QString folder = folderForDisplay();
@@ -131,8 +128,8 @@ void TForm3::PrintLabelsClick() {
 }
 
 void TForm3::ExitLabelsClick() {
-    if (mainWindow)
-        mainWindow->focusData();
+    if (source.focusData)
+        source.focusData();
     close();
 }
 

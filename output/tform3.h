@@ -4,6 +4,7 @@
 #pragma once
 
 #include "placement.h"
+#include "snapshot.h"
 
 #include <QString>
 #include <memory>
@@ -14,14 +15,13 @@ class TForm3;
 
 namespace tavimo {
 
-class TForm1;
-
 class TForm3 : public PlacedDialog {
     Q_OBJECT
 
 public:
-    // A child of mainWindow, which places it and holds the bar code it copies.
-    explicit TForm3(TForm1* mainWindow);
+    // A child of mainWindow, which places it; the bar code it copies comes
+    // from source, taken when Print is clicked.
+    TForm3(QWidget* mainWindow, SnapshotSource source);
     ~TForm3() override;
 
     Ui::TForm3& controls() { return *ui; }
@@ -43,8 +43,10 @@ public:
     void PrintLabelsClick();
     // Gives the focus back to the main window's data box and closes.
     void ExitLabelsClick();
+
 private:
-    TForm1* mainWindow;
+    QWidget* mainWindow;
+    SnapshotSource source;
     std::unique_ptr<Ui::TForm3> ui;
 };
 

@@ -1,14 +1,12 @@
 #include "program.h"
 
 #include "platform.h"
-#include "ui_TForm1.h"
 #include "usersetup.h"
 #include <tavimo/version.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QLabel>
 
 namespace tavimo {
 
@@ -41,9 +39,18 @@ QString setUpWarning(const QString& folder, const UserSetup& setup) {
 
 } // namespace
 
+void LoadWindowSettings(TForm1& form, DialogChoices& choices, SettingsState& state) {
+    if (const std::optional<WindowSettings> window = LoadSettings(form.pos(), choices, state))
+        form.applySettings(*window);
+}
+
+void SaveWindowSettings(const TForm1& form, const DialogChoices& choices) {
+    SaveSettings(form.settings(), choices);
+}
+
 Program::Program()
-    : warningBox(&form1), tip(&form1), about(&form1), labels(&form1), convert(&form1),
-      reminder(&form1) {
+    : warningBox(&form1), tip(&form1), about(&form1), labels(&form1, form1.labelsSource()),
+      convert(&form1, form1.exportSource()), reminder(&form1) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavimo/icons/tavimo.svg")));
     form1.windows.warningBox = &warningBox;
     form1.windows.tip = &tip;
@@ -79,9 +86,7 @@ void Program::switchOffHints() {
 }
 
 void Program::HelpCheck() {
-    Ui::TForm1& ui = form1.controls();
-    if (auto* version = about.findChild<QLabel*>(QStringLiteral("CurVersion")))
-        version->setText(QStringLiteral("V") + QLatin1String(kVersion));
+    about.showVersion();
     for (QWidget* w : QApplication::allWidgets())
         w->setToolTipDuration(6000);
 
@@ -96,7 +101,7 @@ void Program::HelpCheck() {
     state.productFolderFound = QDir(folder).exists();
     if (state.productFolderFound) {
         DialogChoices choices = currentChoices();
-        LoadSettings(form1, choices, state);
+        LoadWindowSettings(form1, choices, state);
         applyChoices(choices);
         if (state.hintsOff)
             switchOffHints();
@@ -104,8 +109,8 @@ void Program::HelpCheck() {
         IniFile ini = OpenSettingsFile();
         if (state.monthToday - state.monthInstalled <= 100) {
             if (ini.sectionExists("TipoftheDay")) {
-                ui.TipCheckBox->setChecked(ini.readBool("TipoftheDay", "Enabled", true));
-                if (ui.TipCheckBox->isChecked())
+                form1.setTipCheckBox(ini.readBool("TipoftheDay", "Enabled", true));
+                if (form1.tipCheckBox())
                     tip.exec();
             } else {
                 platform().warning(&form1,
@@ -119,17 +124,16 @@ void Program::HelpCheck() {
                 ini.writeInteger("Settings", "InstDt", YearMonthToday());
                 reminder.stopUpdateReminder = false;
             }
-            ui.TipCheckBox->setChecked(ini.readBool("TipoftheDay", "Enabled", true));
+            form1.setTipCheckBox(ini.readBool("TipoftheDay", "Enabled", true));
         }
     }
     form1.UpdateInfoPanel();
-    ui.BarTextInput->selectAll();
-    ui.BarTextInput->setFocus(Qt::OtherFocusReason);
+    form1.selectData();
 }
 
 void Program::FormClose() {
     if (state.productFolderFound)
-        SaveSettings(form1, currentChoices());
+        SaveWindowSettings(form1, currentChoices());
 }
 
 } // namespace tavimo

@@ -15,6 +15,12 @@
 
 namespace tavimo {
 
+// Restores the main window's settings and the dialog choices from the
+// settings file (see LoadSettings), or writes the defaults on a first run.
+void LoadWindowSettings(TForm1& form, DialogChoices& choices, SettingsState& state);
+// Saves the main window's settings and the dialog choices.
+void SaveWindowSettings(const TForm1& form, const DialogChoices& choices);
+
 class Program {
 public:
     // Creates the seven windows, the main window first.

@@ -1,10 +1,7 @@
 #include "settings.h"
 
 #include "exportchoices.h"
-#include "placement.h"
-#include "platform.h"
-#include "tform1.h"
-#include "ui_TForm1.h"
+#include "desktop.h"
 #include "usersetup.h"
 
 #include <QCoreApplication>
@@ -25,35 +22,35 @@ QString readString(const IniFile& ini, const char* key, const char* def) {
     return QString::fromStdString(ini.readString(kSettings, key, def));
 }
 
-// The radio buttons that stand for the letters of "Subset" and "FontSize".
-// Reading takes the row of the stored letter, any other text the last row;
-// saving writes the letter of the first checked row.
-struct LetterRow {
-    QRadioButton* Ui::TForm1::*button;
+// The letters that stand for the modes in "Subset" and the heights in
+// "FontSize". Reading takes the row of the stored letter, any other text the
+// last row; saving writes the letter of the value, the last row's for any
+// other value.
+template <class T> struct Letter {
+    T value;
     const char* letter;
 };
 
-constexpr LetterRow kSubsets[] = {
-    {&Ui::TForm1::SubsetA, "A"}, {&Ui::TForm1::SubsetB, "B"}, {&Ui::TForm1::SubsetC, "C"},
-    {&Ui::TForm1::SCC14, "D"},   {&Ui::TForm1::SSCC18, "E"},  {&Ui::TForm1::AutoSense, "F"},
+constexpr Letter<Mode> kSubsets[] = {
+    {Mode::SubsetA, "A"}, {Mode::SubsetB, "B"}, {Mode::SubsetC, "C"},
+    {Mode::SCC14, "D"},   {Mode::SSCC18, "E"},  {Mode::AutoSense, "F"},
 };
 
-constexpr LetterRow kHeights[] = {
-    {&Ui::TForm1::FontA, "A"}, {&Ui::TForm1::FontB, "B"}, {&Ui::TForm1::FontC, "C"},
-    {&Ui::TForm1::FontD, "D"}, {&Ui::TForm1::FontE, "E"}, {&Ui::TForm1::FontF, "F"},
+constexpr Letter<char> kHeights[] = {
+    {'a', "A"}, {'b', "B"}, {'c', "C"}, {'d', "D"}, {'e', "E"}, {'f', "F"},
 };
 
-template <std::size_t N>
-QRadioButton* rowForRead(Ui::TForm1& ui, const LetterRow (&rows)[N], const QString& stored) {
+template <class T, std::size_t N>
+T valueForRead(const Letter<T> (&rows)[N], const QString& stored) {
     for (std::size_t i = 0; i + 1 < N; ++i)
         if (stored == QLatin1String(rows[i].letter))
-            return ui.*(rows[i].button);
-    return ui.*(rows[N - 1].button);
+            return rows[i].value;
+    return rows[N - 1].value;
 }
 
-template <std::size_t N> const char* letterForSave(Ui::TForm1& ui, const LetterRow (&rows)[N]) {
+template <class T, std::size_t N> const char* letterForSave(const Letter<T> (&rows)[N], T value) {
     for (std::size_t i = 0; i + 1 < N; ++i)
-        if ((ui.*(rows[i].button))->isChecked())
+        if (rows[i].value == value)
             return rows[i].letter;
     return rows[N - 1].letter;
 }
@@ -94,11 +91,11 @@ IniFile OpenSettingsFile() {
 }
 
 int YearMonthToday() {
-    const QDate today = platform().today();
+    const QDate today = desktop().today();
     return (today.year() % 100) * 100 + today.month();
 }
 
-void WriteDefaultSettings(TForm1& form, IniFile& ini) {
+void WriteDefaultSettings(QPoint frame, IniFile& ini) {
     ini.writeString(kSettings, "Subset", "B");
     ini.writeBool(kSettings, "HumanReadable", true);
     ini.writeBool(kSettings, "UccEan", false);
@@ -107,8 +104,8 @@ void WriteDefaultSettings(TForm1& form, IniFile& ini) {
     ini.writeBool(kSettings, "Checksum", false);
     ini.writeBool(kSettings, "Quotes", false);
     ini.writeString(kSettings, "Data", "Bar Code");
-    ini.writeInteger(kSettings, "Left", form.x());
-    ini.writeInteger(kSettings, "Top", form.y());
+    ini.writeInteger(kSettings, "Left", frame.x());
+    ini.writeInteger(kSettings, "Top", frame.y());
     ini.writeString(kSettings, "Resolution", "600");
     ini.writeString(kSettings, "Format", "gif");
     ini.writeInteger(kSettings, "LabelSize", 4);
@@ -116,11 +113,12 @@ void WriteDefaultSettings(TForm1& form, IniFile& ini) {
     ini.writeInteger(kSettings, "InstDt", YearMonthToday());
 }
 
-void LoadSettings(TForm1& form, DialogChoices& choices, SettingsState& state) {
+std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
+                                           SettingsState& state) {
     IniFile ini = OpenSettingsFile();
     if (!ini.sectionExists(kSettings)) {
-        WriteDefaultSettings(form, ini);
-        return;
+        WriteDefaultSettings(frame, ini);
+        return std::nullopt;
     }
     const int count = ini.readInteger(kSettings, "Count", 10) + 1;
     ini.writeInteger(kSettings, "Count", count);
@@ -132,40 +130,37 @@ void LoadSettings(TForm1& form, DialogChoices& choices, SettingsState& state) {
     }
     state.hintsOff = ini.readBool(kSettings, "HintsOff", false);
 
-    Ui::TForm1& ui = form.controls();
-    ui.HumanReadable->setChecked(ini.readBool(kSettings, "HumanReadable", true));
-    QRadioButton* subset = rowForRead(ui, kSubsets, readString(ini, "Subset", "B"));
-    subset->setChecked(true);
-    if (subset == ui.AutoSense)
-        ui.HumanReadable->setChecked(false);
-    ui.UCCEAN->setChecked(ini.readBool(kSettings, "UccEan", false));
-    rowForRead(ui, kHeights, readString(ini, "FontSize", "D"))->setChecked(true);
-    ui.PointSize->setEditText(readString(ini, "PointSize", "24"));
-    ui.DispSums->setChecked(ini.readBool(kSettings, "Checksum", false));
-    ui.Quotes->setChecked(ini.readBool(kSettings, "Quotes", false));
-    ui.BarTextInput->setText(readString(ini, "Data", "Bar Code"));
+    WindowSettings window;
+    window.humanReadable = ini.readBool(kSettings, "HumanReadable", true);
+    window.mode = valueForRead(kSubsets, readString(ini, "Subset", "B"));
+    window.uccEan = ini.readBool(kSettings, "UccEan", false);
+    window.heightLetter = valueForRead(kHeights, readString(ini, "FontSize", "D"));
+    window.width = readString(ini, "PointSize", "24");
+    window.showChecksum = ini.readBool(kSettings, "Checksum", false);
+    window.noQuotes = ini.readBool(kSettings, "Quotes", false);
+    window.data = readString(ini, "Data", "Bar Code");
     // "Left" and "Top" are the frame's corner, title bar included.
-    moveFrameTo(&form,
-                QPoint(ini.readInteger(kSettings, "Left", 0), ini.readInteger(kSettings, "Top", 0)));
+    window.frame =
+        QPoint(ini.readInteger(kSettings, "Left", 0), ini.readInteger(kSettings, "Top", 0));
     choices.resolution = resolutionFromText(readString(ini, "Resolution", "600"));
     choices.filterIndex = filterFromText(readString(ini, "Format", "gif"));
     choices.labelSize = labelSizeFromNumber(ini.readInteger(kSettings, "LabelSize", 4));
     choices.labelExplain = ini.readBool(kSettings, "LabelExplain", true);
+    return window;
 }
 
-void SaveSettings(TForm1& form, const DialogChoices& choices) {
+void SaveSettings(const WindowSettings& window, const DialogChoices& choices) {
     IniFile ini = OpenSettingsFile();
-    Ui::TForm1& ui = form.controls();
-    ini.writeString(kSettings, "Subset", letterForSave(ui, kSubsets));
-    ini.writeBool(kSettings, "HumanReadable", ui.HumanReadable->isChecked());
-    ini.writeBool(kSettings, "UccEan", ui.UCCEAN->isChecked());
-    ini.writeString(kSettings, "FontSize", letterForSave(ui, kHeights));
-    ini.writeString(kSettings, "PointSize", utf8(ui.PointSize->currentText()));
-    ini.writeBool(kSettings, "Checksum", ui.DispSums->isChecked());
-    ini.writeBool(kSettings, "Quotes", ui.Quotes->isChecked());
-    ini.writeString(kSettings, "Data", utf8(ui.BarTextInput->text()));
-    ini.writeInteger(kSettings, "Left", form.x());
-    ini.writeInteger(kSettings, "Top", form.y());
+    ini.writeString(kSettings, "Subset", letterForSave(kSubsets, window.mode));
+    ini.writeBool(kSettings, "HumanReadable", window.humanReadable);
+    ini.writeBool(kSettings, "UccEan", window.uccEan);
+    ini.writeString(kSettings, "FontSize", letterForSave(kHeights, window.heightLetter));
+    ini.writeString(kSettings, "PointSize", utf8(window.width));
+    ini.writeBool(kSettings, "Checksum", window.showChecksum);
+    ini.writeBool(kSettings, "Quotes", window.noQuotes);
+    ini.writeString(kSettings, "Data", utf8(window.data));
+    ini.writeInteger(kSettings, "Left", window.frame.x());
+    ini.writeInteger(kSettings, "Top", window.frame.y());
     ini.writeString(kSettings, "Resolution", utf8(resolutionText(choices.resolution)));
     ini.writeString(kSettings, "Format", formatText(choices.filterIndex));
     ini.writeInteger(kSettings, "LabelSize", labelSizeFromNumber(choices.labelSize));

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "inifile.h"
+#include "windowsettings.h"
 
+#include <QPoint>
 #include <QString>
+#include <optional>
 
 namespace tavimo {
-
-class TForm1;
 
 // The choices of the export and label dialogs, as the settings file keeps them.
 struct DialogChoices {
@@ -35,11 +36,13 @@ std::filesystem::path toPath(const QString& path);
 // (year mod 100) × 100 + month of today's local date.
 int YearMonthToday();
 
-// Restores the options of the main window and the dialog choices from the
-// file, counts the start and sets the month numbers; on a first run writes
-// the defaults instead. A failed write throws IniWriteError and stops there.
-void LoadSettings(TForm1& form, DialogChoices& choices, SettingsState& state);
-void WriteDefaultSettings(TForm1& form, IniFile& ini);
-void SaveSettings(TForm1& form, const DialogChoices& choices);
+// Reads the main window's settings and the dialog choices from the file,
+// counts the start and sets the month numbers. On a first run writes the
+// defaults instead, with the window's frame at frame, and returns nothing to
+// restore. A failed write throws IniWriteError and stops there.
+std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
+                                           SettingsState& state);
+void WriteDefaultSettings(QPoint frame, IniFile& ini);
+void SaveSettings(const WindowSettings& window, const DialogChoices& choices);
 
 } // namespace tavimo

@@ -1,5 +1,6 @@
 #include "tform2.h"
 
+#include "guarded.h"
 #include "platform.h"
 #include "runguarded.h"
 #include "tform1.h"
@@ -55,8 +56,7 @@ TForm2::TForm2(TForm1* mainWindow)
     }
     ui->CurVersion->installEventFilter(this);
 
-    connect(ui->BitBtn2, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { BitBtn2Click(); }); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, guarded(this, &TForm2::BitBtn2Click));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -68,6 +68,10 @@ void TForm2::showEvent(QShowEvent* event) {
         return;
     ui->StaticText8->setText(rightsHolderLine());
     ui->StaticText8->adjustSize();
+    showVersion();
+}
+
+void TForm2::showVersion() {
     ui->CurVersion->setText(QStringLiteral("V") + QLatin1String(kVersion));
     ui->CurVersion->adjustSize();
 }
@@ -76,7 +80,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->CurVersion && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         ui->CurVersion->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        runGuarded([this] { CurVersionClick(); });
+        guarded(this, &TForm2::CurVersionClick)();
         return true;
     }
     return QDialog::eventFilter(watched, event);

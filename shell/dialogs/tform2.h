@@ -24,6 +24,8 @@ public:
 
     Ui::TForm2& controls() { return *ui; }
 
+    // Shows "V" and the version in CurVersion.
+    void showVersion();
     // Opens the update-check page for this product and version; the box stays open.
     void CurVersionClick();
     // Opens the product manual; the box stays open.

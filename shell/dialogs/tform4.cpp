@@ -1,5 +1,6 @@
 #include "tform4.h"
 
+#include "guarded.h"
 #include "platform.h"
 #include "runguarded.h"
 #include "tform1.h"
@@ -27,13 +28,10 @@ TForm4::TForm4(TForm1* mainWindow)
     for (QPushButton* b : {ui->StopUpdateCheck, ui->CheckUpdate, ui->NoUpdate})
         b->setFont(uiFont(11));
 
-    const auto guarded = [this](void (TForm4::*handler)()) {
-        return [this, handler] { runGuarded([&] { (this->*handler)(); }); };
-    };
     connect(ui->StopUpdateCheck, &QPushButton::clicked, this,
-            guarded(&TForm4::StopUpdateCheckClick));
-    connect(ui->CheckUpdate, &QPushButton::clicked, this, guarded(&TForm4::CheckUpdateClick));
-    connect(ui->NoUpdate, &QPushButton::clicked, this, guarded(&TForm4::NoUpdateClick));
+            guarded(this, &TForm4::StopUpdateCheckClick));
+    connect(ui->CheckUpdate, &QPushButton::clicked, this, guarded(this, &TForm4::CheckUpdateClick));
+    connect(ui->NoUpdate, &QPushButton::clicked, this, guarded(this, &TForm4::NoUpdateClick));
 }
 
 TForm4::~TForm4() = default;

@@ -1,5 +1,6 @@
 #include "ttip.h"
 
+#include "guarded.h"
 #include "inifile.h"
 #include "platform.h"
 #include "runguarded.h"
@@ -53,11 +54,8 @@ TTip::TTip(TForm1* mainWindow)
     ui->Memo1->setFont(uiFont(11));
     ui->TipLabel->setFont(uiFont(11, true));
 
-    const auto guarded = [this](void (TTip::*handler)()) {
-        return [this, handler] { runGuarded([&] { (this->*handler)(); }); };
-    };
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, guarded(&TTip::ShowPreviousTip));
-    connect(ui->NextTip, &QToolButton::clicked, this, guarded(&TTip::ShowNextTip));
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, guarded(this, &TTip::ShowPreviousTip));
+    connect(ui->NextTip, &QToolButton::clicked, this, guarded(this, &TTip::ShowNextTip));
     connect(ui->ExitTips, &QToolButton::clicked, this, &QDialog::close);
 }
 
@@ -68,7 +66,7 @@ void TTip::showEvent(QShowEvent* event) {
     // A window system's own show (a restore) is no new showing of the dialog.
     if (event->spontaneous())
         return;
-    runGuarded([this] { ShowNextTip(); });
+    guarded(this, &TTip::ShowNextTip)();
 }
 
 void TTip::ShowNextTip() {

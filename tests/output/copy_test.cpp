@@ -3,13 +3,14 @@
 #include "application.h"
 #include "clipboard.h"
 #include "formdriver.h"
+#include "preview.h"
 #include "twarningbox.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextDocument>

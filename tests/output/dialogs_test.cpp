@@ -96,8 +96,8 @@ protected:
             touch(folder() + QLatin1Char('/') + QLatin1String(name));
 
         form = std::make_unique<TForm1>();
-        labels = std::make_unique<TForm3>(form.get());
-        convert = std::make_unique<TConvert2>(form.get());
+        labels = std::make_unique<TForm3>(form.get(), form->labelsSource());
+        convert = std::make_unique<TConvert2>(form.get(), form->exportSource());
         form->windows.labels = labels.get();
         form->windows.convert = convert.get();
         form->move(40, 50);

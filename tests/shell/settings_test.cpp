@@ -5,12 +5,15 @@
 #include "inifile.h"
 #include "program.h"
 #include "settings.h"
-#include "ui_TForm1.h"
 #include "usersetup.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +33,14 @@ void writeAll(const QString& path, const QByteArray& text) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
+}
+
+// A control of the main window, by its object name.
+template <class T> T* control(QWidget& form, const char* name) {
+    T* found = form.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
 }
 
 const QByteArray kTips = "[TipoftheDay]\nPosition=0\nMaximum=2\nEnabled=1\n"
@@ -117,7 +128,7 @@ private slots:
         form.move(40, 50);
         DialogChoices choices;
         SettingsState state;
-        LoadSettings(form, choices, state);
+        LoadWindowSettings(form, choices, state);
         const std::pair<const char*, const char*> expected[] = {
             {"Subset", "B"},    {"HumanReadable", "1"}, {"UccEan", "0"},
             {"FontSize", "D"},  {"PointSize", "24"},    {"Checksum", "0"},
@@ -127,13 +138,13 @@ private slots:
             {"Count", "<none>"}};
         for (const auto& [key, value] : expected)
             QCOMPARE(get(key), std::string(value));
-        QCOMPARE(form.controls().PointSize->currentText(), QStringLiteral("22"));
+        QCOMPARE(control<QComboBox>(form, "PointSize")->currentText(), QStringLiteral("22"));
         QCOMPARE(state.monthToday, 0);
         QCOMPARE(state.monthInstalled, 0);
         QVERIFY(readAll(file).startsWith(kTips)); // the tips stay as they were
 
         // The next start finds no "Count", reads 10 and writes 11.
-        LoadSettings(form, choices, state);
+        LoadWindowSettings(form, choices, state);
         QCOMPARE(get("Count"), std::string("11"));
         QCOMPARE(state.monthToday, 2612);
         QCOMPARE(state.monthInstalled, 2612);
@@ -180,13 +191,13 @@ private slots:
         TForm1 form;
         DialogChoices choices;
         SettingsState state;
-        LoadSettings(form, choices, state);
+        LoadWindowSettings(form, choices, state);
         auto* radio = form.findChild<QRadioButton*>(checkedRadio);
         QVERIFY(radio && radio->isChecked());
-        QCOMPARE(form.controls().HumanReadable->isChecked(), humanReadable);
+        QCOMPARE(control<QCheckBox>(form, "HumanReadable")->isChecked(), humanReadable);
         QCOMPARE(choices.filterIndex, filter);
         QCOMPARE(choices.labelSize, labelSize);
-        SaveSettings(form, choices);
+        SaveWindowSettings(form, choices);
         const QStringList lines = QString::fromUtf8(readAll(file)).split(QLatin1Char('\n'));
         QVERIFY2(lines.contains(saved), qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(readAll(file).endsWith(kTips)); // the tip sections stay as they were
@@ -197,16 +208,17 @@ private slots:
     void windows1252FileRoundTrips() {
         const QByteArray keys = "Subset=B\r\nHumanReadable=1\r\nUccEan=0\r\nFontSize=D\r\n"
                                 "PointSize=24\r\nChecksum=0\r\nQuotes=0\r\n"
-                                "Data=Gr\xF6\xDF" "e \x80\r\nLeft=40\r\nTop=50\r\n"
+                                "Data=Gr\xF6\xDF"
+                                "e \x80\r\nLeft=40\r\nTop=50\r\n"
                                 "Resolution=600\r\nFormat=gif\r\nLabelSize=4\r\n"
                                 "LabelExplain=1\r\n[Tips]\r\n0=Caf\xE9\r\n";
         writeAll(file, "[Settings]\r\nCount=4\r\nInstDt=2612\r\n" + keys);
         TForm1 form;
         DialogChoices choices;
         SettingsState state;
-        LoadSettings(form, choices, state);
-        QCOMPARE(form.controls().BarTextInput->text(), QStringLiteral("Größe €"));
-        SaveSettings(form, choices);
+        LoadWindowSettings(form, choices, state);
+        QCOMPARE(control<QLineEdit>(form, "BarTextInput")->text(), QStringLiteral("Größe €"));
+        SaveWindowSettings(form, choices);
         QCOMPARE(readAll(file), "[Settings]\r\nCount=5\r\nInstDt=2612\r\n" + keys);
     }
 
@@ -237,14 +249,14 @@ private slots:
         form.move(300, 200);
         DialogChoices choices;
         SettingsState state;
-        LoadSettings(form, choices, state);
+        LoadWindowSettings(form, choices, state);
         QCOMPARE(get("Count"), std::string("1"));
         QCOMPARE(get("InstDt"), std::string("2612"));
         QCOMPARE(state.monthToday, 0);
         QCOMPARE(state.monthInstalled, 0);
         QCOMPARE(form.pos(), QPoint(0, 0));
-        QCOMPARE(form.controls().PointSize->currentText(), QStringLiteral("24"));
-        QCOMPARE(form.controls().BarTextInput->text(), QStringLiteral("Bar Code"));
+        QCOMPARE(control<QComboBox>(form, "PointSize")->currentText(), QStringLiteral("24"));
+        QCOMPARE(control<QLineEdit>(form, "BarTextInput")->text(), QStringLiteral("Bar Code"));
     }
 
     void valuesAsStored() {
@@ -253,10 +265,10 @@ private slots:
         TForm1 form;
         DialogChoices choices;
         SettingsState state;
-        LoadSettings(form, choices, state);
+        LoadWindowSettings(form, choices, state);
         QCOMPARE(form.pos(), QPoint(32, 16));
-        QCOMPARE(form.controls().PointSize->currentText(), QStringLiteral("99"));
-        QCOMPARE(form.controls().BarTextInput->text(), QStringLiteral("Hello"));
+        QCOMPARE(control<QComboBox>(form, "PointSize")->currentText(), QStringLiteral("99"));
+        QCOMPARE(control<QLineEdit>(form, "BarTextInput")->text(), QStringLiteral("Hello"));
         QCOMPARE(state.monthInstalled, 1206);
         QVERIFY(state.hintsOff);
         QCOMPARE(choices.resolution, 1200);
@@ -270,12 +282,12 @@ private slots:
         DialogChoices choices;
         SettingsState state;
         try {
-            LoadSettings(form, choices, state);
+            LoadWindowSettings(form, choices, state);
             QFAIL("no error");
         } catch (const IniWriteError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + file);
         }
-        QVERIFY(form.controls().SubsetB->isChecked()); // nothing restored
+        QVERIFY(control<QRadioButton>(form, "SubsetB")->isChecked()); // nothing restored
     }
 
     void startUpBranches_data() {
@@ -317,7 +329,7 @@ private slots:
                                   : settings.contains("Count=3") ? "4"
                                                                  : "11";
         QCOMPARE(get("Count"), count);
-        QVERIFY(program.form1.controls().BarTextInput->hasFocus());
+        QVERIFY(control<QLineEdit>(program.form1, "BarTextInput")->hasFocus());
     }
 
     void reminderStopStoresTheMonth() {
@@ -399,7 +411,7 @@ private slots:
                 w.replace(QStringLiteral("%1"), docs->path())
                     .replace(QStringLiteral("%2"), emptyData.path());
             QCOMPARE(fake.warnings, warnings);
-            QVERIFY(program.form1.controls().TipCheckBox->isChecked());
+            QVERIFY(control<QCheckBox>(program.form1, "TipCheckBox")->isChecked());
             program.form1.close();
         }
         QCOMPARE(QFile::exists(file), !documentsIsAFile);
@@ -424,9 +436,10 @@ private slots:
             Program program;
             program.form1.show();
             QTRY_COMPARE(get("Count"), std::string("5"));
-            QVERIFY(!program.form1.controls().TipCheckBox->isChecked());
-            program.form1.controls().BarTextInput->setText(QStringLiteral("Saved data"));
-            program.form1.controls().SubsetC->setChecked(true);
+            QVERIFY(!control<QCheckBox>(program.form1, "TipCheckBox")->isChecked());
+            control<QLineEdit>(program.form1, "BarTextInput")
+                ->setText(QStringLiteral("Saved data"));
+            control<QRadioButton>(program.form1, "SubsetC")->setChecked(true);
             program.form1.close();
         }
         QCOMPARE(get("Data"), std::string("Saved data"));
@@ -434,7 +447,8 @@ private slots:
 
         Program program;
         program.form1.show();
-        QTRY_COMPARE(program.form1.controls().BarTextInput->text(), QStringLiteral("Saved data"));
+        QTRY_COMPARE(control<QLineEdit>(program.form1, "BarTextInput")->text(),
+                     QStringLiteral("Saved data"));
         QFile::setPermissions(file, QFile::ReadOwner);
         program.form1.close();
         QVERIFY(!program.form1.isVisible());

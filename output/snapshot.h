@@ -1,0 +1,51 @@
+// What the output commands read of the main window: plain values, taken by
+// the window when a command runs. Copy, the sample page, the label dialog and
+// the export dialog work on these and never on the window's controls.
+#pragma once
+
+#include "tavimo/encoder.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace tavimo {
+
+// A stretch of the preview's text in one face and size. Line breaks come as
+// "\n" runs of their own.
+struct PreviewRun {
+    QString text;
+    QString family;
+    qreal pointSize = -1; // -1 when the size is in pixels
+    int pixelSize = -1;   // -1 when the size is in points
+    bool operator==(const PreviewRun&) const = default;
+};
+
+struct BarCodeSnapshot {
+    Options options; // mode, UCC/EAN, no quotes, show checksum
+    bool humanReadable = false;
+    char heightLetter = '\0';            // 'a' to 'f'; '\0' when no height is chosen
+    QString widthText;                   // the Width box as typed
+    QString data;                        // the data box
+    QString fontString;                  // the font string box, with a checksum report if shown
+    QString faceName;                    // the bar code face of the current options
+    std::vector<PreviewRun> previewRuns; // the preview box, run by run
+    LastBarCode lastBarCode;             // what the last successful Make left
+
+    // The width in whole points; throws UserError when the text is no whole
+    // number.
+    int width() const;
+};
+
+// How a dialog of the output commands reaches the window that opens it.
+struct SnapshotSource {
+    // Takes a snapshot now: when the dialog's command runs, not when it opens.
+    std::function<BarCodeSnapshot()> take;
+    // Gives the focus back to the window's data box.
+    std::function<void()> focusData;
+};
+
+// A Width text as a whole number of points; throws UserError when it is none.
+int parseWidth(const QString& text);
+
+} // namespace tavimo
