@@ -25,57 +25,16 @@
 
 #include "escapes.h"
 
+#define TAVIMO_FUZZ_NAME "encoder_fuzz"
+#include "../support/code128read.h"
+#include "../support/fuzzcheck.h"
+
 namespace {
 
 using tavimo::Encoding;
 using tavimo::Family;
 using tavimo::Mode;
 using tavimo::Options;
-
-std::string g_context; // what is being checked, for the failure report
-[[maybe_unused]] long g_failures = 0;
-[[maybe_unused]] long g_encoded = 0; // successful encodings checked
-
-void Fail(const char* what) {
-    std::fprintf(stderr, "encoder_fuzz: %s\n  %s\n", what, g_context.c_str());
-#ifdef TAVIMO_LIBFUZZER
-    std::abort();
-#else
-    if (++g_failures > 20)
-        std::exit(1);
-#endif
-}
-
-#define CHECK(cond)                                                                                \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            Fail(#cond);                                                                           \
-            return;                                                                                \
-        }                                                                                          \
-    } while (0)
-
-// Symbol value of a font character, or -1 when the family has no such data
-// character. Written from the character tables, independent of the encoder.
-int ValueOf(char32_t c, Family family) {
-    if (family == Family::AB) {
-        if (c == 228)
-            return 0;
-        if (c == 226)
-            return 2;
-        if (c >= 33 && c <= 122)
-            return int(c) - 32;
-        if (c >= 194 && c <= 205)
-            return int(c) - 103;
-        return -1;
-    }
-    if (c == 226)
-        return 1;
-    if (c >= 33 && c <= 122)
-        return int(c) - 33;
-    if (c >= 194 && c <= 206)
-        return int(c) - 104;
-    return -1;
-}
 
 char32_t ChecksumChar(int value, Family family) {
     if (family == Family::AB) {
@@ -124,7 +83,7 @@ void CheckEncoding(const Encoding& e, const Options& o) {
 
     long sum = s.front() == U'{' ? 103 : s.front() == U'|' ? 104 : 105;
     for (std::size_t i = 1; i + 2 < s.size(); ++i) {
-        const int value = ValueOf(s[i], e.family);
+        const int value = tavimo_test::FontValue(s[i], e.family);
         CHECK(value >= 0 && value <= 102);
         sum += long(i) * value;
     }

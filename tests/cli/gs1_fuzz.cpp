@@ -20,29 +20,10 @@
 
 #include "../support/code128read.h"
 
+#define TAVIMO_FUZZ_NAME "gs1_fuzz"
+#include "../support/fuzzcheck.h"
+
 namespace {
-
-std::string g_context;
-[[maybe_unused]] long g_failures = 0;
-[[maybe_unused]] long g_encoded = 0;
-
-void Fail(const char* what) {
-    std::fprintf(stderr, "gs1_fuzz: %s\n  %s\n", what, g_context.c_str());
-#ifdef TAVIMO_LIBFUZZER
-    std::abort();
-#else
-    if (++g_failures > 20)
-        std::exit(1);
-#endif
-}
-
-#define CHECK(cond)                                                                                \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            Fail(#cond);                                                                           \
-            return;                                                                                \
-        }                                                                                          \
-    } while (0)
 
 tavimo::Encoding g_reused;
 
