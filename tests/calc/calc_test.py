@@ -34,6 +34,10 @@ ROWS = [
     ("PART{Tab}42", "A", "escapes", ["--escapes"], "StrivaneAB d"),
     ("Größe", "B", "", [], "StrivaneAB d"),
     ("0", "B", "", [], "StrivaneAB d"),
+    ("(01)09501101530003(17)250101(10)ABC123", "GS1", "", [], "StrivaneC d"),
+    ("(00)00614141123456789", "gs1", "complete-check-digit", ["--complete-check-digit"],
+     "StrivaneC d"),
+    ("Lot 12345678 ok", "SHORTEST", "height=A", [], "StrivaneC a"),
     # Errors: the cell shows the message tavimo-encode reports.
     ("123", "C", "", [], None),
     ("12a4", "C", "", [], None),
