@@ -5,7 +5,6 @@
 #include "usersetup.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 namespace tavimo {
@@ -80,10 +79,6 @@ int labelSizeFromNumber(int stored) {
 
 QString settingsFilePath() {
     return productFolder() + settingsFileName(QCoreApplication::applicationFilePath());
-}
-
-std::filesystem::path toPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 IniFile OpenSettingsFile() {

@@ -31,7 +31,6 @@ struct SettingsState {
 // The settings file in the product folder, named after this program's file.
 QString settingsFilePath();
 IniFile OpenSettingsFile();
-std::filesystem::path toPath(const QString& path);
 
 // (year mod 100) × 100 + month of today's local date.
 int YearMonthToday();

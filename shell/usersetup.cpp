@@ -11,11 +11,11 @@
 
 namespace tavimo {
 
-namespace {
-
-std::filesystem::path pathOf(const QString& path) {
+std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
+
+namespace {
 
 constexpr QFileDevice::Permissions kUserFile =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
@@ -36,8 +36,8 @@ QString addTips(const QString& tips, const QString& settingsFile, QStringList& d
         done << QStringLiteral("tips written to ") + settingsFile;
         return {};
     }
-    const IniFile source(pathOf(tips));
-    IniFile settings(pathOf(settingsFile));
+    const IniFile source(toPath(tips));
+    IniFile settings(toPath(settingsFile));
     int added = 0;
     try {
         for (const char* section : {"TipoftheDay", "Tips"}) {
@@ -77,7 +77,7 @@ UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFo
                              const QString& settingsFile) {
     UserSetup setup;
     std::error_code error;
-    std::filesystem::create_directories(pathOf(productFolder), error);
+    std::filesystem::create_directories(toPath(productFolder), error);
     setup.folderReady = QFileInfo(productFolder).isDir();
     if (!setup.folderReady) {
         setup.problem =

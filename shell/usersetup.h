@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
+
 namespace tavimo {
 
 struct UserSetup {
@@ -33,5 +35,8 @@ UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFo
 // file: "tavimo" gives "tavimotips.ini". The extension, from the last dot of
 // the name on, is replaced; a name without one gets "tips.ini" appended.
 QString settingsFileName(const QString& programFile);
+
+// A file name as the file system takes it (the INI layer's paths).
+std::filesystem::path toPath(const QString& path);
 
 } // namespace tavimo
