@@ -166,9 +166,10 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
         ->check(
             [](const std::string& text) -> std::string {
                 Mode mode;
-                return ParseMode(text, mode) ? std::string()
-                                             : "unknown mode \"" + tavimo::cli::VisibleText(text) +
-                                                   "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
+                return ParseMode(text, mode)
+                           ? std::string()
+                           : "unknown mode \"" + tavimo::cli::VisibleText(text) +
+                                 "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
             },
             "MODE")
         ->option_text("MODE");

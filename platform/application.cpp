@@ -3,10 +3,10 @@
 #include "runguarded.h"
 
 #include <QPainter>
-#include <QSettings>
 #include <QProxyStyle>
-#include <QStyleOption>
+#include <QSettings>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace tavimo {
 
@@ -24,8 +24,8 @@ public:
     // through the middle of the title, which stands on a gap in it 8 pixels in
     // from the left, so the frame stays clear of the controls placed just
     // below the title. Only the drawing changes: the controls keep their places.
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl sub, const QWidget* widget) const override {
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
         const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
         if (control != CC_GroupBox || !box || (box->subControls & SC_GroupBoxCheckBox))
             return QProxyStyle::subControlRect(control, option, sub, widget);

@@ -1,7 +1,7 @@
 #include "settings.h"
 
-#include "exportchoices.h"
 #include "desktop.h"
+#include "exportchoices.h"
 #include "usersetup.h"
 
 #include <QCoreApplication>

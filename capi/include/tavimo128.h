@@ -28,22 +28,22 @@ extern "C" {
 
 /* Encoding modes. The values are stable; new modes are added at the end. */
 typedef enum tavimo128_mode {
-    TAVIMO128_MODE_A = 0,      /* subset A: upper case, digits, control characters */
-    TAVIMO128_MODE_B = 1,      /* subset B: upper and lower case, digits */
-    TAVIMO128_MODE_C = 2,      /* subset C: pairs of digits */
-    TAVIMO128_MODE_SCC14 = 3,  /* SCC-14: 13 digits, AI (01) and check digit added */
-    TAVIMO128_MODE_SSCC18 = 4, /* SSCC-18: 17 digits, AI (00) and check digit added */
-    TAVIMO128_MODE_AUTO = 5,   /* AutoSense: subsets B and C as the data needs */
+    TAVIMO128_MODE_A = 0,        /* subset A: upper case, digits, control characters */
+    TAVIMO128_MODE_B = 1,        /* subset B: upper and lower case, digits */
+    TAVIMO128_MODE_C = 2,        /* subset C: pairs of digits */
+    TAVIMO128_MODE_SCC14 = 3,    /* SCC-14: 13 digits, AI (01) and check digit added */
+    TAVIMO128_MODE_SSCC18 = 4,   /* SSCC-18: 17 digits, AI (00) and check digit added */
+    TAVIMO128_MODE_AUTO = 5,     /* AutoSense: subsets B and C as the data needs */
     TAVIMO128_MODE_SHORTEST = 6, /* the shortest font string over subsets A, B and C */
     TAVIMO128_MODE_GS1 = 7       /* GS1-128 from an element string: (01)09501101530003(10)AB1 */
 } tavimo128_mode;
 
 /* Option flags, or-ed together. */
 enum {
-    TAVIMO128_UCC_EAN = 1u << 0,        /* FNC1 after the start character */
-    TAVIMO128_NO_QUOTES = 1u << 1,      /* a double quote is written as U+00E2 */
-    TAVIMO128_HUMAN_READABLE = 1u << 2, /* the face that prints the text under the bars */
-    TAVIMO128_ESCAPES = 1u << 3,        /* {FNC1}, {Tab}, ... in the data, {{ a brace */
+    TAVIMO128_UCC_EAN = 1u << 0,             /* FNC1 after the start character */
+    TAVIMO128_NO_QUOTES = 1u << 1,           /* a double quote is written as U+00E2 */
+    TAVIMO128_HUMAN_READABLE = 1u << 2,      /* the face that prints the text under the bars */
+    TAVIMO128_ESCAPES = 1u << 3,             /* {FNC1}, {Tab}, ... in the data, {{ a brace */
     TAVIMO128_COMPLETE_CHECK_DIGIT = 1u << 4 /* GS1: a field one digit short gets its check digit */
 };
 

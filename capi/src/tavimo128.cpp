@@ -27,10 +27,14 @@ struct ModeEntry {
     Mode encoderMode;
 };
 constexpr ModeEntry kModes[] = {
-    {TAVIMO128_MODE_A, "A", Mode::SubsetA},          {TAVIMO128_MODE_B, "B", Mode::SubsetB},
-    {TAVIMO128_MODE_C, "C", Mode::SubsetC},          {TAVIMO128_MODE_SCC14, "SCC14", Mode::SCC14},
-    {TAVIMO128_MODE_SSCC18, "SSCC18", Mode::SSCC18}, {TAVIMO128_MODE_AUTO, "AUTO", Mode::AutoSense},
-    {TAVIMO128_MODE_SHORTEST, "SHORTEST", Mode::Shortest}, {TAVIMO128_MODE_GS1, "GS1", Mode::GS1},
+    {TAVIMO128_MODE_A, "A", Mode::SubsetA},
+    {TAVIMO128_MODE_B, "B", Mode::SubsetB},
+    {TAVIMO128_MODE_C, "C", Mode::SubsetC},
+    {TAVIMO128_MODE_SCC14, "SCC14", Mode::SCC14},
+    {TAVIMO128_MODE_SSCC18, "SSCC18", Mode::SSCC18},
+    {TAVIMO128_MODE_AUTO, "AUTO", Mode::AutoSense},
+    {TAVIMO128_MODE_SHORTEST, "SHORTEST", Mode::Shortest},
+    {TAVIMO128_MODE_GS1, "GS1", Mode::GS1},
 };
 
 const ModeEntry* FindMode(int mode) {
@@ -46,15 +50,13 @@ struct OptionEntry {
     unsigned flag;
 };
 constexpr OptionEntry kOptions[] = {
-    {"UCCEAN", TAVIMO128_UCC_EAN},
-    {"COMPLETECHECKDIGIT", TAVIMO128_COMPLETE_CHECK_DIGIT},
-    {"NOQUOTES", TAVIMO128_NO_QUOTES},
-    {"HUMANREADABLE", TAVIMO128_HUMAN_READABLE},
+    {"UCCEAN", TAVIMO128_UCC_EAN},     {"COMPLETECHECKDIGIT", TAVIMO128_COMPLETE_CHECK_DIGIT},
+    {"NOQUOTES", TAVIMO128_NO_QUOTES}, {"HUMANREADABLE", TAVIMO128_HUMAN_READABLE},
     {"ESCAPES", TAVIMO128_ESCAPES},
 };
-constexpr unsigned kAllOptions =
-    TAVIMO128_UCC_EAN | TAVIMO128_NO_QUOTES | TAVIMO128_HUMAN_READABLE | TAVIMO128_ESCAPES |
-    TAVIMO128_COMPLETE_CHECK_DIGIT;
+constexpr unsigned kAllOptions = TAVIMO128_UCC_EAN | TAVIMO128_NO_QUOTES |
+                                 TAVIMO128_HUMAN_READABLE | TAVIMO128_ESCAPES |
+                                 TAVIMO128_COMPLETE_CHECK_DIGIT;
 
 // Upper case without dashes, slashes and underscores: "ucc/ean" is "UCCEAN".
 std::string Folded(const char* text) {

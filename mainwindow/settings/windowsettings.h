@@ -13,7 +13,7 @@ struct WindowSettings {
     Mode mode = Mode::SubsetB; // one of the six mode buttons
     bool humanReadable = true;
     bool uccEan = false;
-    char heightLetter = 'd';   // 'a' to 'f'
+    char heightLetter = 'd';              // 'a' to 'f'
     QString width = QStringLiteral("24"); // the Width box's text
     bool showChecksum = false;
     bool noQuotes = false;

@@ -260,8 +260,7 @@ TEST(FaceShaping, CheckCharacterIsUnlettered) {
         EXPECT_TRUE(withText.copy(0, 0, 40, baseline) == without.copy(0, 0, 40, baseline));
         EXPECT_GT(inkRows(withText, 0, baseline), 0);
         EXPECT_EQ(inkRows(without, baseline + 1, without.height()), 0);
-        EXPECT_EQ(inkRows(withText, baseline + 1, withText.height()) > 0,
-                  isHumanReadable(family));
+        EXPECT_EQ(inkRows(withText, baseline + 1, withText.height()) > 0, isHumanReadable(family));
     }
 }
 

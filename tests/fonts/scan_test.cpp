@@ -188,7 +188,8 @@ std::vector<ModeCase> modeCases() {
         {"shortest, mixed", Mode::Shortest, false, false, U"Lot 4711-2026 ok 1234567",
          "Lot 4711-2026 ok 1234567"},
         {"shortest, controls and lower case", Mode::Shortest, false, false,
-         U"\x01\x02a\tB\r\n~\x7f" U"0042",
+         U"\x01\x02a\tB\r\n~\x7f"
+         U"0042",
          "\x01\x02a\tB\r\n~\x7f"
          "0042"},
         {"shortest, FNC1 inside", Mode::Shortest, true, false, U"10AB\u00cd21x",

@@ -280,9 +280,12 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("items");
-        QTest::newRow("special characters") << "ComboBox1" << "hello" << 34;
-        QTest::newRow("width") << "PointSize" << "5" << 10;
-        QTest::newRow("width in range") << "PointSize" << "50" << 10;
+        QTest::newRow("special characters") << "ComboBox1"
+                                            << "hello" << 34;
+        QTest::newRow("width") << "PointSize"
+                               << "5" << 10;
+        QTest::newRow("width in range") << "PointSize"
+                                        << "50" << 10;
     }
 
     void listsKeepTheirItems() {

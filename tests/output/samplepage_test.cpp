@@ -7,9 +7,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -273,7 +273,7 @@ private slots:
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("checksum");
         QTest::addColumn<QString>("modeLine");
-        QTest::addColumn<int>("firstSample"); // the line of the first sample
+        QTest::addColumn<int>("firstSample");     // the line of the first sample
         QTest::addColumn<QList<int>>("hrPoints"); // empty: no human-readable lines
 
         const int dLines = 22, efLines = 22, shipLines = 23;
@@ -394,8 +394,8 @@ private slots:
             if (!hrPoints.isEmpty()) {
                 QCOMPARE(hr[k].text, in.humanReadableText);
                 QCOMPARE(hr[k].points, hrPoints[k]);
-                QCOMPARE(hr[k].y, bars[k].y + int(std::ceil((face.ascent + face.descent) *
-                                                             emDots(P, dpi))));
+                QCOMPARE(hr[k].y,
+                         bars[k].y + int(std::ceil((face.ascent + face.descent) * emDots(P, dpi))));
             }
         }
     }
@@ -460,9 +460,10 @@ private slots:
         QCOMPARE(int(samples.size()), 6);
         for (const QRectF& bar : bars)
             for (const QRectF& text : texts)
-                QVERIFY2(!bar.intersects(text), qPrintable(QStringLiteral("text at %1 on bars at %2")
-                                                               .arg(text.top())
-                                                               .arg(bar.top())));
+                QVERIFY2(
+                    !bar.intersects(text),
+                    qPrintable(
+                        QStringLiteral("text at %1 on bars at %2").arg(text.top()).arg(bar.top())));
         for (size_t i = 1; i < samples.size(); ++i)
             QVERIFY2(samples[i - 1].bottom() < samples[i].top(), qPrintable(QString::number(i)));
     }
@@ -513,8 +514,8 @@ private slots:
         }
         // Each bar code in the bar code column, beside its label, where the
         // layout for this page puts it.
-        const auto page = layoutSamplePage(in, dpi, dpi,
-                                           printer.pageRect(QPrinter::DevicePixel).toRect().height());
+        const auto page = layoutSamplePage(
+            in, dpi, dpi, printer.pageRect(QPrinter::DevicePixel).toRect().height());
         const auto placed = [&](const QString& text) {
             double y = -1;
             for (const SampleText& t : page)
@@ -571,10 +572,9 @@ private slots:
         QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("SSCC-18 human readable, D")
-            << "SSCC18" << true << "FontD"
-            << "01234567890123456"
-            << "00012345678901234560";
+        QTest::newRow("SSCC-18 human readable, D") << "SSCC18" << true << "FontD"
+                                                   << "01234567890123456"
+                                                   << "00012345678901234560";
         QTest::newRow("subset B, F") << "SubsetB" << true << "FontF"
                                      << "Bar Code"
                                      << "Bar Code";

@@ -127,13 +127,15 @@ TEST_F(IniFileTest, ReadStringFollowsTheProfileRules) {
         {"last line without line end", "[S]\nk=1", "S", "k", "1"},
         {"UTF-8 byte order mark", "\xEF\xBB\xBF[S]\nk=1\n", "S", "k", "1"},
         {"UTF-8 text", "[S]\nk=Grüße €\n", "S", "k", "Grüße €"},
-        {"not UTF-8: read as Windows-1252", "[S]\nk=Gr\xF6\xDF" "e \x80\n", "S", "k",
-         "Größe €"},
+        {"not UTF-8: read as Windows-1252",
+         "[S]\nk=Gr\xF6\xDF"
+         "e \x80\n",
+         "S", "k", "Größe €"},
         {"Windows-1252: the undefined bytes as C1 controls", "[S]\nk=" + invalid + "\x81\n", "S",
          "k", "Ã(ÿþ€\u0081"},
         {"Windows-1252 in other lines", "[S]\n" + invalid + "\nk=1\n", "S", "k", "1"},
-        {"byte order mark keeps invalid UTF-8 as it is",
-         "\xEF\xBB\xBF[S]\nk=" + invalid + "\n", "S", "k", invalid},
+        {"byte order mark keeps invalid UTF-8 as it is", "\xEF\xBB\xBF[S]\nk=" + invalid + "\n",
+         "S", "k", invalid},
         {"empty file", "", "S", "k", "dflt"},
     };
     for (const Case& c : cases) {
@@ -161,7 +163,8 @@ TEST_F(IniFileTest, ReadStringCutsAt2047BytesOnACharacterBoundary) {
          std::string(2045, 'a')},
         {"four-byte character across the cut", std::string(2044, 'a') + "\xF0\x9F\x98\x80",
          std::string(2044, 'a')},
-        {"Windows-1252 cut at 2047 characters", std::string(3000, '\x80'), [] {
+        {"Windows-1252 cut at 2047 characters", std::string(3000, '\x80'),
+         [] {
              std::string euros;
              for (int i = 0; i < 2047; ++i)
                  euros += "€";
@@ -372,10 +375,11 @@ TEST_F(IniFileTest, WriteStringPlacesTheKeyAndKeepsEverythingElse) {
          "; top\n" + odd + "[S]\n" + odd + "a=1\n  ;a=2\n" + odd, "S", "a", "é€",
          "; top\n" + odd + "[S]\n" + odd + "a=\xE9\x80\n  ;a=2\n" + odd},
         {"a character Windows-1252 lacks turns the file into UTF-8",
-         "[S]\nd=Gr\xF6\xDF" "e\n", "S", "a", "Ω", "[S]\nd=Größe\na=Ω\n"},
-        {"keeps invalid UTF-8 after a byte order mark",
-         "\xEF\xBB\xBF[S]\n" + odd + "a=1\n", "S", "a", "é",
-         "\xEF\xBB\xBF[S]\n" + odd + "a=é\n"},
+         "[S]\nd=Gr\xF6\xDF"
+         "e\n",
+         "S", "a", "Ω", "[S]\nd=Größe\na=Ω\n"},
+        {"keeps invalid UTF-8 after a byte order mark", "\xEF\xBB\xBF[S]\n" + odd + "a=1\n", "S",
+         "a", "é", "\xEF\xBB\xBF[S]\n" + odd + "a=é\n"},
         {"keeps the byte order mark",
          "\xEF\xBB\xBF"
          "a=0\n[S]\n",
@@ -434,7 +438,9 @@ TEST_F(IniFileTest, Windows1252FileRoundTripsByteForByte) {
     std::string high;
     for (int b = 0x80; b <= 0xFF; ++b)
         high += static_cast<char>(b);
-    const std::string before = "[Tips]\r\n0=" + high + "\r\n[Settings]\r\nData=Gr\xF6\xDF" "e\r\n";
+    const std::string before = "[Tips]\r\n0=" + high +
+                               "\r\n[Settings]\r\nData=Gr\xF6\xDF"
+                               "e\r\n";
     IniFile ini = make(before);
     const std::string data = ini.readString("Settings", "Data", "");
     EXPECT_EQ(data, "Größe");
@@ -443,7 +449,9 @@ TEST_F(IniFileTest, Windows1252FileRoundTripsByteForByte) {
     ini.writeString("Settings", "Data", data);
     EXPECT_EQ(load(file), before);
     ini.writeString("Settings", "Data", "Maße €");
-    EXPECT_EQ(load(file), "[Tips]\r\n0=" + high + "\r\n[Settings]\r\nData=Ma\xDF" "e \x80\r\n");
+    EXPECT_EQ(load(file), "[Tips]\r\n0=" + high +
+                              "\r\n[Settings]\r\nData=Ma\xDF"
+                              "e \x80\r\n");
 }
 
 TEST_F(IniFileTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {

@@ -464,9 +464,9 @@ private slots:
         QTest::newRow("update check")
             << "about"
             << "CurVersion"
-            << web.arg(
-                   QStringLiteral("The web page that checks for updates"),
-                   QStringLiteral("https://tavimo.quenlar.example/file/update.php?v=qz7t4k2m-" TAVIMO_VERSION));
+            << web.arg(QStringLiteral("The web page that checks for updates"),
+                       QStringLiteral("https://tavimo.quenlar.example/file/"
+                                      "update.php?v=qz7t4k2m-" TAVIMO_VERSION));
         QTest::newRow("manual") << "about"
                                 << "BitBtn2"
                                 << file.arg(QStringLiteral("The manual"),
