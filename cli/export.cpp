@@ -4,9 +4,9 @@
 
 #include <malloc.h>
 
-#include "exportchoices.h"
-#include "exportrender.h"
-#include "imagewriters.h"
+#include <tavimo/picture/exportchoices.h>
+#include <tavimo/picture/exportrender.h>
+#include <tavimo/picture/imagewriters.h>
 
 namespace tavimo::cli {
 

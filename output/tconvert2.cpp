@@ -1,8 +1,8 @@
 #include "tconvert2.h"
 
-#include "exportrender.h"
+#include <tavimo/picture/exportrender.h>
 #include "guarded.h"
-#include "imagewriters.h"
+#include <tavimo/picture/imagewriters.h>
 #include "platform.h"
 #include "ui_TConvert2.h"
 #include "uifont.h"

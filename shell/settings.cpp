@@ -1,7 +1,7 @@
 #include "settings.h"
 
 #include "desktop.h"
-#include "exportchoices.h"
+#include <tavimo/picture/exportchoices.h>
 #include "usersetup.h"
 
 #include <QCoreApplication>

@@ -13,9 +13,9 @@
 
 #include <tavimo/encoder.h>
 
-#include "exportchoices.h"
-#include "exportrender.h"
-#include "imagewriters.h"
+#include <tavimo/picture/exportchoices.h>
+#include <tavimo/picture/exportrender.h>
+#include <tavimo/picture/imagewriters.h>
 #include "runencoder.h"
 
 using namespace tavimo;

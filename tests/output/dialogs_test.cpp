@@ -1,7 +1,7 @@
 // The label dialog and the export dialog, driven through the main window's
 // buttons and their own, with the desktop replaced by a FakePlatform.
 #include "application.h"
-#include "exportrender.h"
+#include <tavimo/picture/exportrender.h>
 #include "fakeplatform.h"
 #include "tconvert2.h"
 #include "tform1.h"

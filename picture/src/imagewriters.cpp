@@ -1,4 +1,4 @@
-#include "imagewriters.h"
+#include <tavimo/picture/imagewriters.h>
 
 #include <algorithm>
 #include <array>

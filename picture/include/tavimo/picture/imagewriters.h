@@ -2,8 +2,8 @@
 // None of them writes a resolution value into the file.
 #pragma once
 
-#include "exportchoices.h"
-#include "picture.h"
+#include <tavimo/picture/exportchoices.h>
+#include <tavimo/picture/picture.h>
 
 #include <string>
 

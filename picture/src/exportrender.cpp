@@ -1,4 +1,4 @@
-#include "exportrender.h"
+#include <tavimo/picture/exportrender.h>
 
 #include "facefiles.h"
 #include "facegeometry.h"

@@ -1,8 +1,8 @@
 // The export's choices, the picture's size and margins, and its drawing:
 // whole-pixel modules, bars from the Code 128 patterns, lettering and the
 // human-readable line under the bars.
-#include "exportchoices.h"
-#include "exportrender.h"
+#include <tavimo/picture/exportchoices.h>
+#include <tavimo/picture/exportrender.h>
 
 #include <tavimo/encoder.h>
 

@@ -10,8 +10,8 @@
 // antialiased.
 #pragma once
 
-#include "exportchoices.h"
-#include "picture.h"
+#include <tavimo/picture/exportchoices.h>
+#include <tavimo/picture/picture.h>
 
 #include <memory>
 #include <string>

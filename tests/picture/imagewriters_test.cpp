@@ -1,7 +1,7 @@
 // Each picture writer's file read back: size, format, pixels and the header
 // fields that carry no resolution; and the errors for files that cannot be
 // created or written.
-#include "imagewriters.h"
+#include <tavimo/picture/imagewriters.h>
 
 #include <QByteArray>
 #include <QFile>

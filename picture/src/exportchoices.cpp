@@ -1,4 +1,4 @@
-#include "exportchoices.h"
+#include <tavimo/picture/exportchoices.h>
 
 #include <algorithm>
 #include <cctype>

@@ -3,9 +3,9 @@
 // renderer, written by the real writers and decoded by zbarimg (many files a
 // call). In pictures with the human-readable line every bar ends on the same
 // row.
-#include "exportchoices.h"
-#include "exportrender.h"
-#include "imagewriters.h"
+#include <tavimo/picture/exportchoices.h>
+#include <tavimo/picture/exportrender.h>
+#include <tavimo/picture/imagewriters.h>
 
 #include <tavimo/encoder.h>
 

@@ -1,5 +1,5 @@
-// Runs the output tests inside a GUI application on the offscreen platform.
-#include <QApplication>
+// Runs the picture module's writer tests inside a GUI application on the offscreen platform.
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
