@@ -93,11 +93,26 @@ struct LastBarCode {
     std::u32string humanReadableText; // SCC-14 and SSCC-18 line; empty after subset C
 };
 
+// What kind of failure an encoding met, beside its message: the C, Python and
+// Calc interfaces map kinds, never message text.
+enum class ErrorKind {
+    None,            // encoded
+    NoData,          // empty data
+    BadCharacter,    // a character the mode cannot write
+    BadLength,       // the mode's length rule (odd digit count, SCC-14/SSCC-18 length,
+                     // a GS1 field's length)
+    WrongCheckDigit, // a check digit that does not match the data
+    UnknownAi,       // a GS1 Application Identifier the table does not know
+    Gs1Syntax,       // any other GS1 rule (brackets, content checks, dates ...)
+    TooLong,         // more symbol characters than the encoder accepts
+};
+
 // The outcome of one encoding. Reuse one object for many encodings: its
 // buffers keep their capacity, so encoding then allocates nothing.
 struct Encoding {
     bool ok = false;
     std::string error; // UTF-8 message when !ok
+    ErrorKind errorKind = ErrorKind::None;
 
     Family family = Family::AB;
     std::u32string fontString; // start, FNC1, data, checksum, stop
