@@ -109,10 +109,8 @@ void PictureSink::consume(const Item& item) {
                             options_.widthPoints, options_.resolution);
         const ImageFormat format = formatOfFileName(options_.path).value_or(ImageFormat::Png);
         if (isVectorFormat(format)) {
-            VectorFileInfo info;
-            if (item.validUtf8)
-                info.title = std::string(item.text);
-            writeVector(vectorLayoutOf(input), path, format, info);
+            // The same file as the export dialog's for the same bar code.
+            writeVector(vectorLayoutOf(input), path, format);
         } else {
             renderer_->render(input, *picture_);
             writeImage(*picture_, path, format);
