@@ -1,0 +1,108 @@
+#include <tavimo/labels/run.h>
+
+namespace tavimo::labels {
+
+LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions options)
+    : product_(product), source_(source), options_(std::move(options)) {
+    if (!product_.supported())
+        throw LabelsError("the sheet " + product_.name() + " has " +
+                          std::string(shapeName(product_.shape)) +
+                          " labels; only rectangular labels are supported");
+    positions_ = product_.labels();
+    if (options_.firstPosition < 1 || std::size_t(options_.firstPosition) > positions_.size())
+        throw LabelsError("the first position " + std::to_string(options_.firstPosition) +
+                          " is not on the sheet (" + product_.name() + " has " +
+                          std::to_string(positions_.size()) + " labels)");
+    if (options_.copies < 1)
+        throw LabelsError("--copies must be at least 1");
+    if (options_.text.size() > kMaxTextLines)
+        throw LabelsError("at most " + std::to_string(kMaxTextLines) + " text lines a label");
+    const auto& names = source_.fieldNames();
+    barcode_ = FieldTemplate(options_.barcode, names, options_.escapes != nullptr);
+    for (const std::string& t : options_.text)
+        text_.emplace_back(t, names);
+    nextPosition_ = std::size_t(options_.firstPosition - 1);
+}
+
+std::string LabelRun::makeLabel(const Record& record, const LabelRect& rect, LabelDrawing& out) {
+    out.rect = rect;
+    out.blank = true;
+    if (!record.error.empty())
+        return record.error;
+    barcode_.fill(record, data_);
+    if (!DecodeUtf8(data_, decoded_))
+        return "the bar code data is not valid text";
+    std::u32string_view data = decoded_;
+    if (options_.escapes &&
+        !options_.escapes(decoded_, options_.encoder.mode, scratch_, data, escapeError_))
+        return escapeError_;
+    Encode(data, options_.encoder, encoding_);
+    if (!encoding_.ok)
+        return encoding_.error;
+    lines_.clear();
+    if (options_.humanReadable)
+        lines_.push_back(encoding_.humanReadableText.empty() ? data_
+                                                             : ToUtf8(encoding_.humanReadableText));
+    for (const FieldTemplate& t : text_) {
+        lines_.emplace_back();
+        t.fill(record, lines_.back());
+    }
+    return layoutLabel(product_, options_.style, rect, encoding_, lines_, out);
+}
+
+bool LabelRun::nextPage(PageDrawing& page) {
+    page.width = product_.pageWidth;
+    page.height = product_.pageHeight;
+    page.outlines = options_.style.outlines;
+    page.labels.resize(positions_.size());
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+        page.labels[i].rect = positions_[i];
+        page.labels[i].blank = true;
+    }
+    bool any = false;
+    while (!stopped_ && nextPosition_ < positions_.size()) {
+        if (copiesLeft_ == 0) {
+            if (exhausted_ || !source_.next(record_)) {
+                exhausted_ = true;
+                break;
+            }
+            ++records_;
+            copiesLeft_ = options_.copies;
+            const std::string error = makeLabel(record_, positions_[nextPosition_], current_);
+            currentOk_ = error.empty();
+            if (!currentOk_) {
+                ++failures_;
+                if (onError && !onError({record_.line, error})) {
+                    stopped_ = true;
+                    return false;
+                }
+            }
+        }
+        LabelDrawing& slot = page.labels[nextPosition_];
+        if (currentOk_) {
+            // Copies and later positions: the same drawing moved to the slot.
+            const double dx = positions_[nextPosition_].x - current_.rect.x;
+            const double dy = positions_[nextPosition_].y - current_.rect.y;
+            slot = current_;
+            slot.rect = positions_[nextPosition_];
+            slot.x += dx;
+            slot.y += dy;
+            for (TextLine& line : slot.lines) {
+                line.centreX += dx;
+                line.baselineY += dy;
+            }
+        }
+        any = true;
+        --copiesLeft_;
+        ++nextPosition_;
+    }
+    if (nextPosition_ >= positions_.size())
+        nextPosition_ = 0;
+    if (!any)
+        return false;
+    // A page whose last record ended exactly at its end: look ahead is not
+    // needed, the next call finds the source empty and returns false.
+    return true;
+}
+
+} // namespace tavimo::labels
