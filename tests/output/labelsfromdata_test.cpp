@@ -191,6 +191,8 @@ class LabelsFromDataTest : public QObject {
     // bar code {sku}, a text line {name}, subset C with its line.
     void chooseOrders() {
         chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
+        if (QTest::currentTestFailed())
+            return;
         dialog->chooseCsvFile = [this] { return csv; };
         QTest::mouseClick(in<QPushButton>("BrowseCsv"), Qt::LeftButton);
         QVERIFY(in<QRadioButton>("DataCsv")->isChecked());
@@ -225,6 +227,7 @@ private slots:
     void initTestCase() {
         QVERIFY(scratch.isValid());
         fake.documents = scratch.path();
+        fake.data = QStringLiteral(TAVIMO_BUILD_DATA_DIR);
         csv = scratch.filePath(QStringLiteral("orders.csv"));
         QFile f(csv);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -302,6 +305,8 @@ private slots:
     void previewIsThePdfPage() {
         dialog->show();
         chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
         in<QComboBox>("Zoom")->setCurrentText(QStringLiteral("200%"));
         QCOMPARE(dialog->run()->pageCount(), 2);
         QCOMPARE(in<QLabel>("PageNumber")->text(), QStringLiteral("Page 1 of 2"));
@@ -345,6 +350,8 @@ private slots:
     void savesTheBatchProgramsPdf() {
         dialog->show();
         chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
         const QString saved = scratch.filePath(QStringLiteral("saved.pdf"));
         dialog->choosePdfFile = [&] { return saved; };
         QSignalSpy ended(dialog.get(), &TLabelsFromData::runEnded);
@@ -362,6 +369,8 @@ private slots:
     void printsThroughThePrintDialog() {
         dialog->show();
         chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
         // Cancelled: nothing is printed.
         QTest::mouseClick(in<QPushButton>("PrintSheets"), Qt::LeftButton);
         QCOMPARE(fake.printDialogs, 1);
@@ -383,9 +392,11 @@ private slots:
         QVERIFY(ended.size() == 1 || ended.wait(60000));
         QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
         QVERIFY(!in<QPushButton>("CancelRun")->isVisible());
-        QCOMPARE(QString::fromUtf8(run(QStringLiteral("pdfinfo"), {printed}))
-                     .contains(QStringLiteral("Pages:          2")),
-                 true);
+        const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {printed}));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages: +2\n"))),
+                 qPrintable(info));
+        // The sheet's own paper, US Letter.
+        QVERIFY2(info.contains(QStringLiteral("612 x 792 pts")), qPrintable(info));
         QCOMPARE(decodePdf(printed, 300), goodCodes());
     }
 
@@ -394,6 +405,8 @@ private slots:
     void failingRecordIsListed() {
         dialog->show();
         chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
         auto* list = in<QListWidget>("FailureList");
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(),
@@ -410,6 +423,8 @@ private slots:
     void sequenceAndWindowBarCode() {
         dialog->show();
         chooseSheet(QStringLiteral("5161"), QStringLiteral("Avery 5161"));
+        if (QTest::currentTestFailed())
+            return;
         in<QRadioButton>("DataSequence")->setChecked(true);
         in<QLineEdit>("SequenceFirst")->setText(QStringLiteral("1000"));
         in<QSpinBox>("SequenceCount")->setValue(25);
@@ -434,7 +449,25 @@ private slots:
         QSignalSpy ended(dialog.get(), &TLabelsFromData::runEnded);
         QTest::mouseClick(in<QPushButton>("SavePdf"), Qt::LeftButton);
         QVERIFY(ended.size() == 1 || ended.wait(30000));
-        QCOMPARE(decodePdf(saved, 300), QStringList(4, QStringLiteral("Lot 7")));
+        // zbarimg reports equal symbols of one picture once: each label alone.
+        std::vector<QRect> rects;
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 2; ++col)
+                rects.emplace_back(int((0.15625 + col * 4.1875) * 300), int((0.5 + row) * 300),
+                                   4 * 300, 300);
+        const QImage page = pdfPage(saved, 0, 300);
+        QTemporaryDir crops;
+        QStringList files;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            files << crops.filePath(QStringLiteral("label%1.png").arg(i));
+            QVERIFY(page.copy(rects[i]).save(files.last()));
+        }
+        const QStringList codes =
+            QString::fromUtf8(
+                run(QStringLiteral("zbarimg"),
+                    QStringList{QStringLiteral("-q"), QStringLiteral("--raw")} + files))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(codes, QStringList(4, QStringLiteral("Lot 7")));
     }
 };
 
