@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -83,8 +85,10 @@ private slots:
             control<QSpinBox>(d, "FirstPosition")->setValue(7);
             control<QLineEdit>(d, "ProductSearch")->setText(QStringLiteral("5163"));
             auto* list = control<QListWidget>(d, "ProductList");
-            QCOMPARE(list->count(), 1);
-            list->setCurrentRow(0);
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->data(Qt::UserRole) == QVariant(QStringLiteral("Avery 5163")))
+                    list->setCurrentRow(i);
+            QCOMPARE(d.choices().product, QStringLiteral("Avery 5163"));
             control<QLineEdit>(d, "ProductSearch")->clear();
             d.close();
             program.form1.close();
