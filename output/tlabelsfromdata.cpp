@@ -136,6 +136,7 @@ TLabelsFromData::TLabelsFromData(QWidget* mainWindow, SnapshotSource source)
     ui->PreviewPage->setWordWrap(true);
     ui->CsvTable->horizontalHeader()->setStretchLastSection(true);
     ui->CsvTable->verticalHeader()->setVisible(false);
+    ui->CsvTable->verticalHeader()->setDefaultSectionSize(ui->CsvTable->fontMetrics().height() + 6);
     ui->SequenceFirst->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), this));
     ui->Progress->setVisible(false);
