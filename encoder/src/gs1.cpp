@@ -284,17 +284,25 @@ public:
     }
 
     // Unchecked data: the GS1 character sets, and the length of an AI of
-    // predefined length, whose end no separator marks.
-    bool checkSyntax(std::u32string_view value, std::size_t predefinedLength) {
-        const bool digits = row_ ? row_->allDigits : predefinedLength > 0;
+    // predefined length (total: AI and data), whose end no separator marks.
+    bool checkSyntax(std::u32string_view value, std::size_t total) {
+        const bool digits = row_ ? row_->allDigits : total > 0;
         if (row_ && !row_->info->separator && !row_->lengths.contains(value.size())) {
             lengthError(value.size());
             return false;
         }
-        if (!row_ && predefinedLength > 0 && value.size() != predefinedLength) {
-            fail(ErrorKind::BadLength)
-                .append(" takes ")
-                .append(std::to_string(predefinedLength))
+        if (!row_ && total > 0 && value.size() + ai_.size() != total) {
+            std::string& e = fail(ErrorKind::BadLength);
+            if (total <= ai_.size()) {
+                e.append(": the AIs beginning ")
+                    .append(ToUtf8(ai_.substr(0, 2)))
+                    .append(" have a predefined length of ")
+                    .append(std::to_string(total))
+                    .append(" digits, AI and data");
+                return false;
+            }
+            e.append(" takes ")
+                .append(std::to_string(total - ai_.size()))
                 .append(" digits (AIs beginning ")
                 .append(ToUtf8(ai_.substr(0, 2)))
                 .append(" have a predefined length), not ")
@@ -388,8 +396,8 @@ private:
     detail::LintFailure lint_;
 };
 
-// The data length of an AI that the table does not know but whose first two
-// digits GS1 gives a predefined length, 0 for the others.
+// The length (AI and data) of the element of an AI whose first two digits
+// GS1 gives a predefined length, 0 for the others.
 std::size_t PredefinedLength(std::u32string_view ai) {
     const int prefix = int(ai[0] - U'0') * 10 + int(ai[1] - U'0');
     std::size_t total = 0; // AI and data
@@ -407,7 +415,7 @@ std::size_t PredefinedLength(std::u32string_view ai) {
         total = 10;
     else if (prefix == 41)
         total = 16;
-    return total > ai.size() ? total - ai.size() : 0;
+    return total;
 }
 
 // One element as read from the element string.

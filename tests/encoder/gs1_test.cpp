@@ -767,6 +767,10 @@ TEST(Gs1, Unchecked) {
          ""},
         {"the predefined length of an unknown AI", U"(14)12",
          "Error, AI (14) takes 6 digits (AIs beginning 14 have a predefined length), not 2", ""},
+        {"an AI too long for its predefined length", U"(2092)1",
+         "Error, AI (2092): the AIs beginning 20 have a predefined length of 4 digits, AI and "
+         "data",
+         ""},
         {"digits where they are predefined", U"(14)12345A", "Error, AI (14): \"A\" is no digit",
          ""},
         {"the GS1 character set", U"(7777)A B",
