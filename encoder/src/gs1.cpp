@@ -28,11 +28,18 @@ struct Lengths {
     std::array<std::pair<std::size_t, std::size_t>, 6> ranges{};
     std::size_t count = 0;
 
+    // Adds lengths low to high: a range joins the one before where they meet;
+    // two single lengths stay apart ("6 or 7").
     void add(std::size_t low, std::size_t high) {
-        if (count > 0 && ranges[count - 1].second + 1 >= low)
-            ranges[count - 1].second = std::max(ranges[count - 1].second, high);
-        else
-            ranges[count++] = {low, high};
+        if (count > 0) {
+            auto& last = ranges[count - 1];
+            const bool points = low == high && last.first == last.second;
+            if (low <= last.second || (low == last.second + 1 && !points)) {
+                last.second = std::max(last.second, high);
+                return;
+            }
+        }
+        ranges[count++] = {low, high};
     }
     bool contains(std::size_t n) const {
         for (std::size_t k = 0; k < count; ++k)

@@ -359,6 +359,27 @@ std::string_view Gs1LinterName(Gs1Linter linter) {
 namespace detail {
 
 bool Gs1Lint(Gs1Linter linter, std::u32string_view piece, LintFailure& f) {
+    // The checks of numbers read the piece as digits: guard them against a
+    // format that gives them other characters.
+    switch (linter) {
+    case Gs1Linter::Hh:
+    case Gs1Linter::Mi:
+    case Gs1Linter::Ss:
+    case Gs1Linter::Hhmi:
+    case Gs1Linter::Iso3166:
+    case Gs1Linter::Iso3166999:
+    case Gs1Linter::Iso4217:
+    case Gs1Linter::Latitude:
+    case Gs1Linter::Longitude:
+    case Gs1Linter::Mediatype:
+    case Gs1Linter::Nonzero:
+    case Gs1Linter::Pieceoftotal:
+        if (piece.empty() || piece.size() > 18 || !AllDigits(piece))
+            return Fail(f, piece, " is no number of the right length");
+        break;
+    default:
+        break;
+    }
     switch (linter) {
     case Gs1Linter::None:
         return true;
@@ -423,15 +444,17 @@ bool Gs1Lint(Gs1Linter linter, std::u32string_view piece, LintFailure& f) {
                  (piece[0] >= U'a' && piece[0] <= U'z') || piece[0] == U'-' || piece[0] == U'_')) ||
                Fail(f, piece, " is no importer index (a digit, a letter, - or _)");
     case Gs1Linter::Iso3166:
-        return KnownCountry(piece) || Fail(f, piece, " is no ISO 3166 country code");
+        return (piece.size() == 3 && KnownCountry(piece)) ||
+               Fail(f, piece, " is no ISO 3166 country code");
     case Gs1Linter::Iso3166999:
-        return piece == U"999" || KnownCountry(piece) ||
+        return piece == U"999" || (piece.size() == 3 && KnownCountry(piece)) ||
                Fail(f, piece, " is no ISO 3166 country code nor 999");
     case Gs1Linter::Iso3166alpha2:
         return KnownCountryLetters(piece) ||
                Fail(f, piece, " is no ISO 3166 two-letter country code");
     case Gs1Linter::Iso4217:
-        return KnownCurrency(piece) || Fail(f, piece, " is no ISO 4217 currency code");
+        return (piece.size() == 3 && KnownCurrency(piece)) ||
+               Fail(f, piece, " is no ISO 4217 currency code");
     case Gs1Linter::Iso5218:
         return piece == U"0" || piece == U"1" || piece == U"2" || piece == U"9" ||
                Fail(f, piece, " is no sex code of ISO/IEC 5218 (0, 1, 2 or 9)");
