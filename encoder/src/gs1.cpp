@@ -532,66 +532,85 @@ void AppendGroup(std::string& w, std::string_view group) {
     });
 }
 
-// The pairing rules, which hold for all the bar codes on an item: each AI's
-// mandatory companions (req) and the AIs it must not stand with (ex). A
-// broken rule is a warning, for another bar code on the item may hold what
-// this one lacks.
-void CheckPairings(Encoding& out) {
-    const std::size_t n = out.elements.size();
-    auto present = [&](std::string_view pattern, std::u32string_view except) {
-        for (std::size_t k = 0; k < n; ++k)
-            if (out.elementAi(k) != except && Matches(out.elementAi(k), pattern))
-                return true;
-        return false;
-    };
-    auto addWarning = [&out](std::string&& w) {
-        if (std::find(out.warnings.begin(), out.warnings.end(), w) == out.warnings.end())
-            out.warnings.push_back(std::move(w));
-    };
-    for (std::size_t k = 0; k < n; ++k) {
-        std::size_t slot = 0;
-        if (!IndexOf(out.elementAi(k), slot) || RowAt(slot) == nullptr)
+// Whether an element other than those of AI except has an AI matching pattern.
+bool AnyMatches(const Encoding& out, std::string_view pattern, std::u32string_view except) {
+    for (std::size_t k = 0; k < out.elements.size(); ++k)
+        if (Matches(out.elementAi(k), pattern) && out.elementAi(k) != except)
+            return true;
+    return false;
+}
+
+// Whether the elements hold every AI of one of the groups of a req rule,
+// "01+21,02" ((01) with (21), or (02)).
+bool RuleMet(const Encoding& out, std::string_view rule) {
+    bool group = true;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= rule.size(); ++i) {
+        if (i < rule.size() && rule[i] != ',' && rule[i] != '+')
             continue;
-        const Gs1AiInfo& info = *RowAt(slot)->info;
+        group = group && AnyMatches(out, rule.substr(from, i - from), std::u32string_view());
+        from = i + 1;
+        if (i == rule.size() || rule[i] == ',') {
+            if (group)
+                return true;
+            group = true;
+        }
+    }
+    return false;
+}
+
+void AddWarning(Encoding& out, std::string&& w) {
+    if (std::find(out.warnings.begin(), out.warnings.end(), w) == out.warnings.end())
+        out.warnings.push_back(std::move(w));
+}
+
+// "AI (10) BATCH/LOT needs (01), (02) or (01) with (21) on the same item".
+void WarnRequired(Encoding& out, std::size_t element, const Gs1AiInfo& info,
+                  std::string_view rule) {
+    std::string w;
+    AppendAiName(w, out.elementAi(element), &info);
+    w.append(" needs ");
+    const std::size_t groups = std::size_t(std::count(rule.begin(), rule.end(), ',')) + 1;
+    std::size_t index = 0;
+    Split(rule, ',', [&](std::string_view group) {
+        if (index > 0)
+            w.append(index + 1 == groups ? " or " : ", ");
+        AppendGroup(w, group);
+        ++index;
+    });
+    w.append(" on the same item");
+    AddWarning(out, std::move(w));
+}
+
+// "AIs (4330) and (4331) must not stand together on an item", in the order
+// of the elements, so that the rules of both AIs give one warning.
+void WarnExcluded(Encoding& out, std::size_t a, std::size_t b) {
+    std::string w = "AIs (";
+    AppendUtf8(out.elementAi(std::min(a, b)), w);
+    w.append(") and (");
+    AppendUtf8(out.elementAi(std::max(a, b)), w);
+    w.append(") must not stand together on an item");
+    AddWarning(out, std::move(w));
+}
+
+// The pairing rules, which hold for all the bar codes on an item: each AI's
+// mandatory companions (req) and the AIs it must not stand with (ex; an AI
+// never excludes itself). A broken rule is a warning, for another bar code
+// on the item may hold what this one lacks. rows: each element's table row.
+void CheckPairings(Encoding& out, const Row* const* rows) {
+    const std::size_t n = out.elements.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (rows[k] == nullptr)
+            continue;
+        const Gs1AiInfo& info = *rows[k]->info;
         Split(info.req, ' ', [&](std::string_view rule) {
-            bool met = false;
-            std::size_t groups = 0;
-            Split(rule, ',', [&](std::string_view group) {
-                ++groups;
-                bool all = true;
-                Split(group, '+', [&](std::string_view ai) {
-                    all = all && present(ai, std::u32string_view());
-                });
-                met = met || all;
-            });
-            if (met)
-                return;
-            std::string w;
-            AppendAiName(w, out.elementAi(k), &info);
-            w.append(" needs ");
-            std::size_t index = 0;
-            Split(rule, ',', [&](std::string_view group) {
-                if (index > 0)
-                    w.append(index + 1 == groups ? " or " : ", ");
-                AppendGroup(w, group);
-                ++index;
-            });
-            w.append(" on the same item");
-            addWarning(std::move(w));
+            if (!RuleMet(out, rule))
+                WarnRequired(out, k, info, rule);
         });
         Split(info.ex, ',', [&](std::string_view pattern) {
-            for (std::size_t j = 0; j < n; ++j) {
-                if (out.elementAi(j) == out.elementAi(k) || !Matches(out.elementAi(j), pattern))
-                    continue;
-                const std::size_t a = std::min(j, k);
-                const std::size_t b = std::max(j, k);
-                std::string w = "AIs (";
-                AppendUtf8(out.elementAi(a), w);
-                w.append(") and (");
-                AppendUtf8(out.elementAi(b), w);
-                w.append(") must not stand together on an item");
-                addWarning(std::move(w));
-            }
+            for (std::size_t j = 0; j < n; ++j)
+                if (Matches(out.elementAi(j), pattern) && out.elementAi(j) != out.elementAi(k))
+                    WarnExcluded(out, j, k);
         });
     }
 }
@@ -707,6 +726,8 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
     SymbolWriter symbols;
     SeenAis seen;
     RawElement raw;
+    // Every element takes at least 3 characters: reading stops after 17.
+    std::array<const Row*, 1 + kMaxDataCharacters / 3> rows{};
     for (std::size_t i = 0; i < data.size(); i = raw.next) {
         // data[i] is an opening bracket.
         if (!ReadElement(data, i, open, close, options.gs1Unchecked, raw, out))
@@ -733,6 +754,8 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
         element.valueLength = std::uint32_t(out.elementString.size() - element.valueBegin);
         out.elements.push_back(element);
         const std::size_t last = out.elements.size() - 1;
+        if (last < rows.size())
+            rows[last] = raw.row;
         if (!seen.add(raw.slot, last, out)) {
             checker.fail(ErrorKind::Gs1Syntax).append(" stands twice, with different data");
             return false;
@@ -754,7 +777,7 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
         hr.append(out.elementValue(last));
     }
     if (!options.gs1Unchecked)
-        CheckPairings(out);
+        CheckPairings(out, rows.data());
     symbols.encode(options.noQuotes, out);
     return true;
 }
