@@ -678,6 +678,34 @@ private:
     bool separatorDue_ = false;
 };
 
+// Adds a checked element (its value completed by extra, when not 0) to the
+// element string and the elements; returns its index.
+std::size_t AppendElement(const RawElement& raw, char32_t extra, Encoding& out) {
+    Gs1Element element;
+    element.title = raw.row ? raw.row->info->title : std::string_view();
+    element.aiBegin = std::uint32_t(out.elementString.size());
+    element.aiLength = std::uint32_t(raw.ai.size());
+    out.elementString.append(raw.ai);
+    element.valueBegin = std::uint32_t(out.elementString.size());
+    out.elementString.append(raw.value);
+    if (extra != 0)
+        out.elementString.push_back(extra);
+    element.valueLength = std::uint32_t(out.elementString.size() - element.valueBegin);
+    out.elements.push_back(element);
+    return out.elements.size() - 1;
+}
+
+// The human-readable line as a label prints it: "(01) 09501101530003 (10) AB1".
+void AppendHumanReadable(Encoding& out, std::size_t element) {
+    std::u32string& hr = out.humanReadableText;
+    if (!hr.empty())
+        hr.push_back(U' ');
+    hr.push_back(U'(');
+    hr.append(out.elementAi(element));
+    hr.append(U") ");
+    hr.append(out.elementValue(element));
+}
+
 } // namespace
 
 char32_t Gs1CheckDigit(std::u32string_view digits) {
@@ -716,8 +744,7 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
     out.elementString.clear();
     out.elements.clear();
     out.warnings.clear();
-    std::u32string& hr = out.humanReadableText;
-    hr.clear();
+    out.humanReadableText.clear();
     if (!CheckEdges(data, out))
         return false;
 
@@ -742,18 +769,7 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
                                  : !checker.check(raw.value, options.completeCheckDigit, extra))
             return false;
 
-        Gs1Element element;
-        element.title = raw.row ? raw.row->info->title : std::string_view();
-        element.aiBegin = std::uint32_t(out.elementString.size());
-        element.aiLength = std::uint32_t(raw.ai.size());
-        out.elementString.append(raw.ai);
-        element.valueBegin = std::uint32_t(out.elementString.size());
-        out.elementString.append(raw.value);
-        if (extra != 0)
-            out.elementString.push_back(extra);
-        element.valueLength = std::uint32_t(out.elementString.size() - element.valueBegin);
-        out.elements.push_back(element);
-        const std::size_t last = out.elements.size() - 1;
+        const std::size_t last = AppendElement(raw, extra, out);
         if (last < rows.size())
             rows[last] = raw.row;
         if (!seen.add(raw.slot, last, out)) {
@@ -763,18 +779,12 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
         // Reading stops once the symbol is full, so that a long line costs no
         // more than its first elements.
         const bool separator = raw.row ? raw.row->info->separator : PredefinedLength(raw.ai) == 0;
-        if (!symbols.add(std::u32string_view(out.elementString).substr(element.aiBegin),
+        if (!symbols.add(std::u32string_view(out.elementString).substr(out.elements[last].aiBegin),
                          separator)) {
             LimitError(out, symbols.total(), raw.next < data.size());
             return false;
         }
-
-        if (!hr.empty())
-            hr.push_back(U' ');
-        hr.push_back(U'(');
-        hr.append(raw.ai);
-        hr.append(U") ");
-        hr.append(out.elementValue(last));
+        AppendHumanReadable(out, last);
     }
     if (!options.gs1Unchecked)
         CheckPairings(out, rows.data());
