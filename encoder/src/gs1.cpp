@@ -280,6 +280,8 @@ public:
                 }
             }
             for (Gs1Linter linter : part.linters) {
+                if (linter == Gs1Linter::None)
+                    break; // the checks stand first
                 if (!detail::Gs1Lint(linter, piece, lint_)) {
                     fail(lint_.kind).append(": ").append(lint_.text);
                     return false;
