@@ -162,7 +162,8 @@ const char* IbanProblem(std::u32string_view iban) {
             (k >= 4 && !upper && !IsDigit(c)))
             return "it takes two capitals, two check digits, then capitals and digits";
     }
-    if (!KnownCountryLetters(iban.substr(0, 2)))
+    // Kosovo's IBANs begin XK, a code ISO 3166 leaves to its users.
+    if (!KnownCountryLetters(iban.substr(0, 2)) && iban.substr(0, 2) != U"XK")
         return "its first two letters are no ISO 3166 country code";
     int rest = 0;
     auto add = [&rest](char32_t c) {

@@ -530,6 +530,7 @@ TEST(Gs1Checks, EveryNamedCheck) {
         {"hyphen", U"(4330)001250+",
          "Error, AI (4330) MAX TEMP F.: + stands where only a minus sign \"-\" may"},
         {"iban", U"(8007)GB82WEST12345698765432", ""},
+        {"iban", U"(8007)XK051212012345678906", ""},
         {"iban", U"(8007)GB82WEST12345698765433",
          "Error, AI (8007) IBAN: GB82WEST12345698765433 is no IBAN: its check digits do not "
          "match (modulo 97)"},
