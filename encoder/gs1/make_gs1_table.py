@@ -46,7 +46,7 @@ def parse_component(text):
 
 
 def parse_line(line):
-    """One entry: (first AI, last AI, flags, components, req list, ex list, title, spec)."""
+    """One entry: (first AI, last AI, flags, components, req list, ex list, title, format)."""
     body, _, title = line.partition("#")
     title = title.strip()
     words = body.split()
@@ -60,12 +60,12 @@ def parse_line(line):
     if words and not words[0][0] in "NXYZ[":
         flags = words.pop(0)
     components = []
-    spec = []
+    parts = []
     attributes = []
     for word in words:
         if not attributes and word[0] in "NXYZ[":
             components.append(parse_component(word))
-            spec.append(word)
+            parts.append(word)
         else:
             attributes.append(word)
     if not 1 <= len(components) <= MAX_COMPONENTS:
@@ -81,7 +81,7 @@ def parse_line(line):
             raise DictionaryError("AI %s: more than %d checks on a component" % (ais, MAX_LINTERS))
     req = [a[4:] for a in attributes if a.startswith("req=")]
     ex = [a[3:] for a in attributes if a.startswith("ex=")]
-    return first, last, flags, components, req, ex, title, " ".join(spec)
+    return first, last, flags, components, req, ex, title, " ".join(parts)
 
 
 def read_dictionary(path):
@@ -107,7 +107,7 @@ def linter_enum(name):
 
 
 def table_row(entry):
-    first, last, flags, components, req, ex, title, spec = entry
+    first, last, flags, components, req, ex, title, written = entry
     ai = first if first == last else first + "-" + last
     parts = []
     for charset, low, high, optional, linters in components:
@@ -118,7 +118,7 @@ def table_row(entry):
     while len(parts) < MAX_COMPONENTS:
         parts.append("Gs1Component{}")
     return "{%s, %s, %s, %s, %s, %s, %d, {%s}}," % (
-        c_string(ai), c_string(title), c_string(spec), "false" if "*" in flags else "true",
+        c_string(ai), c_string(title), c_string(written), "false" if "*" in flags else "true",
         c_string(" ".join(req)), c_string(" ".join(ex)), len(components), ", ".join(parts))
 
 

@@ -437,7 +437,7 @@ TEST(Gs1Dictionary, GeneratedTableMatchesEntryByEntry) {
             flags = rest[0];
             rest.erase(rest.begin());
         }
-        std::vector<std::string> spec;
+        std::vector<std::string> parts;
         std::string req;
         std::string ex;
         for (const std::string& w : rest) {
@@ -448,7 +448,7 @@ TEST(Gs1Dictionary, GeneratedTableMatchesEntryByEntry) {
             else if (w.find('=') == std::string::npos &&
                      std::string("NXYZ[").find(w[0]) != std::string::npos && req.empty() &&
                      ex.empty())
-                spec.push_back(w);
+                parts.push_back(w);
         }
         const std::size_t dash = range.find('-');
         const int first = std::stoi(range.substr(0, dash));
@@ -466,25 +466,25 @@ TEST(Gs1Dictionary, GeneratedTableMatchesEntryByEntry) {
             EXPECT_EQ(info->separator, flags.find('*') == std::string::npos);
             EXPECT_EQ(info->req, req);
             EXPECT_EQ(info->ex, ex);
-            ASSERT_EQ(info->componentCount, spec.size());
+            ASSERT_EQ(info->componentCount, parts.size());
             std::string format;
-            for (std::size_t k = 0; k < spec.size(); ++k) {
-                format += (k ? " " : "") + spec[k];
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                format += (k ? " " : "") + parts[k];
                 std::smatch m;
-                ASSERT_TRUE(std::regex_match(spec[k], m, component)) << spec[k];
+                ASSERT_TRUE(std::regex_match(parts[k], m, component)) << parts[k];
                 const tavimo::Gs1Component& c = info->components[k];
-                EXPECT_EQ(c.optional, m[1].length() == 1) << spec[k];
-                EXPECT_EQ("NXYZ"[int(c.charset)], m[2].str()[0]) << spec[k];
+                EXPECT_EQ(c.optional, m[1].length() == 1) << parts[k];
+                EXPECT_EQ("NXYZ"[int(c.charset)], m[2].str()[0]) << parts[k];
                 const bool variable = m[4].length() > 0;
                 const int low = variable ? (m[3].length() ? std::stoi(m[3]) : 1) : std::stoi(m[3]);
                 const int high = variable ? std::stoi(m[5]) : low;
-                EXPECT_EQ(c.min, low) << spec[k];
-                EXPECT_EQ(c.max, high) << spec[k];
+                EXPECT_EQ(c.min, low) << parts[k];
+                EXPECT_EQ(c.max, high) << parts[k];
                 std::string checks;
                 for (tavimo::Gs1Linter l : c.linters)
                     if (l != tavimo::Gs1Linter::None)
                         checks += "," + std::string(tavimo::Gs1LinterName(l));
-                EXPECT_EQ(checks, m[7].str()) << spec[k];
+                EXPECT_EQ(checks, m[7].str()) << parts[k];
             }
             EXPECT_EQ(info->format, format);
         }

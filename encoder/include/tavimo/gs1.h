@@ -68,7 +68,7 @@ struct Gs1Component {
 struct Gs1AiInfo {
     std::string_view ai;     // "01", or a range of AIs sharing the entry: "3100-3105"
     std::string_view title;  // the data title, "GTIN"
-    std::string_view format; // the dictionary's specification, "N14,csum,gcppos2"
+    std::string_view format; // the components as the dictionary writes them, "N14,csum,gcppos2"
     bool separator;          // a separator FNC1 follows unless the element is last
     // Pairings: each req= attribute, blank-separated, lists groups of AIs of
     // which one must stand on the item ("01+21,02": (01) with (21), or (02));
