@@ -81,16 +81,9 @@ bool LabelRun::nextPage(PageDrawing& page) {
         LabelDrawing& slot = page.labels[nextPosition_];
         if (currentOk_) {
             // Copies and later positions: the same drawing moved to the slot.
-            const double dx = positions_[nextPosition_].x - current_.rect.x;
-            const double dy = positions_[nextPosition_].y - current_.rect.y;
             slot = current_;
-            slot.rect = positions_[nextPosition_];
-            slot.x += dx;
-            slot.y += dy;
-            for (TextLine& line : slot.lines) {
-                line.centreX += dx;
-                line.baselineY += dy;
-            }
+            slot.move(positions_[nextPosition_].x - current_.rect.x,
+                      positions_[nextPosition_].y - current_.rect.y);
         }
         any = true;
         --copiesLeft_;

@@ -296,14 +296,15 @@ TEST(Layout, Module) {
             continue;
         }
         ASSERT_EQ(error, "") << c.name;
-        EXPECT_NEAR(d.module, c.module, 1e-9) << c.name;
-        EXPECT_EQ(d.modules, 123) << c.name;
-        // Centred, quiet zones inside the printable width.
+        EXPECT_NEAR(d.barCode.module, c.module, 1e-9) << c.name;
+        EXPECT_EQ(d.barCode.modules, 143) << c.name; // 10 quiet modules each side
+        // Centred, the quiet zones inside the printable width.
         const double leftGap = d.x - (rect.x + kDefaultMargin);
-        const double rightGap = rect.x + rect.width - kDefaultMargin - (d.x + d.modules * d.module);
+        const double rightGap = rect.x + rect.width - kDefaultMargin - (d.x + d.barCode.width);
         EXPECT_NEAR(leftGap, rightGap, 1e-6) << c.name;
-        EXPECT_GE(d.x - 10 * d.module, rect.x + kDefaultMargin - 1e-6) << c.name;
-        EXPECT_GE(d.lines.at(0).baselineY, d.y + d.barHeight) << c.name;
+        EXPECT_GE(leftGap, -1e-6) << c.name;
+        EXPECT_NEAR(d.barCode.width, 143 * c.module, 1e-6) << c.name;
+        EXPECT_GE(d.lines.at(0).baselineY, d.y + d.barCode.barHeight) << c.name;
         EXPECT_LE(d.lines.at(0).baselineY, rect.y + rect.height - kDefaultMargin) << c.name;
     }
     LabelDrawing d;
