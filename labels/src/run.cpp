@@ -1,5 +1,7 @@
 #include <tavimo/labels/run.h>
 
+#include <tavimo/escapes.h>
+
 namespace tavimo::labels {
 
 LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions options)
@@ -18,7 +20,7 @@ LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions opti
     if (options_.text.size() > kMaxTextLines)
         throw LabelsError("at most " + std::to_string(kMaxTextLines) + " text lines a label");
     const auto& names = source_.fieldNames();
-    barcode_ = FieldTemplate(options_.barcode, names, options_.escapes != nullptr);
+    barcode_ = FieldTemplate(options_.barcode, names, options_.escapes);
     for (const std::string& t : options_.text)
         text_.emplace_back(t, names);
     nextPosition_ = std::size_t(options_.firstPosition - 1);
@@ -34,7 +36,7 @@ std::string LabelRun::makeLabel(const Record& record, const LabelRect& rect, Lab
         return "the bar code data is not valid text";
     std::u32string_view data = decoded_;
     if (options_.escapes &&
-        !options_.escapes(decoded_, options_.encoder.mode, scratch_, data, escapeError_))
+        !TranslateEscapes(decoded_, options_.encoder.mode, scratch_, data, escapeError_))
         return escapeError_;
     Encode(data, options_.encoder, encoding_);
     if (!encoding_.ok)
