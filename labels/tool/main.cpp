@@ -1,16 +1,13 @@
 // tavimo-labels: sheets of bar code labels from a CSV file, standard input or
 // a number sequence, written as a vector PDF.
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -304,24 +301,17 @@ int Run(CommandLine& cl, bool listing) {
         throw LabelsError("--data FILE or --sequence START:COUNT is required");
     const Product& product = catalogue.find(cl.sheet);
 
-    int fd = -1;
     std::unique_ptr<RecordSource> source;
-    if (!cl.sequence.empty()) {
+    CsvOptions csv;
+    csv.header = !cl.noHeader;
+    csv.delimiter = cl.delimiter.empty() ? 0 : cl.delimiter == "tab" ? '\t' : cl.delimiter[0];
+    if (!cl.sequence.empty())
         source = openSequence(parseSequence(cl.sequence));
-    } else {
-        std::string name = "standard input";
-        fd = STDIN_FILENO;
-        if (cl.data != "-") {
-            fd = ::open(cl.data.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                throw LabelsError("cannot open " + cl.data + ": " + std::strerror(errno));
-            name = cl.data;
-        }
-        CsvOptions csv;
-        csv.header = !cl.noHeader;
-        csv.delimiter = cl.delimiter.empty() ? 0 : cl.delimiter == "tab" ? '\t' : cl.delimiter[0];
-        source = openCsv(fd, name, csv);
-    }
+    else if (cl.data == "-")
+        source = openCsv(STDIN_FILENO, "standard input", csv);
+    else
+        source = openCsvFile(cl.data, csv);
+
     LabelRun run(product, *source, cl.run);
     run.onError = [&cl](const RecordError& e) {
         std::fprintf(stderr, "tavimo-labels: line %zu: %s\n", e.line, Visible(e.message).c_str());
@@ -331,8 +321,6 @@ int Run(CommandLine& cl, bool listing) {
     PageDrawing page;
     while (run.nextPage(page))
         writer.addPage(page);
-    if (fd > STDIN_FILENO)
-        ::close(fd);
     if (run.stopped())
         return kExitRecordFailed;
     if (writer.pages() == 0)

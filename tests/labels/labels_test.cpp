@@ -51,8 +51,9 @@ TEST(Length, UnitsAndBareNumbers) {
     for (const Case& c : cases) {
         double points = -1;
         EXPECT_EQ(parseLength(c.text, points), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_NEAR(points, c.points, 1e-9) << c.text;
+        }
     }
 }
 
