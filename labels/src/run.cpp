@@ -52,6 +52,18 @@ std::string LabelRun::makeLabel(const Record& record, const LabelRect& rect, Lab
     return layoutLabel(product_, options_.style, rect, encoding_, lines_, out);
 }
 
+PageDrawing blankPage(const Product& product, const LabelStyle& style) {
+    PageDrawing page;
+    page.width = product.pageWidth;
+    page.height = product.pageHeight;
+    page.outlines = style.outlines;
+    for (const LabelRect& rect : product.labels()) {
+        page.labels.emplace_back();
+        page.labels.back().rect = rect;
+    }
+    return page;
+}
+
 bool LabelRun::nextPage(PageDrawing& page) {
     page.width = product_.pageWidth;
     page.height = product_.pageHeight;
@@ -93,11 +105,7 @@ bool LabelRun::nextPage(PageDrawing& page) {
     }
     if (nextPosition_ >= positions_.size())
         nextPosition_ = 0;
-    if (!any)
-        return false;
-    // A page whose last record ended exactly at its end: look ahead is not
-    // needed, the next call finds the source empty and returns false.
-    return true;
+    return any;
 }
 
 } // namespace tavimo::labels

@@ -28,6 +28,10 @@ struct RunOptions {
     LabelStyle style;
 };
 
+// A sheet with every position blank (a preview before any data, with the
+// style's outlines).
+PageDrawing blankPage(const Product& product, const LabelStyle& style);
+
 // A record that made no label: its first line in the input and why.
 struct RecordError {
     std::size_t line = 0;
