@@ -4,11 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include <csignal>
 
 #include <CLI/CLI.hpp>
 
@@ -260,6 +263,17 @@ std::string Mm(double points) {
     return text;
 }
 
+// The PDF being written, removed when the program is interrupted: no
+// half-written file is left behind.
+char gTemporary[4096];
+
+extern "C" void RemoveTemporaryAndExit(int signal) {
+    if (gTemporary[0] != 0)
+        ::unlink(gTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 int ListSheets(const Catalogue& catalogue, const std::vector<std::string>& words) {
     std::string query;
     for (const std::string& w : words)
@@ -318,6 +332,11 @@ int Run(CommandLine& cl, bool listing) {
         return !cl.stopOnError;
     };
     PdfWriter writer(cl.output);
+    if (writer.temporaryPath().size() < sizeof gTemporary) {
+        std::memcpy(gTemporary, writer.temporaryPath().c_str(), writer.temporaryPath().size() + 1);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            std::signal(s, RemoveTemporaryAndExit);
+    }
     PageDrawing page;
     while (run.nextPage(page))
         writer.addPage(page);
@@ -327,6 +346,7 @@ int Run(CommandLine& cl, bool listing) {
         throw LabelsError("no records in " + (cl.sequence.empty() ? cl.data : cl.sequence) +
                           ": no PDF written");
     writer.finish();
+    gTemporary[0] = 0;
     return run.failures() > 0 ? kExitRecordFailed : kExitOk;
 }
 

@@ -18,6 +18,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
 import numpy as np
@@ -303,6 +304,21 @@ def stop_on_error(folder, failures):
                                                                     result.stderr))
 
 
+def interrupted(folder, failures):
+    """A run stopped by SIGTERM while writing leaves no file behind."""
+    out = os.path.join(folder, "interrupted")
+    os.mkdir(out)
+    child = subprocess.Popen([LABELS, "--sheet", "5160", "--sequence", "1:1000000", "-o",
+                              os.path.join(out, "big.pdf")], stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while not os.listdir(out) and time.monotonic() < deadline and child.poll() is None:
+        time.sleep(0.05)
+    child.terminate()
+    child.wait()
+    if os.listdir(out):
+        failures.append("interrupted: left %r" % os.listdir(out))
+
+
 def ten_thousand(folder, failures):
     rows = b"sku,name\n" + b"".join(b"SKU%06d,Item %d\n" % (n, n) for n in range(1, 10001))
     write(folder, "big.csv", rows)
@@ -339,6 +355,8 @@ def main():
                     failures.append("refusal %s: a PDF was written" % name)
         if not ONLY or "stop_on_error" in ONLY:
             stop_on_error(folder, failures)
+        if not ONLY or "interrupted" in ONLY:
+            interrupted(folder, failures)
         if not ONLY or "ten_thousand" in ONLY:
             ten_thousand(folder, failures)
         if not ONLY or "list" in ONLY:
