@@ -239,7 +239,8 @@ CASES = [
 # Runs that must be refused before any PDF is written (status 2).
 REFUSALS = [
     ("unknown_sheet", ["--sheet", "Nomaker 0000", "--sequence", "1:1"], b"no label sheet is called"),
-    ("round_labels", ["--sheet", "Avery 3274.2", "--sequence", "1:1"], b"only rectangular labels"),
+    ("round_labels", ["--sheet", "Avery 3274.2", "--sequence", "1:1"],
+     b"only rectangular labels" if os.path.isdir(TEMPLATES) else b"no label sheet is called"),
     ("unknown_field", ["--sheet", "5160", "--data", "DATA", "--barcode", "{nope}"], b'no field "nope"'),
     ("bad_module", ["--sheet", "5160", "--sequence", "1:1", "--module", "3furlongs"], b"no length"),
     ("bad_sequence", ["--sheet", "5160", "--sequence", "12"], b"START:COUNT"),
@@ -340,8 +341,12 @@ def ten_thousand(folder, failures):
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
+        database = os.path.isdir(TEMPLATES)
+        if not database:
+            print("glabels-data is not installed: the database sheets are left out")
         for case in CASES:
-            if not ONLY or case["name"] in ONLY:
+            built_in = case["sheet"].startswith("Avery 5") or case["sheet"].startswith("Avery 6")
+            if (not ONLY or case["name"] in ONLY) and (database or built_in):
                 run_case(case, folder, failures)
         if not ONLY or "refusals" in ONLY:
             write(folder, "DATA", b"a,b\n1,2\n")
@@ -359,7 +364,7 @@ def main():
             interrupted(folder, failures)
         if not ONLY or "ten_thousand" in ONLY:
             ten_thousand(folder, failures)
-        if not ONLY or "list" in ONLY:
+        if (not ONLY or "list" in ONLY) and database:
             out = run(["--list-sheets", "avery", "5160"]).stdout.decode()
             if not out.startswith("Avery 5160\t66.7 x 25.4 mm\t30 per sheet\tUS-Letter"):
                 failures.append("list: %r" % out[:200])
