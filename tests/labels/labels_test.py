@@ -29,7 +29,6 @@ ONLY = sys.argv[3:]
 DPI = 300
 TOLERANCE_MM = 0.3
 TEMPLATES = "/usr/share/libglabels-3.0/templates"
-PT = 1.0
 UNITS = {"pt": 1.0, "in": 72.0, "mm": 72 / 25.4, "cm": 720 / 25.4, "": 1.0}
 
 
@@ -39,10 +38,10 @@ def length(text):
 
 
 def dialog_sheet(part):
-    spec = importlib.util.spec_from_file_location(
+    location = importlib.util.spec_from_file_location(
         "make_label_templates", os.path.join(SOURCE, "data/labels/make_label_templates.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     for s in module.SHEETS:
         if s.number == part:
             rects = [((s.x0 + c * s.dx) * 72, (s.y0 + r * s.dy) * 72, s.width * 72, s.height * 72)
