@@ -21,8 +21,15 @@ constexpr double kMaxDefaultBarHeight = kPointsPerInch;
 
 } // namespace
 
-int barModules(std::u32string_view fontString) {
-    return fontString.empty() ? 0 : int(fontString.size()) * 11 + 2;
+void LabelDrawing::move(double dx, double dy) {
+    rect.x += dx;
+    rect.y += dy;
+    x += dx;
+    y += dy;
+    for (TextLine& line : lines) {
+        line.centreX += dx;
+        line.baselineY += dy;
+    }
 }
 
 double labelMargin(const Product& product, const LabelStyle& style) {
@@ -43,8 +50,16 @@ std::string layoutLabel(const Product& product, const LabelStyle& style, const L
     const double width = rect.width - 2 * margin;
     const double height = rect.height - 2 * margin;
 
-    const int modules = barModules(encoding.fontString);
-    const int total = modules + 2 * style.quietModules;
+    // The symbol's modules with its quiet zones, as the vector writer draws it.
+    ExportInput input;
+    input.fontString = encoding.fontString;
+    input.family = encoding.family;
+    int total = 0;
+    try {
+        total = symbolModules(input.fontString, input.family).modules;
+    } catch (const PictureError& e) {
+        return e.what();
+    }
     const double dot = style.dpi > 0 ? kPointsPerInch / style.dpi : 0;
     double module = 0;
     if (style.module > 0) {
@@ -77,14 +92,14 @@ std::string layoutLabel(const Product& product, const LabelStyle& style, const L
                mm(std::max(height - textBlock, 0.0)) + " for the bars, less than " +
                mm(style.barHeight > 0 ? style.barHeight : kMinBarHeight);
 
+    try {
+        out.barCode = vectorLayout(input, module, barHeight);
+    } catch (const PictureError& e) {
+        return e.what();
+    }
     const double block = barHeight + textBlock;
     out.blank = false;
-    out.fontString = encoding.fontString;
-    out.family = encoding.family;
-    out.module = module;
-    out.modules = modules;
-    out.barHeight = barHeight;
-    out.x = left + (width - module * modules) / 2;
+    out.x = left + (width - out.barCode.width) / 2;
     out.y = top + (height - block) / 2;
     double baseline = out.y + barHeight + style.textSize * kTextGap;
     for (const std::string& text : lines) {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tavimo::labels {
@@ -196,6 +197,15 @@ private:
         }
     }
 
+public:
+    // The source closes its file when it goes.
+    bool ownsFd = false;
+    ~CsvSource() override {
+        if (ownsFd)
+            ::close(fd_);
+    }
+
+private:
     int fd_;
     std::string name_;
     char delimiter_;
@@ -262,6 +272,21 @@ std::string windows1252ToUtf8(std::string_view bytes) {
 
 std::unique_ptr<RecordSource> openCsv(int fd, std::string name, const CsvOptions& options) {
     return std::make_unique<CsvSource>(fd, std::move(name), options);
+}
+
+std::unique_ptr<RecordSource> openCsvFile(const std::string& path, const CsvOptions& options) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw LabelsError("cannot open " + path + ": " + std::strerror(errno));
+    std::unique_ptr<CsvSource> source;
+    try {
+        source = std::make_unique<CsvSource>(fd, path, options);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    source->ownsFd = true;
+    return source;
 }
 
 Sequence parseSequence(std::string_view text) {

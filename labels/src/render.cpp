@@ -1,7 +1,5 @@
 #include <tavimo/labels/render.h>
 
-#include "bars.h"
-
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -50,7 +48,7 @@ void drawPage(cairo_t* cr, const PageDrawing& page) {
     for (const LabelDrawing& label : page.labels) {
         if (label.blank)
             continue;
-        drawBars(cr, label);
+        drawBarCodeVector(cr, label.barCode, label.x, label.y);
         for (const TextLine& line : label.lines)
             drawText(cr, line);
     }

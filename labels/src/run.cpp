@@ -1,5 +1,7 @@
 #include <tavimo/labels/run.h>
 
+#include <tavimo/escapes.h>
+
 namespace tavimo::labels {
 
 LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions options)
@@ -18,7 +20,7 @@ LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions opti
     if (options_.text.size() > kMaxTextLines)
         throw LabelsError("at most " + std::to_string(kMaxTextLines) + " text lines a label");
     const auto& names = source_.fieldNames();
-    barcode_ = FieldTemplate(options_.barcode, names, options_.escapes != nullptr);
+    barcode_ = FieldTemplate(options_.barcode, names, options_.escapes);
     for (const std::string& t : options_.text)
         text_.emplace_back(t, names);
     nextPosition_ = std::size_t(options_.firstPosition - 1);
@@ -34,7 +36,7 @@ std::string LabelRun::makeLabel(const Record& record, const LabelRect& rect, Lab
         return "the bar code data is not valid text";
     std::u32string_view data = decoded_;
     if (options_.escapes &&
-        !options_.escapes(decoded_, options_.encoder.mode, scratch_, data, escapeError_))
+        !TranslateEscapes(decoded_, options_.encoder.mode, scratch_, data, escapeError_))
         return escapeError_;
     Encode(data, options_.encoder, encoding_);
     if (!encoding_.ok)
@@ -48,6 +50,18 @@ std::string LabelRun::makeLabel(const Record& record, const LabelRect& rect, Lab
         t.fill(record, lines_.back());
     }
     return layoutLabel(product_, options_.style, rect, encoding_, lines_, out);
+}
+
+PageDrawing blankPage(const Product& product, const LabelStyle& style) {
+    PageDrawing page;
+    page.width = product.pageWidth;
+    page.height = product.pageHeight;
+    page.outlines = style.outlines;
+    for (const LabelRect& rect : product.labels()) {
+        page.labels.emplace_back();
+        page.labels.back().rect = rect;
+    }
+    return page;
 }
 
 bool LabelRun::nextPage(PageDrawing& page) {
@@ -81,16 +95,9 @@ bool LabelRun::nextPage(PageDrawing& page) {
         LabelDrawing& slot = page.labels[nextPosition_];
         if (currentOk_) {
             // Copies and later positions: the same drawing moved to the slot.
-            const double dx = positions_[nextPosition_].x - current_.rect.x;
-            const double dy = positions_[nextPosition_].y - current_.rect.y;
             slot = current_;
-            slot.rect = positions_[nextPosition_];
-            slot.x += dx;
-            slot.y += dy;
-            for (TextLine& line : slot.lines) {
-                line.centreX += dx;
-                line.baselineY += dy;
-            }
+            slot.move(positions_[nextPosition_].x - current_.rect.x,
+                      positions_[nextPosition_].y - current_.rect.y);
         }
         any = true;
         --copiesLeft_;
@@ -98,11 +105,7 @@ bool LabelRun::nextPage(PageDrawing& page) {
     }
     if (nextPosition_ >= positions_.size())
         nextPosition_ = 0;
-    if (!any)
-        return false;
-    // A page whose last record ended exactly at its end: look ahead is not
-    // needed, the next call finds the source empty and returns false.
-    return true;
+    return any;
 }
 
 } // namespace tavimo::labels

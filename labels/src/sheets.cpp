@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -254,10 +255,8 @@ void Catalogue::addDialogSheets() {
 }
 
 void Catalogue::add(Product product) {
-    const std::string key = folded(product.name());
-    for (const Product& p : products_)
-        if (folded(p.name()) == key)
-            return;
+    if (!names_.insert(folded(product.name())).second)
+        return;
     products_.push_back(std::move(product));
 }
 

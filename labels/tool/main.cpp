@@ -1,7 +1,6 @@
 // tavimo-labels: sheets of bar code labels from a CSV file, standard input or
 // a number sequence, written as a vector PDF.
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <CLI/CLI.hpp>
 
-#include "batch.h"
-#include "escapes.h"
+#include <tavimo/encoder.h>
 #include <tavimo/labels/render.h>
 #include <tavimo/labels/run.h>
 #include <tavimo/labels/sheets.h>
+#include <tavimo/modes.h>
 #include <tavimo/version.h>
 
 namespace {
@@ -40,7 +40,6 @@ struct CommandLine {
     bool noHeader = false;
     std::string output;
     bool stopOnError = false;
-    bool escapes = false;
     RunOptions run;
 };
 
@@ -94,18 +93,44 @@ Examples:
   cut -d, -f2 orders.csv | tavimo-labels --sheet 5161 --data - --no-header -o out.pdf
 )";
 
-bool ParseMode(std::string text, tavimo::Mode& mode) {
-    for (char& c : text)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    for (tavimo::Mode m : {tavimo::Mode::SubsetA, tavimo::Mode::SubsetB, tavimo::Mode::SubsetC,
-                           tavimo::Mode::SCC14, tavimo::Mode::SSCC18, tavimo::Mode::AutoSense,
-                           tavimo::Mode::Shortest, tavimo::Mode::GS1}) {
-        if (text == tavimo::cli::ModeName(m)) {
-            mode = m;
-            return true;
+// Text from the command line or a file, its control characters (C0, DEL and
+// C1) written visibly as "U+001B", so that messages cannot drive a terminal.
+std::string Visible(std::string_view text) {
+    std::string out;
+    std::u32string decoded;
+    if (!tavimo::DecodeUtf8(text, decoded))
+        decoded = tavimo::FromUtf8(text);
+    for (char32_t c : decoded) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            char code[12];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            out += code;
+        } else {
+            tavimo::AppendUtf8(std::u32string_view(&c, 1), out);
         }
     }
-    return false;
+    return out;
+}
+
+// The mode named by --mode, in any case, from the mode table.
+bool ParseMode(const std::string& text, tavimo::Mode& mode) {
+    const tavimo::ModeInfo* info = tavimo::FindMode(text);
+    if (info == nullptr)
+        return false;
+    mode = info->mode;
+    return true;
+}
+
+// "A, B, C, ... or GS1": the names of the mode table.
+std::string ModeNames() {
+    std::string names;
+    const auto modes = tavimo::Modes();
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == modes.size() ? " or " : ", ";
+        names += modes[i].name;
+    }
+    return names;
 }
 
 // A length option: mm, cm, in, pt or mil; a bare number is millimetres.
@@ -141,7 +166,7 @@ CLI::Option* AddLength(CLI::App& app, const std::string& name, double& points,
                 double p = 0;
                 if (ParseOptionLength(text, p) && (zeroAllowed || p > 0))
                     return {};
-                return "\"" + tavimo::cli::VisibleText(text) +
+                return "\"" + Visible(text) +
                        "\" is no length (a number with mm, cm, in, pt or mil)";
             },
             "LENGTH")
@@ -184,21 +209,22 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
         ->option_text("TEMPLATE");
     app.add_option_function<std::string>(
            "--mode,-m", [&cl](const std::string& text) { ParseMode(text, cl.run.encoder.mode); },
-           "Encoding mode: A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1; default B")
+           "Encoding mode: " + ModeNames() + " (as tavimo-encode --mode); default " +
+               std::string(tavimo::InfoOf(tavimo::Options().mode).name))
         ->check(
             [](const std::string& text) -> std::string {
                 tavimo::Mode mode;
                 return ParseMode(text, mode)
                            ? std::string()
-                           : "unknown mode \"" + tavimo::cli::VisibleText(text) +
-                                 "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
+                           : "unknown mode \"" + Visible(text) + "\" (use " + ModeNames() + ")";
             },
             "MODE")
         ->option_text("MODE");
     app.add_flag("--ucc-ean", cl.run.encoder.uccEan, "UCC/EAN form: FNC1 after the start");
     app.add_flag("--complete-check-digit", cl.run.encoder.completeCheckDigit,
                  "GS1: complete a check-digit field given one digit short");
-    app.add_flag("--escapes,-e", cl.escapes, "Read {FNC1}, {Tab} ... escapes in the bar code data");
+    app.add_flag("--escapes,-e", cl.run.escapes,
+                 "Read {FNC1}, {Tab} ... escapes in the bar code data");
     app.add_flag("--human-readable", cl.run.humanReadable,
                  "The human-readable line under the bars (the data; for SCC14, SSCC18 and GS1 "
                  "their line)");
@@ -237,6 +263,17 @@ std::string Mm(double points) {
     return text;
 }
 
+// The PDF being written, removed when the program is interrupted: no
+// half-written file is left behind.
+char gTemporary[4096];
+
+extern "C" void RemoveTemporaryAndExit(int signal) {
+    if (gTemporary[0] != 0)
+        ::unlink(gTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 int ListSheets(const Catalogue& catalogue, const std::vector<std::string>& words) {
     std::string query;
     for (const std::string& w : words)
@@ -260,7 +297,7 @@ int ListSheets(const Catalogue& catalogue, const std::vector<std::string>& words
     std::fputs(out.c_str(), stdout);
     if (found.empty()) {
         std::fprintf(stderr, "tavimo-labels: no label sheet matches \"%s\"\n",
-                     tavimo::cli::VisibleText(query.substr(0, query.size() - 1)).c_str());
+                     Visible(query.substr(0, query.size() - 1)).c_str());
         return kExitRecordFailed;
     }
     return kExitOk;
@@ -278,45 +315,38 @@ int Run(CommandLine& cl, bool listing) {
         throw LabelsError("--data FILE or --sequence START:COUNT is required");
     const Product& product = catalogue.find(cl.sheet);
 
-    int fd = -1;
     std::unique_ptr<RecordSource> source;
-    if (!cl.sequence.empty()) {
+    CsvOptions csv;
+    csv.header = !cl.noHeader;
+    csv.delimiter = cl.delimiter.empty() ? 0 : cl.delimiter == "tab" ? '\t' : cl.delimiter[0];
+    if (!cl.sequence.empty())
         source = openSequence(parseSequence(cl.sequence));
-    } else {
-        std::string name = "standard input";
-        fd = STDIN_FILENO;
-        if (cl.data != "-") {
-            fd = ::open(cl.data.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                throw LabelsError("cannot open " + cl.data + ": " + std::strerror(errno));
-            name = cl.data;
-        }
-        CsvOptions csv;
-        csv.header = !cl.noHeader;
-        csv.delimiter = cl.delimiter.empty() ? 0 : cl.delimiter == "tab" ? '\t' : cl.delimiter[0];
-        source = openCsv(fd, name, csv);
-    }
-    if (cl.escapes)
-        cl.run.escapes = &tavimo::cli::TranslateEscapes;
+    else if (cl.data == "-")
+        source = openCsv(STDIN_FILENO, "standard input", csv);
+    else
+        source = openCsvFile(cl.data, csv);
 
     LabelRun run(product, *source, cl.run);
     run.onError = [&cl](const RecordError& e) {
-        std::fprintf(stderr, "tavimo-labels: line %zu: %s\n", e.line,
-                     tavimo::cli::VisibleText(e.message).c_str());
+        std::fprintf(stderr, "tavimo-labels: line %zu: %s\n", e.line, Visible(e.message).c_str());
         return !cl.stopOnError;
     };
     PdfWriter writer(cl.output);
+    if (writer.temporaryPath().size() < sizeof gTemporary) {
+        std::memcpy(gTemporary, writer.temporaryPath().c_str(), writer.temporaryPath().size() + 1);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            std::signal(s, RemoveTemporaryAndExit);
+    }
     PageDrawing page;
     while (run.nextPage(page))
         writer.addPage(page);
-    if (fd > STDIN_FILENO)
-        ::close(fd);
     if (run.stopped())
         return kExitRecordFailed;
     if (writer.pages() == 0)
         throw LabelsError("no records in " + (cl.sequence.empty() ? cl.data : cl.sequence) +
                           ": no PDF written");
     writer.finish();
+    gTemporary[0] = 0;
     return run.failures() > 0 ? kExitRecordFailed : kExitOk;
 }
 
@@ -333,8 +363,7 @@ int main(int argc, char** argv) {
     app.get_formatter()->column_width(24);
     // Usage errors echo the arguments: their control characters are shown.
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return "tavimo-labels: " + tavimo::cli::VisibleText(e.what()) +
-               "\nRun with --help for more information.\n";
+        return "tavimo-labels: " + Visible(e.what()) + "\nRun with --help for more information.\n";
     });
     try {
         app.parse(argc, argv);
@@ -346,7 +375,7 @@ int main(int argc, char** argv) {
     try {
         return Run(cl, app.count("--list-sheets") > 0);
     } catch (const LabelsError& e) {
-        std::fprintf(stderr, "tavimo-labels: %s\n", tavimo::cli::VisibleText(e.what()).c_str());
+        std::fprintf(stderr, "tavimo-labels: %s\n", Visible(e.what()).c_str());
         return kExitUsage;
     }
 }

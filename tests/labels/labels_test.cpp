@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,8 +54,9 @@ TEST(Length, UnitsAndBareNumbers) {
     for (const Case& c : cases) {
         double points = -1;
         EXPECT_EQ(parseLength(c.text, points), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_NEAR(points, c.points, 1e-9) << c.text;
+        }
     }
 }
 
@@ -296,14 +300,15 @@ TEST(Layout, Module) {
             continue;
         }
         ASSERT_EQ(error, "") << c.name;
-        EXPECT_NEAR(d.module, c.module, 1e-9) << c.name;
-        EXPECT_EQ(d.modules, 123) << c.name;
-        // Centred, quiet zones inside the printable width.
+        EXPECT_NEAR(d.barCode.module, c.module, 1e-9) << c.name;
+        EXPECT_EQ(d.barCode.modules, 143) << c.name; // 10 quiet modules each side
+        // Centred, the quiet zones inside the printable width.
         const double leftGap = d.x - (rect.x + kDefaultMargin);
-        const double rightGap = rect.x + rect.width - kDefaultMargin - (d.x + d.modules * d.module);
+        const double rightGap = rect.x + rect.width - kDefaultMargin - (d.x + d.barCode.width);
         EXPECT_NEAR(leftGap, rightGap, 1e-6) << c.name;
-        EXPECT_GE(d.x - 10 * d.module, rect.x + kDefaultMargin - 1e-6) << c.name;
-        EXPECT_GE(d.lines.at(0).baselineY, d.y + d.barHeight) << c.name;
+        EXPECT_GE(leftGap, -1e-6) << c.name;
+        EXPECT_NEAR(d.barCode.width, 143 * c.module, 1e-6) << c.name;
+        EXPECT_GE(d.lines.at(0).baselineY, d.y + d.barCode.barHeight) << c.name;
         EXPECT_LE(d.lines.at(0).baselineY, rect.y + rect.height - kDefaultMargin) << c.name;
     }
     LabelDrawing d;
@@ -348,6 +353,51 @@ TEST(Run, Positions) {
     EXPECT_EQ(errors[0].line, 3u);
     EXPECT_EQ(run.failures(), 1u);
     EXPECT_EQ(run.records(), 4u);
+}
+
+// A page drawn into an image surface, as a preview draws it: the outlines of
+// a blank sheet, then a label's bars inside its rectangle.
+TEST(DrawPage, PreviewInAnImage) {
+    Catalogue catalogue;
+    catalogue.addDialogSheets();
+    const Product& p = catalogue.find("Avery 5163");
+    LabelStyle style;
+    style.outlines = true;
+    PageDrawing page = blankPage(p, style);
+    ASSERT_EQ(page.labels.size(), 10u);
+    const double scale = 2; // pixels per point
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_RGB24, int(page.width * scale), int(page.height * scale));
+    const auto dark = [&](double x, double y) {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const auto pixel =
+            reinterpret_cast<const std::uint32_t*>(data + int(y * scale) * stride)[int(x * scale)];
+        return (pixel & 0xFF) < 250;
+    };
+    const auto draw = [&] {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_scale(cr, scale, scale);
+        drawPage(cr, page);
+        cairo_destroy(cr);
+    };
+    draw();
+    const LabelRect r = page.labels[3].rect;
+    EXPECT_TRUE(dark(r.x + r.width / 2, r.y)); // the outline's top edge
+    EXPECT_FALSE(dark(r.x + r.width / 2, r.y + r.height / 2));
+
+    const auto encoding = tavimo::Encode(U"1111", {});
+    ASSERT_EQ(layoutLabel(p, style, r, encoding, {}, page.labels[3]), "");
+    draw();
+    const LabelDrawing& d = page.labels[3];
+    const double middle = d.y + d.barCode.y + d.barCode.barHeight / 2;
+    const double symbol = d.x + d.barCode.x; // the left quiet zone's edge
+    EXPECT_TRUE(dark(symbol + (d.barCode.bars.at(0).start + 0.5) * d.barCode.module, middle));
+    EXPECT_FALSE(dark(symbol + 5 * d.barCode.module, middle)); // the quiet zone
+    cairo_surface_destroy(surface);
 }
 
 TEST(PdfWriter, NoHalfWrittenFile) {

@@ -18,6 +18,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
 import numpy as np
@@ -28,7 +29,6 @@ ONLY = sys.argv[3:]
 DPI = 300
 TOLERANCE_MM = 0.3
 TEMPLATES = "/usr/share/libglabels-3.0/templates"
-PT = 1.0
 UNITS = {"pt": 1.0, "in": 72.0, "mm": 72 / 25.4, "cm": 720 / 25.4, "": 1.0}
 
 
@@ -38,10 +38,10 @@ def length(text):
 
 
 def dialog_sheet(part):
-    spec = importlib.util.spec_from_file_location(
+    location = importlib.util.spec_from_file_location(
         "make_label_templates", os.path.join(SOURCE, "data/labels/make_label_templates.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     for s in module.SHEETS:
         if s.number == part:
             rects = [((s.x0 + c * s.dx) * 72, (s.y0 + r * s.dy) * 72, s.width * 72, s.height * 72)
@@ -218,6 +218,9 @@ CASES = [
              b"(01)09501101530003(10)A4\n(01)09501101530003(10)A5\n(01)09501101530003(10)A6\n",
          args=["--mode", "GS1"], gs1=True,
          pages=[["010950110153000310A%d" % n for n in range(1, 6)], ["010950110153000310A6"]]),
+    dict(name="escapes_fnc1_dpi", sheet="Avery 5161", csv=b"gtin\n0112345678901231\n",
+         args=["--barcode", "{FNC1}{gtin}", "--escapes", "--mode", "C", "--dpi", "203"], gs1=True,
+         pages=[["0112345678901231"]]),
     dict(name="first_position_copies_blank_on_error", sheet="Avery 5160",
          csv=b"n\n12\n345\n56\n", args=["--mode", "C", "--first-position", "5", "--copies", "2"],
          status=1, stderr=[b"tavimo-labels: line 3: Error, you must encode an even number of digits"],
@@ -235,7 +238,8 @@ CASES = [
 # Runs that must be refused before any PDF is written (status 2).
 REFUSALS = [
     ("unknown_sheet", ["--sheet", "Nomaker 0000", "--sequence", "1:1"], b"no label sheet is called"),
-    ("round_labels", ["--sheet", "Avery 3274.2", "--sequence", "1:1"], b"only rectangular labels"),
+    ("round_labels", ["--sheet", "Avery 3274.2", "--sequence", "1:1"],
+     b"only rectangular labels" if os.path.isdir(TEMPLATES) else b"no label sheet is called"),
     ("unknown_field", ["--sheet", "5160", "--data", "DATA", "--barcode", "{nope}"], b'no field "nope"'),
     ("bad_module", ["--sheet", "5160", "--sequence", "1:1", "--module", "3furlongs"], b"no length"),
     ("bad_sequence", ["--sheet", "5160", "--sequence", "12"], b"START:COUNT"),
@@ -300,6 +304,21 @@ def stop_on_error(folder, failures):
                                                                     result.stderr))
 
 
+def interrupted(folder, failures):
+    """A run stopped by SIGTERM while writing leaves no file behind."""
+    out = os.path.join(folder, "interrupted")
+    os.mkdir(out)
+    child = subprocess.Popen([LABELS, "--sheet", "5160", "--sequence", "1:1000000", "-o",
+                              os.path.join(out, "big.pdf")], stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while not os.listdir(out) and time.monotonic() < deadline and child.poll() is None:
+        time.sleep(0.05)
+    child.terminate()
+    child.wait()
+    if os.listdir(out):
+        failures.append("interrupted: left %r" % os.listdir(out))
+
+
 def ten_thousand(folder, failures):
     rows = b"sku,name\n" + b"".join(b"SKU%06d,Item %d\n" % (n, n) for n in range(1, 10001))
     write(folder, "big.csv", rows)
@@ -321,8 +340,12 @@ def ten_thousand(folder, failures):
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
+        database = os.path.isdir(TEMPLATES)
+        if not database:
+            print("glabels-data is not installed: the database sheets are left out")
         for case in CASES:
-            if not ONLY or case["name"] in ONLY:
+            built_in = case["sheet"].startswith("Avery 5") or case["sheet"].startswith("Avery 6")
+            if (not ONLY or case["name"] in ONLY) and (database or built_in):
                 run_case(case, folder, failures)
         if not ONLY or "refusals" in ONLY:
             write(folder, "DATA", b"a,b\n1,2\n")
@@ -336,9 +359,11 @@ def main():
                     failures.append("refusal %s: a PDF was written" % name)
         if not ONLY or "stop_on_error" in ONLY:
             stop_on_error(folder, failures)
+        if not ONLY or "interrupted" in ONLY:
+            interrupted(folder, failures)
         if not ONLY or "ten_thousand" in ONLY:
             ten_thousand(folder, failures)
-        if not ONLY or "list" in ONLY:
+        if (not ONLY or "list" in ONLY) and database:
             out = run(["--list-sheets", "avery", "5160"]).stdout.decode()
             if not out.startswith("Avery 5160\t66.7 x 25.4 mm\t30 per sheet\tUS-Letter"):
                 failures.append("list: %r" % out[:200])

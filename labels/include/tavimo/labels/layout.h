@@ -1,12 +1,13 @@
 // Where a label's bar code and text lines go: the bar code centred in the
 // label's printable area (the label less a margin) with its text lines under
 // it, its module (X dimension) the largest that fits the width with the quiet
-// zones, or the one asked for, a whole number of printer dots when the
+// zones (10 modules each side), or the one asked for, a whole number of printer dots when the
 // printer's resolution is known. Plain values: what to draw, not the drawing.
 #pragma once
 
 #include <tavimo/encoder.h>
 #include <tavimo/labels/sheets.h>
+#include <tavimo/picture/vectorwriter.h>
 
 #include <string>
 #include <vector>
@@ -41,14 +42,15 @@ struct TextLine {
 struct LabelDrawing {
     LabelRect rect;
     bool blank = true;
-    std::u32string fontString; // the bar code: start, data, checksum, stop
-    Family family = Family::AB;
-    double x = 0;         // left edge of the first bar (the quiet zone lies before it)
-    double y = 0;         // top of the bars
-    double module = 0;    // points of one module
-    double barHeight = 0; // points
-    int modules = 0;      // modules of the bars, quiet zones left out
+    // The bar code as the vector writer draws it (its page: the symbol with
+    // its quiet zones, the bars from the top), its page's top-left at x, y.
+    VectorLayout barCode;
+    double x = 0;
+    double y = 0;
     std::vector<TextLine> lines;
+
+    // Moves the label's drawing by dx, dy.
+    void move(double dx, double dy);
 };
 
 struct PageDrawing {
@@ -57,9 +59,6 @@ struct PageDrawing {
     std::vector<LabelDrawing> labels; // every position of the sheet, in reading order
     bool outlines = false;
 };
-
-// Modules of the bars of a font string: 11 a symbol, 13 the stop.
-int barModules(std::u32string_view fontString);
 
 // The margin that applies to a product's labels.
 double labelMargin(const Product& product, const LabelStyle& style);

@@ -41,6 +41,9 @@ struct CsvOptions {
 // is read in blocks, so memory stays the same however long it is.
 // fd is read, not closed; name is used in messages.
 std::unique_ptr<RecordSource> openCsv(int fd, std::string name, const CsvOptions& options);
+// The same for a file, which the source opens and closes. Throws LabelsError
+// when it cannot be opened or read.
+std::unique_ptr<RecordSource> openCsvFile(const std::string& path, const CsvOptions& options);
 
 // Records of one field, named "n" (and "1"): START, START + STEP, ... COUNT
 // numbers, each as wide as START was written, so "0001:3" gives 0001, 0002,

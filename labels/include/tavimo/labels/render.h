@@ -33,6 +33,9 @@ public:
 
     void addPage(const PageDrawing& page);
     int pages() const { return pages_; }
+    // The temporary file being written (empty once renamed), for a signal
+    // handler that removes it when the program is interrupted.
+    const std::string& temporaryPath() const { return temporary_; }
     // Completes the file and renames it. Throws LabelsError when it cannot be
     // written.
     void finish();

@@ -17,22 +17,20 @@
 
 namespace tavimo::labels {
 
-// Translates the {NAME} escapes of data for a mode (cli::TranslateEscapes):
-// result is data itself or points into scratch; false with error set on a
-// bad escape.
-using EscapeTranslator = bool (*)(std::u32string_view data, Mode mode, std::u32string& scratch,
-                                  std::u32string_view& result, std::string& error);
-
 struct RunOptions {
-    std::string barcode = "1";          // a field's name or number, or a template
-    std::vector<std::string> text;      // up to kMaxTextLines templates
-    Options encoder;                    // mode and the encoder's options
-    EscapeTranslator escapes = nullptr; // set to read {FNC1}, {Tab} ... in the data
-    bool humanReadable = false;         // the human-readable line under the bars
-    int copies = 1;                     // labels per record
-    int firstPosition = 1;              // first label used on the first sheet, from 1
+    std::string barcode = "1";     // a field's name or number, or a template
+    std::vector<std::string> text; // up to kMaxTextLines templates
+    Options encoder;               // mode and the encoder's options
+    bool escapes = false;          // read {FNC1}, {Tab} ... in the bar code's data
+    bool humanReadable = false;    // the human-readable line under the bars
+    int copies = 1;                // labels per record
+    int firstPosition = 1;         // first label used on the first sheet, from 1
     LabelStyle style;
 };
+
+// A sheet with every position blank (a preview before any data, with the
+// style's outlines).
+PageDrawing blankPage(const Product& product, const LabelStyle& style);
 
 // A record that made no label: its first line in the input and why.
 struct RecordError {

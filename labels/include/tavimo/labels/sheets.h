@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tavimo::labels {
@@ -132,6 +133,7 @@ private:
     void readTemplate(const void* node, const std::string& path, std::vector<Product>& read) const;
     PaperSizes paper_;
     std::vector<Product> products_;
+    std::unordered_set<std::string> names_; // folded names of products_
 };
 
 // The catalogue a program offers: userFile (when not empty) first, the
