@@ -2,6 +2,8 @@
 
 #include "usererror.h"
 
+#include <tavimo/modes.h>
+
 #include <tavimo/labels/records.h>
 #include <tavimo/labels/render.h>
 #include <tavimo/labels/run.h>
@@ -77,29 +79,6 @@ QString sequenceText(const labels::Sequence& s) {
         .arg(s.start, s.width, 10, QLatin1Char('0'))
         .arg(s.count)
         .arg(s.step);
-}
-
-// The batch encoder's names of the modes, which tavimo-labels takes.
-const char* modeName(Mode mode) {
-    switch (mode) {
-    case Mode::SubsetA:
-        return "A";
-    case Mode::SubsetB:
-        return "B";
-    case Mode::SubsetC:
-        return "C";
-    case Mode::SCC14:
-        return "SCC14";
-    case Mode::SSCC18:
-        return "SSCC18";
-    case Mode::AutoSense:
-        return "AUTO";
-    case Mode::Shortest:
-        return "SHORTEST";
-    case Mode::GS1:
-        return "GS1";
-    }
-    return "B";
 }
 
 // A QImage of size whose pixels Cairo draws into, white to start with.
@@ -377,7 +356,8 @@ QStringList LabelRun::batchArguments(const QString& output) const {
     args << QStringLiteral("--barcode") << c.barCodeField;
     for (const QString& line : c.textLines)
         args << QStringLiteral("--text") << line;
-    args << QStringLiteral("--mode") << QString::fromLatin1(modeName(c.mode));
+    const std::string_view mode = InfoOf(c.mode).name;
+    args << QStringLiteral("--mode") << QString::fromLatin1(mode.data(), qsizetype(mode.size()));
     if (c.uccEan)
         args << QStringLiteral("--ucc-ean");
     if (c.humanReadable)

@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 #include "usersetup.h"
+#include <tavimo/modes.h>
 #include <tavimo/picture/exportchoices.h>
 
 #include <QCoreApplication>
@@ -78,13 +79,6 @@ int labelSizeFromNumber(int stored) {
 // ---- The "Labels from Data" section ----
 
 constexpr const char* kLabelsFromData = "LabelsFromData";
-
-// The modes by the names the batch programs take with --mode.
-constexpr Letter<Mode> kModeNames[] = {
-    {Mode::SubsetA, "A"},         {Mode::SubsetB, "B"},     {Mode::SubsetC, "C"},
-    {Mode::SCC14, "SCC14"},       {Mode::SSCC18, "SSCC18"}, {Mode::AutoSense, "AUTO"},
-    {Mode::Shortest, "SHORTEST"}, {Mode::GS1, "GS1"},
-};
 
 constexpr Letter<LabelDataKind> kDataKinds[] = {
     {LabelDataKind::Csv, "csv"},
@@ -224,7 +218,9 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
     while (!c.textLines.isEmpty() && c.textLines.last().isEmpty())
         c.textLines.removeLast();
     c.followWindow = ini.readBool(kLabelsFromData, "FollowWindow", d.followWindow);
-    c.mode = valueNamed(kModeNames, ini.readString(kLabelsFromData, "Mode", ""), d.mode);
+    // The modes by the names the batch programs take with --mode.
+    const ModeInfo* mode = FindMode(ini.readString(kLabelsFromData, "Mode", ""));
+    c.mode = mode ? mode->mode : d.mode;
     c.uccEan = ini.readBool(kLabelsFromData, "UccEan", d.uccEan);
     c.noQuotes = ini.readBool(kLabelsFromData, "Quotes", d.noQuotes);
     c.humanReadable = ini.readBool(kLabelsFromData, "HumanReadable", d.humanReadable);
@@ -246,7 +242,7 @@ void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
         ini.writeString(kLabelsFromData, "Text" + std::to_string(i),
                         utf8(c.textLines.value(i - 1)));
     ini.writeBool(kLabelsFromData, "FollowWindow", c.followWindow);
-    ini.writeString(kLabelsFromData, "Mode", nameOf(kModeNames, c.mode));
+    ini.writeString(kLabelsFromData, "Mode", InfoOf(c.mode).name);
     ini.writeBool(kLabelsFromData, "UccEan", c.uccEan);
     ini.writeBool(kLabelsFromData, "Quotes", c.noQuotes);
     ini.writeBool(kLabelsFromData, "HumanReadable", c.humanReadable);
