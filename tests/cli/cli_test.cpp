@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"ShortestControls", "SHORTEST", "a{Tab}{Ctrl-A}{Escape}b",
                                  "a\t\x01\x1b"
                                  "b"},
-                      EscapeCase{"ShortestFunctions", "SHORTEST", "{FNC1}1{FNC2}{FNC3}{FNC4}",
-                                 "\u00CD1\u00C8\u00C7\u00CB"}),
+                      EscapeCase{"ShortestFunctions", "SHORTEST", "{FNC1}1{FNC2}{FNC3}{FNC4}x",
+                                 "\uE0011\uE002\uE003\uE004x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Failing items, line alignment and exit status ---------------------------
