@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -352,6 +353,24 @@ int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch, int fd,
 }
 #endif
 
+#ifdef TAVIMO_PICTURES
+// Whether the folder of a picture name pattern exists; says why not.
+bool CheckPictureFolder(const tavimo::cli::NamePattern& pattern) {
+    const std::size_t slash = pattern.before.rfind('/');
+    if (slash == std::string::npos)
+        return true; // the working folder
+    const std::string folder = pattern.before.substr(0, slash == 0 ? 1 : slash);
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    const bool exists = std::filesystem::exists(folder, error);
+    std::fprintf(stderr, "tavimo-encode: cannot save the pictures in \"%s\": %s\n",
+                 tavimo::cli::VisibleText(folder).c_str(),
+                 exists ? "it is no folder" : "no such folder (create it first)");
+    return false;
+}
+#endif
+
 // Runs the batch; returns the exit status.
 int Run(const CommandLine& cl) {
     using namespace tavimo::cli;
@@ -380,6 +399,13 @@ int Run(const CommandLine& cl) {
     if (!cl.picture.path.empty()) {
         std::string error;
         auto pattern = ParseNamePattern(cl.picture.path, error);
+        // Every picture of a pattern goes into its folder: a missing one is
+        // reported once, before anything is encoded.
+        if (pattern && !CheckPictureFolder(*pattern)) {
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+            return kExitUsage;
+        }
         picture = std::make_unique<PictureSink>(cl.picture, cl.options.mode, pattern, err);
         batch.addSink(picture.get());
         if (!pattern) {
