@@ -74,11 +74,13 @@ Escapes (--escapes):
   own stays as it is.
 
 Shortest (--mode SHORTEST):
-  The shortest font string for the data: start set, code set switches and
-  shifts over subsets A, B and C chosen for the fewest symbols. Takes ASCII 0
-  to 127 (control characters as themselves) and FNC1 to FNC4 (characters 205,
-  200, 199 and 203, or {FNC1} ... {FNC4} with --escapes); written for the C
-  family of faces.
+  The shortest font string for the data: start set, code set switches, shifts
+  and FNC4 over subsets A, B and C chosen for the fewest symbols. Takes
+  characters 0 to 255: ASCII (control characters as themselves) and Latin-1
+  (such as e with an accent), which a scanner reads as extended characters
+  after FNC4. FNC1 to FNC4 only as {FNC1} ... {FNC4} with --escapes; {FNC4}
+  must stand before a character of 0 to 127 and makes it one of 128 to 255.
+  Written for the C family of faces.
 
 GS1-128 (--mode GS1):
   The data is a GS1 element string, each Application Identifier in brackets
@@ -447,6 +449,9 @@ int main(int argc, char** argv) {
                  "tavimo-encode"};
     app.set_version_flag("--version", "tavimo-encode " TAVIMO_VERSION);
     std::string footer = kFooter;
+    footer += "\nLength:\n  A bar code holds at most " +
+              std::to_string(tavimo::kMaxSymbolCharacters) +
+              " symbol characters (start to stop); longer data is\n  refused as too much data.\n";
 #ifdef TAVIMO_PICTURES
     footer += kPictureFooter;
 #endif
