@@ -291,6 +291,16 @@ private:
         }
         out_.push_back(']');
     }
+    // GS1: the pairing rules the bar code breaks.
+    void warnings(const Encoding& e) {
+        out_.push_back('[');
+        for (std::size_t k = 0; k < e.warnings.size(); ++k) {
+            out_.append(k == 0 ? "\"" : ",\"");
+            AppendJsonEscaped(out_, e.warnings[k]);
+            out_.push_back('"');
+        }
+        out_.push_back(']');
+    }
 
     void quoted(std::u32string_view text) {
         out_.push_back('"');
@@ -321,6 +331,7 @@ const JsonSink::Field JsonSink::kFields[] = {
     {",\"mod10Digit\":", &JsonSink::mod10Digit, false},
     {",\"humanReadable\":", &JsonSink::humanReadable, false},
     {",\"elements\":", &JsonSink::elements, true},
+    {",\"warnings\":", &JsonSink::warnings, true},
 };
 
 void JsonSink::consume(const Item& item) {
@@ -424,6 +435,8 @@ bool BatchEncoder::encode(std::string_view text, std::size_t number) {
         sink->consume(item);
     if (!item.error.empty())
         fail(item);
+    else
+        warn(item);
     if (out_.full() || err_.full())
         flush();
     return item.error.empty();
@@ -437,6 +450,17 @@ void BatchEncoder::fail(const Item& item) {
     err.append(": ");
     AppendVisible(err, item.error);
     err.push_back('\n');
+}
+
+void BatchEncoder::warn(const Item& item) {
+    for (const std::string& warning : item.encoding->warnings) {
+        std::string& err = err_.buffer();
+        err.append("tavimo-encode: line ");
+        AppendNumber(err, long(item.number));
+        err.append(": warning: ");
+        AppendVisible(err, warning);
+        err.push_back('\n');
+    }
 }
 
 bool BatchEncoder::encodeLines(int fd, int& readErrno) {

@@ -329,6 +329,7 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     out.humanReadableText.clear();
     out.elementString.clear();
     out.elements.clear();
+    out.warnings.clear();
 
     out.errorKind = ErrorKind::None;
 
@@ -379,6 +380,7 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
         out.humanReadableText.clear();
         out.elementString.clear();
         out.elements.clear();
+        out.warnings.clear();
         out.shippingCode = false;
         out.mod10Digit = 0;
         return;
