@@ -498,14 +498,23 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
     EXPECT_EQ(r.status, 1);
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 200001u);
-    EXPECT_EQ(lines[100000].substr(0, 5), "|AAAA");
-    EXPECT_EQ(lines[100000].size(), longData.size() + 3);
+    // The long line is read whole, and refused: more than a bar code holds.
+    EXPECT_EQ(lines[100000], "");
+    EXPECT_NE(r.err.find("tavimo-encode: line 100001: Error, too much data"), std::string::npos);
     lines[100000] = "LONG";
     std::string joined;
     for (const std::string& l : lines)
         joined += l + "\n";
     EXPECT_TRUE(joined == expected);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200000 - 66667);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200000 - 66667 + 1);
+
+    // Its data comes back whole in the JSON.
+    const RunResult j = RunEncoder({"--json"}, "x\n" + longData + "\n");
+    const std::vector<std::string> objects = Lines(j.out);
+    ASSERT_EQ(objects.size(), 2u);
+    const auto json = nlohmann::json::parse(objects[1]);
+    EXPECT_EQ(json["data"].get<std::string>(), longData);
+    EXPECT_TRUE(json["fontString"].is_null());
 }
 
 // --- GS1-128 -----------------------------------------------------------------
