@@ -41,6 +41,7 @@ std::size_t DecodeUtf8Sequence(std::string_view text, char32_t& cp) {
 
 bool DecodeUtf8(std::string_view text, std::u32string& out) {
     out.clear();
+    out.reserve(text.size()); // at most one character a byte
     std::size_t i = 0;
     while (i < text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);

@@ -13,10 +13,10 @@
 
 #include <tavimo/encoder.h>
 
+#include "runencoder.h"
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/exportrender.h>
 #include <tavimo/picture/imagewriters.h>
-#include "runencoder.h"
 
 using namespace tavimo;
 using namespace tavimo_test;
@@ -125,6 +125,96 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EveryFormatAndMode,
                              return std::string(std::get<0>(info.param).extension) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// --- Latin-1 in the shortest mode, read back ----------------------------------
+
+// The hexadecimal bytes of the Latin-1 form of UTF-8 text (all below U+0100).
+std::string Latin1Hex(const std::string& utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (char32_t c : FromUtf8(utf8)) {
+        hex.push_back(kHex[(c >> 4) & 15]);
+        hex.push_back(kHex[c & 15]);
+    }
+    return hex;
+}
+
+struct Latin1Case {
+    const char* name;
+    const char* data; // UTF-8, as typed
+    bool escapes;     // --escapes
+    const char* read; // what the bar code holds, UTF-8
+};
+
+// The characters that once stood for FNC1 to FNC4 (Ç È Ë Í) and their
+// neighbours, whole words, digit runs beside Latin-1 (subset C between the
+// extended characters), controls with escapes.
+const Latin1Case kLatin1Cases[] = {
+    {"Garcon", "GAR\u00c7ON", false, "GAR\u00c7ON"},
+    {"FormerFunctionLetters", "\u00c7\u00c8\u00cb\u00cd\u00c9", false,
+     "\u00c7\u00c8\u00cb\u00cd\u00c9"},
+    {"Facade", "fa\u00e7ade", false, "fa\u00e7ade"},
+    {"DigitsBetween", "Gr\u00f6\u00dfe 12345678 \u00e9t\u00e9", false,
+     "Gr\u00f6\u00dfe 12345678 \u00e9t\u00e9"},
+    {"Punctuation", "\u00a1Hola! \u00bfqu\u00e9? \u00a9\u00ae\u00b0\u00b1\u00b5\u00d7\u00f7", false,
+     "\u00a1Hola! \u00bfqu\u00e9? \u00a9\u00ae\u00b0\u00b1\u00b5\u00d7\u00f7"},
+    {"LastOfLatin1", "\u00ff\u00a0\u00e0", false, "\u00ff\u00a0\u00e0"},
+    {"ControlsAndLetters", "{Tab}\u00dcber{Escape}\u00e0", true, "\t\u00dcber\x1b\u00e0"},
+    {"Fnc4Escape", "{FNC4}GAR{FNC4}GON", true, "\u00c7AR\u00c7ON"},
+};
+
+class Latin1Shortest : public ::testing::TestWithParam<Latin1Case> {};
+
+TEST_P(Latin1Shortest, ReadsBackFromThePicture) {
+    const Latin1Case& c = GetParam();
+    const std::string path = ScratchDir() + "/latin1-" + c.name + ".png";
+    std::vector<std::string> args{"--mode", "SHORTEST", "--resolution", "300", "--export", path};
+    if (c.escapes)
+        args.push_back("--escapes");
+    args.push_back(c.data);
+    const RunResult r = RunEncoder(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+#ifdef TAVIMO_ZXING_PYTHON
+    // ZXing-C++ decodes FNC4: the bytes are the data in Latin-1.
+    const RunResult zxing = RunProgram(
+        TAVIMO_ZXING_PYTHON, {"-c",
+                              "import sys, zxingcpp\nfrom PIL import Image\n"
+                              "for r in zxingcpp.read_barcodes(Image.open(sys.argv[1])):\n"
+                              "    print(r.format.name, r.symbology_identifier, r.bytes.hex())\n",
+                              path});
+    EXPECT_EQ(zxing.status, 0) << zxing.err;
+    EXPECT_EQ(zxing.out, "Code128 ]C0 " + Latin1Hex(c.read) + "\n");
+#else
+    GTEST_SKIP() << "python3-zxing-cpp is not installed";
+#endif
+#ifdef TAVIMO_ZBARIMG
+    // zbar knows no FNC4: it reads every extended character as the one 128
+    // below it, and so checks the bars and the checksum.
+    std::string below;
+    for (char32_t ch : FromUtf8(c.read))
+        below.push_back(char(ch & 0x7F));
+    const RunResult zbar = RunProgram(TAVIMO_ZBARIMG, {"--raw", "-q", path});
+    EXPECT_EQ(zbar.status, 0) << zbar.err;
+    EXPECT_EQ(zbar.out, below + "\n");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Latin1Shortest, ::testing::ValuesIn(kLatin1Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pattern whose folder is missing is refused once, before any item.
+TEST(ExportErrors, MissingPatternFolder) {
+    const std::string folder = ScratchDir() + "/no-such-folder";
+    const RunResult r = RunEncoder({"--export", folder + "/p-{n}.png"}, "a\nb\nc\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tavimo-encode: cannot save the pictures in \"" + folder +
+                         "\": no such folder (create it first)\n");
+    const RunResult file = RunEncoder({"--export", ScratchDir() + "/stdin/p-{n}.png", "x"});
+    EXPECT_EQ(file.status, 2);
+    EXPECT_NE(file.err.find("it is no folder"), std::string::npos) << file.err;
+}
 
 // --- The picture options -----------------------------------------------------
 
