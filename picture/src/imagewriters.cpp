@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -343,11 +344,89 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// The blocks libpng and zlib allocate for a picture (zlib's window and hash
+// chains, a few hundred kilobytes) kept for the next picture of the same
+// thread: the allocator would hand such blocks back to the system after every
+// picture, and a batch would fault them in afresh each time. Blocks are reused
+// by size; at most a few megabytes are kept.
+class BlockPool {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool() {
+        for (const Block& b : free_)
+            std::free(b.memory);
+    }
+
+    void* take(std::size_t size) {
+        for (std::size_t i = 0; i < free_.size(); ++i) {
+            if (free_[i].size == size) {
+                void* memory = free_[i].memory;
+                kept_ -= size;
+                free_[i] = free_.back();
+                free_.pop_back();
+                sizes_.push_back({memory, size});
+                return memory;
+            }
+        }
+        void* memory = std::malloc(size);
+        if (memory)
+            sizes_.push_back({memory, size});
+        return memory;
+    }
+
+    void give(void* memory) {
+        if (!memory)
+            return;
+        std::size_t size = 0;
+        for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            if (sizes_[i].memory == memory) {
+                size = sizes_[i].size;
+                sizes_[i] = sizes_.back();
+                sizes_.pop_back();
+                break;
+            }
+        }
+        if (size == 0 || kept_ + size > kMaxKept || free_.size() >= kMaxBlocks) {
+            std::free(memory);
+            return;
+        }
+        kept_ += size;
+        free_.push_back({memory, size});
+    }
+
+private:
+    struct Block {
+        void* memory;
+        std::size_t size;
+    };
+    static constexpr std::size_t kMaxKept = 4 << 20;
+    static constexpr std::size_t kMaxBlocks = 32;
+    std::vector<Block> free_;  // kept for reuse
+    std::vector<Block> sizes_; // handed out
+    std::size_t kept_ = 0;
+};
+
+BlockPool& pngPool() {
+    thread_local BlockPool pool;
+    return pool;
+}
+
+png_voidp pngAllocate(png_structp, png_alloc_size_t size) {
+    return pngPool().take(size);
+}
+
+void pngFree(png_structp, png_voidp memory) {
+    pngPool().give(memory);
+}
+
 // Kept free of objects with destructors: the library's errors jump out of it.
 // packed holds the rows at bitDepth bits a pixel when it is less than 8.
 bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uint8_t* packed,
                  std::size_t packedRow, PngErrorState& state) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning,
+                                                nullptr, pngAllocate, pngFree);
     if (!png) {
         return false;
     }
