@@ -1,15 +1,36 @@
 #include "tavimo/encoder.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tavimo {
 
+// Both directions write through a pointer into room made once per call: a
+// batch converts millions of short items, and a size check per character cost
+// more than the conversion.
 bool DecodeUtf8(std::string_view text, std::u32string& out) {
-    out.clear();
+    out.resize(text.size()); // never more code points than bytes
+    char32_t* o = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
+    bool ok = true;
     while (p < end) {
+        // A run of ASCII, eight bytes at a time where it can.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080u)
+                break;
+            for (int i = 0; i < 8; ++i)
+                o[i] = p[i];
+            o += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char b = *p;
         if (b < 0x80) {
-            out.push_back(b);
+            *o++ = b;
             ++p;
             continue;
         }
@@ -23,41 +44,51 @@ bool DecodeUtf8(std::string_view text, std::u32string& out) {
         } else if ((b & 0xF8) == 0xF0) {
             extra = 3, c = b & 0x07, min = 0x10000;
         } else {
-            return false;
+            ok = false;
+            break;
         }
-        if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
+        if (end - p <= extra) {
+            ok = false;
+            break;
+        }
+        for (int i = 1; i <= extra && ok; ++i) {
             if ((p[i] & 0xC0) != 0x80)
-                return false;
+                ok = false;
             c = (c << 6) | (p[i] & 0x3F);
         }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-        out.push_back(c);
+        if (!ok || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            ok = false;
+            break;
+        }
+        *o++ = c;
         p += extra + 1;
     }
-    return true;
+    out.resize(std::size_t(o - out.data()));
+    return ok;
 }
 
 void AppendUtf8(std::u32string_view text, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + 4 * text.size()); // at most four bytes a character
+    char* o = out.data() + start;
     for (char32_t c : text) {
         if (c < 0x80) {
-            out.push_back(char(c));
+            *o++ = char(c);
         } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.resize(std::size_t(o - out.data()));
 }
 
 std::string ToUtf8(std::u32string_view text) {
