@@ -60,10 +60,10 @@ void* symbol(Library& library, const char* name) {
 } // namespace
 
 // One forwarding definition: library, return type, name, parameters, arguments.
-#define TAVIMO_ON_USE(library, result, name, parameters, arguments)                               \
+#define TAVIMO_ON_USE(library, result, name, parameters, arguments)                                \
     extern "C" result name parameters {                                                            \
         using Function = result(*) parameters;                                                     \
-        static const auto function = reinterpret_cast<Function>(symbol(library, #name));          \
+        static const auto function = reinterpret_cast<Function>(symbol(library, #name));           \
         return function arguments;                                                                 \
     }
 
@@ -74,8 +74,7 @@ TAVIMO_ON_USE(freetype, FT_Error, FT_New_Face,
               (FT_Library library, const char* path, FT_Long index, FT_Face* face),
               (library, path, index, face))
 TAVIMO_ON_USE(freetype, FT_Error, FT_New_Memory_Face,
-              (FT_Library library, const FT_Byte* base, FT_Long size, FT_Long index,
-               FT_Face* face),
+              (FT_Library library, const FT_Byte* base, FT_Long size, FT_Long index, FT_Face* face),
               (library, base, size, index, face))
 TAVIMO_ON_USE(freetype, FT_Error, FT_Done_Face, (FT_Face face), (face))
 TAVIMO_ON_USE(freetype, FT_Error, FT_Set_Char_Size,
@@ -83,8 +82,8 @@ TAVIMO_ON_USE(freetype, FT_Error, FT_Set_Char_Size,
               (face, width, height, x, y))
 TAVIMO_ON_USE(freetype, FT_Error, FT_Load_Glyph, (FT_Face face, FT_UInt glyph, FT_Int32 flags),
               (face, glyph, flags))
-TAVIMO_ON_USE(freetype, void, FT_Outline_Translate,
-              (const FT_Outline* outline, FT_Pos x, FT_Pos y), (outline, x, y))
+TAVIMO_ON_USE(freetype, void, FT_Outline_Translate, (const FT_Outline* outline, FT_Pos x, FT_Pos y),
+              (outline, x, y))
 TAVIMO_ON_USE(freetype, void, FT_Bitmap_Init, (FT_Bitmap * bitmap), (bitmap))
 TAVIMO_ON_USE(freetype, FT_Error, FT_Outline_Get_Bitmap,
               (FT_Library library, FT_Outline* outline, const FT_Bitmap* bitmap),
@@ -139,14 +138,13 @@ TAVIMO_ON_USE(fontconfig, FcBool, FcConfigSubstitute,
               (FcConfig * config, FcPattern* pattern, FcMatchKind kind), (config, pattern, kind))
 TAVIMO_ON_USE(fontconfig, void, FcDefaultSubstitute, (FcPattern * pattern), (pattern))
 TAVIMO_ON_USE(fontconfig, FcPattern*, FcFontMatch,
-              (FcConfig * config, FcPattern* pattern, FcResult* result),
-              (config, pattern, result))
+              (FcConfig * config, FcPattern* pattern, FcResult* result), (config, pattern, result))
 
 // libjpeg
 TAVIMO_ON_USE(jpeg, struct jpeg_error_mgr*, jpeg_std_error, (struct jpeg_error_mgr * error),
               (error))
-TAVIMO_ON_USE(jpeg, void, jpeg_CreateCompress,
-              (j_compress_ptr cinfo, int version, size_t size), (cinfo, version, size))
+TAVIMO_ON_USE(jpeg, void, jpeg_CreateCompress, (j_compress_ptr cinfo, int version, size_t size),
+              (cinfo, version, size))
 TAVIMO_ON_USE(jpeg, void, jpeg_destroy_compress, (j_compress_ptr cinfo), (cinfo))
 TAVIMO_ON_USE(jpeg, void, jpeg_stdio_dest, (j_compress_ptr cinfo, FILE* file), (cinfo, file))
 TAVIMO_ON_USE(jpeg, void, jpeg_set_defaults, (j_compress_ptr cinfo), (cinfo))
@@ -165,8 +163,8 @@ TAVIMO_ON_USE(gif, int, EGifPutScreenDesc,
                const int background, const ColorMapObject* map),
               (file, width, height, colorRes, background, map))
 TAVIMO_ON_USE(gif, int, EGifPutImageDesc,
-              (GifFileType * file, const int left, const int top, const int width,
-               const int height, const bool interlace, const ColorMapObject* map),
+              (GifFileType * file, const int left, const int top, const int width, const int height,
+               const bool interlace, const ColorMapObject* map),
               (file, left, top, width, height, interlace, map))
 TAVIMO_ON_USE(gif, int, EGifPutLine, (GifFileType * file, GifPixelType* line, int length),
               (file, line, length))
