@@ -62,6 +62,36 @@ def cpu_ms(args, times, stdin=None):
     return total
 
 
+FONTCONFIG_PROBE = """
+import ctypes, ctypes.util, resource
+fc = ctypes.CDLL(ctypes.util.find_library("fontconfig"))
+fc.FcNameParse.restype = fc.FcFontMatch.restype = ctypes.c_void_p
+fc.FcNameParse.argtypes = [ctypes.c_char_p]
+fc.FcConfigSubstitute.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int]
+fc.FcDefaultSubstitute.argtypes = [ctypes.c_void_p]
+fc.FcFontMatch.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+def cpu():
+    u = resource.getrusage(resource.RUSAGE_SELF)
+    return u.ru_utime + u.ru_stime
+start = cpu()
+pattern = fc.FcNameParse(b"Liberation Sans,Arial:weight=80:slant=0")
+fc.FcConfigSubstitute(None, pattern, 0)
+fc.FcDefaultSubstitute(pattern)
+result = ctypes.c_int()
+fc.FcFontMatch(None, pattern, ctypes.byref(result))
+print((cpu() - start) * 1000)
+"""
+
+
+def fontconfig_ms():
+    """CPU milliseconds of what a picture with the line asks of fontconfig:
+    loading its configuration and font caches, and one match."""
+    import subprocess
+    out = subprocess.run([sys.executable, "-c", FONTCONFIG_PROBE], capture_output=True,
+                         text=True, check=True)
+    return float(out.stdout)
+
+
 def mixed_lines(path, lines):
     """Mixed records as a label run holds them (the recipe of batch_bench.cpp):
     50 % 20-character texts, 35 % digit runs of 6 to 20, 13 % order lines with
@@ -145,8 +175,9 @@ def run(a, encode, work):
         "iconv -f UTF-8 -t UTF-16": ["iconv", "-f", "UTF-8", "-t", "UTF-16", path("items.txt")],
     }
 
-    got = {name: [] for name in [*one, *batch, *lines]}
+    got = {name: [] for name in [*one, *batch, *lines, "fontconfig"]}
     for _ in range(a.rounds):
+        got["fontconfig"].append(fontconfig_ms())
         for name, args in one.items():
             got[name].append(cpu_ms(args, a.processes) / a.processes)
         for name, args in batch.items():
@@ -179,6 +210,7 @@ def run(a, encode, work):
     for label, ours, theirs, goal in rows:
         print(f"{label:44} {med[ours]:12.2f} {med[theirs]:12.2f} {med[ours] / med[theirs]:7.2f}"
               f"  {goal}")
+    print(f"{'fontconfig load + match (in one PNG), CPU ms':44} {med['fontconfig']:12.2f}")
     sizes = [
         ("PNG bytes, with the line / zint's", "t.png", "z.png", "<= 1.00"),
         ("PNG bytes, without it / zint's --notext", "n.png", "zn.png", ""),
