@@ -21,8 +21,8 @@ bool DecodeUtf8(std::string_view text, std::u32string& out) {
             std::memcpy(&word, p, 8);
             if (word & 0x8080808080808080u)
                 break;
-            for (int i = 0; i < 8; ++i)
-                o[i] = p[i];
+            o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3];
+            o[4] = p[4], o[5] = p[5], o[6] = p[6], o[7] = p[7];
             o += 8;
             p += 8;
         }
@@ -71,7 +71,17 @@ void AppendUtf8(std::u32string_view text, std::string& out) {
     const std::size_t start = out.size();
     out.resize(start + 4 * text.size()); // at most four bytes a character
     char* o = out.data() + start;
-    for (char32_t c : text) {
+    const char32_t* p = text.data();
+    const char32_t* end = p + text.size();
+    while (p < end) {
+        // ASCII four characters at a time where it can.
+        if (end - p >= 4 && (p[0] | p[1] | p[2] | p[3]) < 0x80) {
+            o[0] = char(p[0]), o[1] = char(p[1]), o[2] = char(p[2]), o[3] = char(p[3]);
+            o += 4;
+            p += 4;
+            continue;
+        }
+        const char32_t c = *p++;
         if (c < 0x80) {
             *o++ = char(c);
         } else if (c < 0x800) {
