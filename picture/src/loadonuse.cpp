@@ -1,10 +1,9 @@
 // The libraries of the picture module that not every picture needs, loaded
 // when first called instead of at program start: FreeType and HarfBuzz (text),
 // fontconfig (finding the human-readable line's font), libjpeg and giflib (JPEG
-// and GIF files). A program that sets its TAVIMO_LOAD_ON_USE property links
-// these definitions in place of the libraries, so a PNG without text loads
-// none of them; a short run's start-up is mostly the loading and relocation of
-// libraries (tavimo-encode).
+// and GIF files), Cairo (PDF, SVG and EPS files). A program that sets its TAVIMO_LOAD_ON_USE
+// property links these definitions in place of the libraries, so a PNG without text loads none of
+// them; a short run's start-up is mostly the loading and relocation of libraries (tavimo-encode).
 //
 // Each function below has the name and type the library's header declares (a
 // different type would not compile) and calls the library's own function,
@@ -17,6 +16,11 @@
 #include <cstdio>
 #include <string>
 
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo-svg.h>
+#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -40,6 +44,7 @@ Library harfbuzz{TAVIMO_SONAME_HARFBUZZ};
 Library fontconfig{TAVIMO_SONAME_FONTCONFIG};
 Library jpeg{TAVIMO_SONAME_JPEG};
 Library gif{TAVIMO_SONAME_GIF};
+Library cairo{TAVIMO_SONAME_CAIRO};
 
 void* symbol(Library& library, const char* name) {
     if (!library.handle) {
@@ -88,6 +93,7 @@ TAVIMO_ON_USE(freetype, void, FT_Bitmap_Init, (FT_Bitmap * bitmap), (bitmap))
 TAVIMO_ON_USE(freetype, FT_Error, FT_Outline_Get_Bitmap,
               (FT_Library library, FT_Outline* outline, const FT_Bitmap* bitmap),
               (library, outline, bitmap))
+TAVIMO_ON_USE(freetype, FT_UInt, FT_Get_Char_Index, (FT_Face face, FT_ULong code), (face, code))
 TAVIMO_ON_USE(freetype, void, FT_Set_Transform, (FT_Face face, FT_Matrix* matrix, FT_Vector* delta),
               (face, matrix, delta))
 
@@ -119,6 +125,12 @@ TAVIMO_ON_USE(harfbuzz, hb_glyph_position_t*, hb_buffer_get_glyph_positions,
 TAVIMO_ON_USE(harfbuzz, void, hb_font_destroy, (hb_font_t * font), (font))
 TAVIMO_ON_USE(harfbuzz, hb_font_t*, hb_ft_font_create_referenced, (FT_Face face), (face))
 TAVIMO_ON_USE(harfbuzz, void, hb_ft_font_changed, (hb_font_t * font), (font))
+TAVIMO_ON_USE(harfbuzz, hb_blob_t*, hb_blob_create_from_file, (const char* path), (path))
+TAVIMO_ON_USE(harfbuzz, void, hb_blob_destroy, (hb_blob_t * blob), (blob))
+TAVIMO_ON_USE(harfbuzz, hb_face_t*, hb_face_create, (hb_blob_t * blob, unsigned int index),
+              (blob, index))
+TAVIMO_ON_USE(harfbuzz, void, hb_face_destroy, (hb_face_t * face), (face))
+TAVIMO_ON_USE(harfbuzz, hb_font_t*, hb_font_create, (hb_face_t * face), (face))
 
 // fontconfig
 TAVIMO_ON_USE(fontconfig, FcPattern*, FcPatternCreate, (void), ())
@@ -173,3 +185,59 @@ TAVIMO_ON_USE(gif, const char*, GifErrorString, (int error), (error))
 TAVIMO_ON_USE(gif, ColorMapObject*, GifMakeMapObject, (int count, const GifColorType* colours),
               (count, colours))
 TAVIMO_ON_USE(gif, void, GifFreeMapObject, (ColorMapObject * map), (map))
+
+// Cairo
+TAVIMO_ON_USE(cairo, cairo_t*, cairo_create, (cairo_surface_t * target), (target))
+TAVIMO_ON_USE(cairo, void, cairo_destroy, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_save, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_restore, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_clip, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_fill, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_new_path, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_show_page, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_rectangle,
+              (cairo_t * cr, double x, double y, double width, double height),
+              (cr, x, y, width, height))
+TAVIMO_ON_USE(cairo, void, cairo_set_source_rgb,
+              (cairo_t * cr, double red, double green, double blue), (cr, red, green, blue))
+TAVIMO_ON_USE(cairo, void, cairo_set_font_face, (cairo_t * cr, cairo_font_face_t* face), (cr, face))
+TAVIMO_ON_USE(cairo, void, cairo_set_font_options,
+              (cairo_t * cr, const cairo_font_options_t* options), (cr, options))
+TAVIMO_ON_USE(cairo, void, cairo_set_font_size, (cairo_t * cr, double size), (cr, size))
+TAVIMO_ON_USE(cairo, void, cairo_show_text_glyphs,
+              (cairo_t * cr, const char* utf8, int utf8Length, const cairo_glyph_t* glyphs,
+               int glyphCount, const cairo_text_cluster_t* clusters, int clusterCount,
+               cairo_text_cluster_flags_t flags),
+              (cr, utf8, utf8Length, glyphs, glyphCount, clusters, clusterCount, flags))
+TAVIMO_ON_USE(cairo, cairo_font_options_t*, cairo_font_options_create, (void), ())
+TAVIMO_ON_USE(cairo, void, cairo_font_options_destroy, (cairo_font_options_t * options), (options))
+TAVIMO_ON_USE(cairo, void, cairo_font_options_set_hint_metrics,
+              (cairo_font_options_t * options, cairo_hint_metrics_t metrics), (options, metrics))
+TAVIMO_ON_USE(cairo, void, cairo_font_options_set_hint_style,
+              (cairo_font_options_t * options, cairo_hint_style_t style), (options, style))
+TAVIMO_ON_USE(cairo, cairo_status_t, cairo_font_face_set_user_data,
+              (cairo_font_face_t * face, const cairo_user_data_key_t* key, void* data,
+               cairo_destroy_func_t destroy),
+              (face, key, data, destroy))
+TAVIMO_ON_USE(cairo, cairo_font_face_t*, cairo_ft_font_face_create_for_ft_face,
+              (FT_Face face, int flags), (face, flags))
+TAVIMO_ON_USE(cairo, const char*, cairo_status_to_string, (cairo_status_t status), (status))
+TAVIMO_ON_USE(cairo, void, cairo_surface_destroy, (cairo_surface_t * surface), (surface))
+TAVIMO_ON_USE(cairo, void, cairo_surface_finish, (cairo_surface_t * surface), (surface))
+TAVIMO_ON_USE(cairo, cairo_status_t, cairo_surface_status, (cairo_surface_t * surface), (surface))
+TAVIMO_ON_USE(cairo, cairo_surface_t*, cairo_pdf_surface_create_for_stream,
+              (cairo_write_func_t write, void* closure, double width, double height),
+              (write, closure, width, height))
+TAVIMO_ON_USE(cairo, void, cairo_pdf_surface_set_metadata,
+              (cairo_surface_t * surface, cairo_pdf_metadata_t metadata, const char* utf8),
+              (surface, metadata, utf8))
+TAVIMO_ON_USE(cairo, cairo_surface_t*, cairo_svg_surface_create_for_stream,
+              (cairo_write_func_t write, void* closure, double width, double height),
+              (write, closure, width, height))
+TAVIMO_ON_USE(cairo, cairo_surface_t*, cairo_ps_surface_create_for_stream,
+              (cairo_write_func_t write, void* closure, double width, double height),
+              (write, closure, width, height))
+TAVIMO_ON_USE(cairo, void, cairo_ps_surface_dsc_comment,
+              (cairo_surface_t * surface, const char* comment), (surface, comment))
+TAVIMO_ON_USE(cairo, void, cairo_ps_surface_set_eps, (cairo_surface_t * surface, cairo_bool_t eps),
+              (surface, eps))
