@@ -17,6 +17,7 @@
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/exportrender.h>
 #include <tavimo/picture/imagewriters.h>
+#include <tavimo/picture/vectorwriter.h>
 
 using namespace tavimo;
 using namespace tavimo_test;
@@ -570,5 +571,186 @@ TEST(VisibleControls, MessagesShowControlCharacters) {
         EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
     }
 }
+
+// --- Vector files --------------------------------------------------------------
+
+namespace vector {
+
+bool HasTemporaryFiles(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".tavimo-"))
+            return true;
+    return false;
+}
+
+struct VectorCase {
+    const char* name;
+    std::vector<std::string> args; // before --export
+    const char* suffix;
+    Settings settings;
+    double modulePt = 0; // 0: the picture's layout of settings
+    double barHeightPt = 0;
+    double reductionPt = 0;
+};
+
+void PrintTo(const VectorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VectorFiles : public ::testing::TestWithParam<VectorCase> {};
+
+// The file is the vector writer's file of the same layout, the same in two
+// runs, and no temporary file stays beside it.
+TEST_P(VectorFiles, SameAsTheWriterInEveryRun) {
+    const VectorCase& c = GetParam();
+    const std::string folder = ScratchDir() + "/vector-" + c.name;
+    std::filesystem::create_directories(folder);
+    std::string previous;
+    for (int run = 0; run < 2; ++run) {
+        const std::string path = folder + "/" + std::to_string(run) + "." + c.suffix;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--export", path, "--", "Bar Code"});
+        const RunResult r = RunEncoder(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, FontStringLine("Bar Code", c.settings.mode));
+        const std::string bytes = ReadFile(path);
+        if (run == 1)
+            EXPECT_TRUE(bytes == previous) << "two runs differ";
+        previous = bytes;
+    }
+    const ExportInput input = DialogInput("Bar Code", c.settings);
+    const VectorLayout layout = c.modulePt > 0
+                                    ? vectorLayout(input, c.modulePt, c.barHeightPt, c.reductionPt)
+                                    : vectorLayout(layoutExport(input));
+    EXPECT_TRUE(previous ==
+                vectorFileBytes(layout, *formatOfFileName(std::string(".") + c.suffix)));
+    EXPECT_FALSE(HasTemporaryFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, VectorFiles,
+    ::testing::Values(VectorCase{"PdfInMillimetres",
+                                 {"--human-readable", "--module", "0.33mm", "--bar-height", "15mm"},
+                                 "pdf",
+                                 {Mode::SubsetB, true, 600, 'd', 22},
+                                 0.33 * kPointsPerMm,
+                                 15 * kPointsPerMm},
+                      VectorCase{"SvgInMilWithReduction",
+                                 {"--module", "13mil", "--bar-reduction", "1 mil"},
+                                 "svg",
+                                 {Mode::SubsetB, false, 600, 'd', 22},
+                                 13 * kPointsPerMil,
+                                 0,
+                                 1 * kPointsPerMil},
+                      VectorCase{"EpsOfTheWindowsChoices",
+                                 {"--resolution", "300", "--height", "A", "--width", "30"},
+                                 "eps",
+                                 {Mode::SubsetB, false, 300, 'a', 30}},
+                      VectorCase{"PdfOfTheWindowsChoicesHr",
+                                 {"--human-readable"},
+                                 "pdf",
+                                 {Mode::SubsetB, true, 600, 'd', 22}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VectorErrorCase {
+    const char* name;
+    std::vector<std::string> args; // "FILE" stands for the file's path
+    const char* suffix;
+    int status;
+    const char* errContains;
+};
+
+void PrintTo(const VectorErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VectorErrors : public ::testing::TestWithParam<VectorErrorCase> {};
+
+TEST_P(VectorErrors, StatusAndMessageAndNoFile) {
+    const VectorErrorCase& c = GetParam();
+    const std::string folder = ScratchDir() + "/vector-error-" + c.name;
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/bar." + c.suffix;
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "FILE" ? file : a);
+    const RunResult r = RunEncoder(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(file));
+    EXPECT_FALSE(HasTemporaryFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, VectorErrors,
+    ::testing::Values(
+        VectorErrorCase{"ModuleForAPicture",
+                        {"--module", "0.33mm", "--export", "FILE", "x"},
+                        "png",
+                        2,
+                        "--module, --bar-height and --bar-reduction size PDF, SVG and EPS files"},
+        VectorErrorCase{"ModuleInCentimetres",
+                        {"--module", "0.03cm", "--export", "FILE", "x"},
+                        "pdf",
+                        2,
+                        "the module \"0.03cm\" is no length in mm or mil"},
+        VectorErrorCase{"ModuleZero",
+                        {"--module", "0mm", "--export", "FILE", "x"},
+                        "pdf",
+                        2,
+                        "the module \"0mm\" is no length"},
+        VectorErrorCase{"BarHeightWithoutModule",
+                        {"--bar-height", "15mm", "--export", "FILE", "x"},
+                        "svg",
+                        2,
+                        "--bar-height requires --module"},
+        VectorErrorCase{"ReductionOfAWholeModule",
+                        {"--module", "10mil", "--bar-reduction", "10mil", "--export", "FILE", "x"},
+                        "eps",
+                        1,
+                        "tavimo-encode: The bar width reduction 0.254 mm is not less than the "
+                        "module 0.254 mm."},
+        VectorErrorCase{"PageTooLarge",
+                        {"--module", "100mm", "--bar-height", "50mm", "--export", "FILE", "x"},
+                        "pdf",
+                        1,
+                        "larger than the 5080 mm a PDF reader takes"},
+        VectorErrorCase{"FailedItem",
+                        {"--mode", "C", "--export", "FILE", "123"},
+                        "svg",
+                        1,
+                        "tavimo-encode: line 1: Error, you must encode an even number of digits"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A batch: one file per item, none for a failed item or one that cannot be
+// written (a folder stands where it goes), and no temporary file left.
+TEST(VectorFiles, BatchOneFilePerItem) {
+    const std::string folder = ScratchDir() + "/vector-batch";
+    std::filesystem::create_directories(folder + "/v-4.pdf");
+    const RunResult r =
+        RunEncoder({"--mode", "C", "--module", "0.4mm", "--export", folder + "/v-{n}.pdf"},
+                   "12\n123\n34\n56\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tavimo-encode: line 2: Error, you must encode an even number"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("tavimo-encode: line 4: Cannot create file \"" + folder +
+                         "/v-4.pdf\". Is a directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Exists(folder + "/v-1.pdf"));
+    EXPECT_FALSE(Exists(folder + "/v-2.pdf"));
+    EXPECT_TRUE(Exists(folder + "/v-3.pdf"));
+    EXPECT_FALSE(HasTemporaryFiles(folder));
+#ifdef TAVIMO_ZBARIMG
+    const RunResult pdf = RunProgram("/usr/bin/pdftoppm", {"-r", "300", "-gray", "-singlefile",
+                                                           folder + "/v-3.pdf", folder + "/v-3"});
+    ASSERT_EQ(pdf.status, 0);
+    const RunResult read = RunProgram(TAVIMO_ZBARIMG, {"--raw", "-q", folder + "/v-3.pgm"});
+    EXPECT_EQ(read.out, "34\n");
+#endif
+}
+
+} // namespace vector
 
 } // namespace
