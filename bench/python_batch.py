@@ -4,7 +4,10 @@
 
 Encodes ITEMS (default 1,000,000) different 20-character subset B items with
 tavimo128.encode_many, and a tenth as many with font_string one at a time,
-and prints items per second for both (best of three runs, in CPU time of this process, so that other work on the machine counts less).
+and prints items per second for both; beside them, as a yardstick of the
+machine, plain Python making one new string per item (str.lower over the
+items), the least any call returning a list of strings can cost (best of
+three runs, in CPU time of this process, so that other work on the machine counts less).
 """
 import sys
 import time
@@ -31,8 +34,10 @@ def main():
     single_rate, single = best_rate(
         lambda xs: [tavimo128.font_string(x, "B") for x in xs], single_items)
     assert batch[: len(single)] == single, "encode_many differs from font_string"
+    lower_rate, _ = best_rate(lambda xs: list(map(str.lower, xs)), items)
     print("encode_many:       %10.0f items/s (%d items)" % (batch_rate, count))
     print("font_string each:  %10.0f items/s (%d items)" % (single_rate, len(single_items)))
+    print("str.lower (Python): %9.0f items/s (%d items)" % (lower_rate, count))
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@ place of their results, so one bad item stops nothing.
 
 import codecs
 import ctypes
+import mmap
 import os
 from array import array
 from collections import namedtuple
@@ -334,10 +335,11 @@ def encode_many(items, mode="B", options="", fields=False):
     if count == 0:
         return []
     data, offsets = _batch_input(items)
-    # Buffers as bytearrays: calloc'ed, so pages the library never writes cost
-    # nothing, and the text is decoded where it lies.
+    # Buffers in anonymous memory maps: the system hands out zeroed pages as
+    # they are first written, so room the library never uses costs nothing,
+    # and the text is decoded where it lies.
     result_size = ctypes.sizeof(_BatchResult)
-    results = bytearray(count * result_size)
+    results = mmap.mmap(-1, count * result_size)
     results_address = ctypes.addressof(ctypes.c_char.from_buffer(results))
     done, failed, used = ctypes.c_size_t(), ctypes.c_size_t(), ctypes.c_size_t()
     offsets_address, itemsize = offsets.buffer_info()[0], offsets.itemsize
@@ -347,7 +349,7 @@ def encode_many(items, mode="B", options="", fields=False):
     # item; a batch that outgrows it goes on in a larger buffer.
     size = 2 * len(data) + (48 if fields else 16) * count + 4096
     while first < count:
-        text = bytearray(size)
+        text = mmap.mmap(-1, size)
         text_address = ctypes.addressof(ctypes.c_char.from_buffer(text))
         status = _lib.tavimo128_encode_batch(
             data, offsets_address + first * itemsize, count - first, mode_value, flags,
