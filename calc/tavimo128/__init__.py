@@ -143,7 +143,8 @@ def _load():
                                      c_void_p, c_size_t, ctypes.POINTER(_Result)]
     lib.tavimo128_encode.restype = c_int
     lib.tavimo128_encode_batch.argtypes = [c_char_p, c_void_p, c_size_t, c_int, c_uint, c_int,
-                                           c_void_p, c_size_t, c_void_p, size_p, size_p, size_p]
+                                           c_void_p, c_size_t, c_void_p, c_void_p, size_p, size_p,
+                                           size_p]
     lib.tavimo128_encode_batch.restype = c_int
     lib.tavimo128_face_name.argtypes = [c_int, c_uint, ctypes.c_char, c_char_p, c_size_t]
     lib.tavimo128_face_name.restype = c_int
@@ -335,12 +336,19 @@ def encode_many(items, mode="B", options="", fields=False):
     if count == 0:
         return []
     data, offsets = _batch_input(items)
-    # Buffers in anonymous memory maps: the system hands out zeroed pages as
-    # they are first written, so room the library never uses costs nothing,
-    # and the text is decoded where it lies.
+    # The text buffer is an anonymous memory map: the system hands out zeroed
+    # pages as they are first written, so room the library never uses costs
+    # nothing, and the text is decoded where it lies. Without fields, one
+    # status byte an item is all that is needed beside the texts.
     result_size = ctypes.sizeof(_BatchResult)
-    results = mmap.mmap(-1, count * result_size)
-    results_address = ctypes.addressof(ctypes.c_char.from_buffer(results))
+    if fields:
+        results = mmap.mmap(-1, count * result_size)
+        results_address = ctypes.addressof(ctypes.c_char.from_buffer(results))
+        statuses, statuses_address = None, None
+    else:
+        results, results_address = None, None
+        statuses = bytearray(count)
+        statuses_address = ctypes.addressof(ctypes.c_char.from_buffer(statuses))
     done, failed, used = ctypes.c_size_t(), ctypes.c_size_t(), ctypes.c_size_t()
     offsets_address, itemsize = offsets.buffer_info()[0], offsets.itemsize
     out = []
@@ -353,7 +361,9 @@ def encode_many(items, mode="B", options="", fields=False):
         text_address = ctypes.addressof(ctypes.c_char.from_buffer(text))
         status = _lib.tavimo128_encode_batch(
             data, offsets_address + first * itemsize, count - first, mode_value, flags,
-            1 if fields else 0, text_address, size, results_address + first * result_size,
+            1 if fields else 0, text_address, size,
+            results_address and results_address + first * result_size,
+            statuses_address and statuses_address + first,
             ctypes.byref(done), ctypes.byref(failed), ctypes.byref(used))
         if status not in (STATUS_OK, STATUS_BUFFER_TOO_SMALL):
             raise Error(_lib.tavimo128_status_text(status).decode(), status)
@@ -370,8 +380,7 @@ def encode_many(items, mode="B", options="", fields=False):
         size *= 2
     if failures and not fields:
         # The items that failed hold their message: make it their Error.
-        for i in range(count):
-            status = _BatchResult.from_buffer(results, i * result_size).status
+        for i, status in enumerate(statuses):
             if status != STATUS_OK:
                 out[i] = Error(out[i], status)
     return out

@@ -182,9 +182,12 @@ typedef struct tavimo128_batch_result {
  * offsets[i] to offsets[i + 1] (offsets holds count + 1 values, rising).
  * For every item, text receives its font string (or, when it failed, its
  * message) and, when with_human_readable is not 0, then its human-readable
- * text, each followed by a NUL, in item order; results[i] tells where they
- * are and holds the item's status and checksum fields. One item's failure is
- * its own status, never the call's.
+ * text, each followed by a NUL, in item order. results[i], when results is
+ * not NULL, tells where they are and holds the item's status and checksum
+ * fields; statuses[i], when statuses is not NULL, receives the item's status
+ * alone (every status fits in a byte), which is all a caller that reads the
+ * texts in order needs. One item's failure is its own status, never the
+ * call's.
  *
  * Returns TAVIMO128_OK when every item is done, TAVIMO128_ERROR_BUFFER_TOO_SMALL
  * when text filled up first (call again for the rest, from item *done), and
@@ -192,12 +195,10 @@ typedef struct tavimo128_batch_result {
  * offsets that fall. *done receives the number of items done, *failed how
  * many of those failed, *text_length the bytes of text used; each of the three
  * may be NULL. */
-TAVIMO128_API tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets,
-                                                      size_t count, tavimo128_mode mode,
-                                                      unsigned options, int with_human_readable,
-                                                      char* text, size_t text_size,
-                                                      tavimo128_batch_result* results, size_t* done,
-                                                      size_t* failed, size_t* text_length);
+TAVIMO128_API tavimo128_status tavimo128_encode_batch(
+    const char* data, const size_t* offsets, size_t count, tavimo128_mode mode, unsigned options,
+    int with_human_readable, char* text, size_t text_size, tavimo128_batch_result* results,
+    unsigned char* statuses, size_t* done, size_t* failed, size_t* text_length);
 
 /* A fixed English text for a status code; never NULL. */
 TAVIMO128_API const char* tavimo128_status_text(int status);

@@ -96,6 +96,7 @@ constexpr const char* kStatusTexts[] = {
     "Error, the GS1 element string is not valid",
 };
 static_assert(std::size(kStatusTexts) == TAVIMO128_STATUS_LAST + 1);
+static_assert(TAVIMO128_STATUS_LAST <= 255, "batch statuses are bytes");
 
 // Appends a message as tavimo-encode shows one: control characters (C0, DEL
 // and C1) as U+00XX, so that it stays one printable line without NUL bytes.
@@ -391,8 +392,8 @@ tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* na
 tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets, size_t count,
                                         tavimo128_mode mode, unsigned options,
                                         int with_human_readable, char* text, size_t text_size,
-                                        tavimo128_batch_result* results, size_t* done,
-                                        size_t* failed, size_t* text_length) try {
+                                        tavimo128_batch_result* results, unsigned char* statuses,
+                                        size_t* done, size_t* failed, size_t* text_length) try {
     std::size_t doneCount = 0, failedCount = 0, used = 0;
     const auto report = [&](tavimo128_status status) {
         if (done)
@@ -404,7 +405,7 @@ tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets,
         return status;
     };
     const ModeEntry* entry = FindMode(mode);
-    if (!entry || (options & ~kAllOptions) != 0 || (count > 0 && (!offsets || !results)) ||
+    if (!entry || (options & ~kAllOptions) != 0 || (count > 0 && !offsets) ||
         (!text && text_size > 0))
         return report(TAVIMO128_ERROR_ARGUMENT);
     for (std::size_t i = 0; i < count; ++i)
@@ -460,7 +461,10 @@ tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets,
         }
         if (r.status != TAVIMO128_OK)
             ++failedCount;
-        results[doneCount] = r;
+        if (results)
+            results[doneCount] = r;
+        if (statuses)
+            statuses[doneCount] = static_cast<unsigned char>(r.status);
     }
     return report(TAVIMO128_OK);
 } catch (...) {

@@ -333,9 +333,10 @@ static void test_batch(void) {
         for (int with_hr = 0; with_hr < 2; ++with_hr) {
             char text[1024];
             tavimo128_batch_result results[kBatchItems];
+            unsigned char statuses[kBatchItems];
             size_t done = 99, failed = 99, used = 0;
             CHECK(tavimo128_encode_batch(data, offsets, kBatchItems, modes[m], 0, with_hr, text,
-                                         sizeof text, results, &done, &failed,
+                                         sizeof text, results, statuses, &done, &failed,
                                          &used) == TAVIMO128_OK,
                   "batch mode %d", (int)modes[m]);
             CHECK(done == kBatchItems, "batch: %zu done", done);
@@ -343,6 +344,7 @@ static void test_batch(void) {
             for (size_t i = 0; i < kBatchItems; ++i) {
                 check_batch_item(i, &results[i], text, modes[m], with_hr);
                 want_failed += results[i].status != TAVIMO128_OK;
+                CHECK(statuses[i] == results[i].status, "batch item %zu: status byte", i);
             }
             CHECK(failed == want_failed && failed >= 3, "batch: %zu failed", failed);
             CHECK(used > 0 && text[used - 1] == '\0', "batch: %zu bytes used", used);
@@ -354,7 +356,7 @@ static void test_batch(void) {
     tavimo128_batch_result results[kBatchItems];
     size_t done = 0, failed = 0, used = 0;
     CHECK(tavimo128_encode_batch(data, offsets, kBatchItems, TAVIMO128_MODE_B, 0, 0, small,
-                                 sizeof small, results, &done, &failed,
+                                 sizeof small, results, NULL, &done, &failed,
                                  &used) == TAVIMO128_ERROR_BUFFER_TOO_SMALL,
           "small batch buffer");
     CHECK(done >= 1 && done < kBatchItems && used <= sizeof small, "small: %zu done", done);
@@ -363,7 +365,7 @@ static void test_batch(void) {
     char rest[1024];
     const size_t first = done;
     CHECK(tavimo128_encode_batch(data, offsets + first, kBatchItems - first, TAVIMO128_MODE_B, 0, 0,
-                                 rest, sizeof rest, results + first, &done, &failed,
+                                 rest, sizeof rest, results + first, NULL, &done, &failed,
                                  &used) == TAVIMO128_OK &&
               done == kBatchItems - first,
           "rest of the batch");
@@ -372,18 +374,25 @@ static void test_batch(void) {
     /* Bad arguments; an empty batch is fine. */
     size_t falling[3] = {0, 5, 2};
     CHECK(tavimo128_encode_batch(data, falling, 2, TAVIMO128_MODE_B, 0, 0, rest, sizeof rest,
-                                 results, NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
+                                 results, NULL, NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
           "falling offsets");
     CHECK(tavimo128_encode_batch(data, offsets, 1, (tavimo128_mode)42, 0, 0, rest, sizeof rest,
-                                 results, NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
+                                 results, NULL, NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
           "unknown mode");
-    CHECK(tavimo128_encode_batch(data, offsets, 1, TAVIMO128_MODE_B, 0, 0, rest, sizeof rest, NULL,
-                                 NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
-          "no results");
-    CHECK(tavimo128_encode_batch(NULL, NULL, 0, TAVIMO128_MODE_B, 0, 0, NULL, 0, NULL, &done,
+    CHECK(tavimo128_encode_batch(data, offsets, 1, TAVIMO128_MODE_B, 1u << 20, 0, rest, sizeof rest,
+                                 results, NULL, NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
+          "unknown option");
+    CHECK(tavimo128_encode_batch(NULL, NULL, 0, TAVIMO128_MODE_B, 0, 0, NULL, 0, NULL, NULL, &done,
                                  &failed, &used) == TAVIMO128_OK &&
               done == 0 && used == 0,
           "empty batch");
+    /* Texts alone, without results or statuses: in order, one a item. */
+    CHECK(tavimo128_encode_batch(data, offsets, 2, TAVIMO128_MODE_B, 0, 0, rest, sizeof rest, NULL,
+                                 NULL, &done, &failed, &used) == TAVIMO128_OK &&
+              done == 2 && failed == 0 &&
+              strcmp(rest, "|Bar\xc3\xa4"
+                           "Code<~") == 0,
+          "texts alone");
 }
 
 struct face_case {
