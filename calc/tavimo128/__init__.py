@@ -204,7 +204,7 @@ def options():
 
 def _mode(mode):
     if mode is None:
-        return 1
+        mode = "B"
     if not isinstance(mode, str):
         raise TypeError("tavimo128: the mode must be a str, not %s" % type(mode).__name__)
     text = mode.strip() or "B"
