@@ -42,11 +42,13 @@ typedef enum tavimo128_mode {
 
 /* Option flags, or-ed together. */
 enum {
-    TAVIMO128_UCC_EAN = 1u << 0,             /* FNC1 after the start character */
-    TAVIMO128_NO_QUOTES = 1u << 1,           /* a double quote is written as U+00E2 */
-    TAVIMO128_HUMAN_READABLE = 1u << 2,      /* the face that prints the text under the bars */
-    TAVIMO128_ESCAPES = 1u << 3,             /* {FNC1}, {Tab}, ... in the data, {{ a brace */
-    TAVIMO128_COMPLETE_CHECK_DIGIT = 1u << 4 /* GS1: a field one digit short gets its check digit */
+    TAVIMO128_UCC_EAN = 1u << 0,        /* FNC1 after the start character */
+    TAVIMO128_NO_QUOTES = 1u << 1,      /* a double quote is written as U+00E2 */
+    TAVIMO128_HUMAN_READABLE = 1u << 2, /* the face that prints the text under the bars */
+    TAVIMO128_ESCAPES = 1u << 3,        /* {FNC1}, {Tab}, ... in the data, {{ a brace */
+    TAVIMO128_COMPLETE_CHECK_DIGIT = 1u
+                                     << 4, /* GS1: a field one digit short gets its check digit */
+    TAVIMO128_GS1_UNCHECKED = 1u << 5      /* GS1: the syntax only, for AIs newer than the table */
 };
 
 /* Result codes. The values are stable; new codes are added at the end. */
@@ -133,8 +135,8 @@ TAVIMO128_API int tavimo128_mode_from_name(const char* name);
 TAVIMO128_API const char* tavimo128_mode_name(int mode);
 
 /* The option flag of a name, in any case: "UCC-EAN", "NO-QUOTES",
- * "HUMAN-READABLE", "ESCAPES", "COMPLETE-CHECK-DIGIT" (the long options of
- * tavimo-encode, the dashes optional). Returns 0 for an unknown name. */
+ * "HUMAN-READABLE", "ESCAPES", "COMPLETE-CHECK-DIGIT", "GS1-UNCHECKED" (the
+ * long options of tavimo-encode, the dashes optional). Returns 0 for an unknown name. */
 TAVIMO128_API unsigned tavimo128_option_from_name(const char* name);
 /* The name of the index-th option ("ucc-ean", "no-quotes", ...), in the
  * spelling tavimo128_option_from_name takes, or NULL past the last. The

@@ -56,6 +56,7 @@ constexpr OptionEntry kOptions[] = {
     {"human-readable", TAVIMO128_HUMAN_READABLE},
     {"escapes", TAVIMO128_ESCAPES},
     {"complete-check-digit", TAVIMO128_COMPLETE_CHECK_DIGIT},
+    {"gs1-unchecked", TAVIMO128_GS1_UNCHECKED},
 };
 constexpr unsigned kAllOptions = [] {
     unsigned all = 0;
@@ -220,6 +221,7 @@ struct ItemEncoder {
         encoderOptions.mode = e->encoderMode;
         encoderOptions.uccEan = o & TAVIMO128_UCC_EAN;
         encoderOptions.completeCheckDigit = o & TAVIMO128_COMPLETE_CHECK_DIGIT;
+        encoderOptions.gs1Unchecked = o & TAVIMO128_GS1_UNCHECKED;
         encoderOptions.noQuotes = o & TAVIMO128_NO_QUOTES;
     }
 

@@ -30,6 +30,11 @@ ITEMS = [
     ("12345678901234", "SCC14", "", []),
     ("", "B", "", []),
     ("{Tab}", "B", "escapes", ["--escapes"]),
+    # GS1: a valid GTIN-13 is never completed; AIs newer than the table unchecked.
+    ("(01)9501101530003", "GS1", "complete-check-digit", ["--complete-check-digit"]),
+    ("(01)950110153000", "GS1", "complete-check-digit", ["--complete-check-digit"]),
+    ("(7777)AB(10)1", "gs1", "gs1-unchecked", ["--gs1-unchecked"]),
+    ("(7777)AB(10)1", "gs1", "", []),
 ]
 
 
@@ -199,7 +204,7 @@ class Module(unittest.TestCase):
             for name in tavimo128.modes() + tavimo128.options():
                 self.assertIn(name, text)
         self.assertEqual(tavimo128.options(), ("ucc-ean", "no-quotes", "human-readable", "escapes",
-                                               "complete-check-digit"))
+                                               "complete-check-digit", "gs1-unchecked"))
 
     def test_long_data_grows_the_buffers(self):
         data = "12" * 2000
