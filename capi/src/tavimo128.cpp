@@ -246,6 +246,7 @@ struct ItemEncoder {
                 return TAVIMO128_ERROR_ESCAPE;
             }
         }
+        encoding.errorKind = tavimo::ErrorKind::None; // a kind from an earlier item never stays
         tavimo::Encode(text, encoderOptions, encoding);
         if (!encoding.ok) {
             message = encoding.error;
