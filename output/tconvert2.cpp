@@ -1,12 +1,13 @@
 #include "tconvert2.h"
 
-#include <tavimo/picture/exportrender.h>
 #include "guarded.h"
-#include <tavimo/picture/imagewriters.h>
 #include "platform.h"
 #include "ui_TConvert2.h"
 #include "uifont.h"
 #include "usererror.h"
+#include <tavimo/picture/exportrender.h>
+#include <tavimo/picture/imagewriters.h>
+#include <tavimo/picture/vectorwriter.h>
 
 #include <QFile>
 #include <QFileDialog>
@@ -95,7 +96,8 @@ ExportInput TConvert2::exportInput() const {
 void TConvert2::MakeGraphicClick() {
     // Everything that can refuse the export does so before the file is asked
     // for: a bad Width, or a picture too large to make.
-    const Picture picture = renderExport(exportInput());
+    const ExportInput input = exportInput();
+    const Picture picture = renderExport(input);
 
     int index = filter;
     const QString chosen = chooseFile ? chooseFile(index) : runSaveDialog(index);
@@ -104,7 +106,8 @@ void TConvert2::MakeGraphicClick() {
     filter = validFilterIndex(index);
     lastChosen = chosen;
     const std::string path = exportFileName(QFile::encodeName(chosen).toStdString(), filter);
-    writeImage(picture, path, exportFormat(filter).format);
+    // A picture's pixels, or a PDF, SVG or EPS file of the same drawing.
+    writeExport(input, picture, path, exportFormat(filter).format);
 }
 
 QFileDialog& TConvert2::saveDialogForUse() {
