@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -115,8 +116,41 @@ void BM_IconvUtf16(benchmark::State& state) {
     RunFile(state, {"iconv", "-f", "UTF-8", "-t", "UTF-16"}, 0);
 }
 
+// One subset B line of state.range(0) bytes in a file of its own: read,
+// decoded and refused as too long (exit 1). Bytes per second stay the same
+// from 1 MB to 5 MB: no step is worse than linear in the line's length.
+void BM_BatchLongLine(benchmark::State& state) {
+    const std::string path = Input().path() + ".long";
+    {
+        std::string line(std::size_t(state.range(0)), 'x');
+        for (std::size_t i = 0; i < line.size(); i += 7)
+            line[i] = char('A' + i % 26);
+        line.push_back('\n');
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr || std::fwrite(line.data(), 1, line.size(), f) != line.size())
+            std::abort();
+        std::fclose(f);
+    }
+    std::vector<std::string> args{TAVIMO_ENCODE_PATH, "--json", "--input", path};
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        if (RunQuietly(args, cpuSeconds) != 1) {
+            state.SkipWithError("the command did not refuse the line");
+            break;
+        }
+    }
+    ::unlink(path.c_str());
+    state.SetBytesProcessed(state.range(0) * std::int64_t(state.iterations()));
+    state.counters["child_cpu_ms"] = 1000 * cpuSeconds / double(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_BatchLongLine)
+    ->Arg(1 << 20)
+    ->Arg(5 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_IconvUtf16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchSubsetB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchAutoSense)->Unit(benchmark::kMillisecond)->UseRealTime();

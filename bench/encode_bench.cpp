@@ -185,6 +185,25 @@ void BM_Utf8EncodeUtf8SubsetB(benchmark::State& state) {
 
 } // namespace
 
+// The longest data a mode encodes (up to the symbol limit), by length: the
+// time per character stays the same, and the checksum is exact throughout.
+void EncodeLong(benchmark::State& state, Mode mode, std::u32string_view unit) {
+    std::u32string data;
+    while (data.size() < std::size_t(state.range(0)))
+        data += unit;
+    data.resize(std::size_t(state.range(0)));
+    std::vector<std::u32string> items{data};
+    EncodeItems(state, mode, items);
+    state.SetBytesProcessed(std::int64_t(data.size()) * std::int64_t(state.iterations()));
+}
+void BM_EncodeLongSubsetB(benchmark::State& state) {
+    EncodeLong(state, Mode::SubsetB, U"Bar Code ");
+}
+void BM_EncodeLongShortestLatin1(benchmark::State& state) {
+    EncodeLong(state, Mode::Shortest, U"Gar\u00e7on 12345678 ");
+}
+BENCHMARK(BM_EncodeLongSubsetB)->Arg(1000)->Arg(2000)->Arg(5997);
+BENCHMARK(BM_EncodeLongShortestLatin1)->Arg(1000)->Arg(2000)->Arg(4000);
 BENCHMARK(BM_EncodeSubsetA);
 BENCHMARK(BM_EncodeSubsetB);
 BENCHMARK(BM_EncodeSubsetBUccEan);

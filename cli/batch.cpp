@@ -224,88 +224,89 @@ private:
 
 // One JSON object a line. Written directly rather than through a document
 // object: building one per item would cost more than the encoding itself.
+// The result fields come from one list: a failed item has the same fields,
+// each null.
 class JsonSink : public ItemSink {
 public:
     JsonSink(Mode mode, FdWriter& out)
         : mode_(ModeName(mode)), gs1_(mode == Mode::GS1), out_(out.buffer()) {}
-    void consume(const Item& item) override {
-        out_.append("{\"data\":\"");
-        if (item.validUtf8) {
-            AppendJsonEscaped(out_, item.text);
-        } else {
-            // Invalid UTF-8 in the data is written as U+FFFD.
-            appendEscaped(FromUtf8(item.text));
-        }
-        out_.append("\",\"mode\":\"");
-        out_.append(mode_);
-        if (item.error.empty()) {
-            const Encoding& e = *item.encoding;
-            out_.append("\",\"fontString\":\"");
-            appendEscaped(e.fontString);
-            out_.append("\",\"barTextOut\":\"");
-            appendEscaped(e.fontString);
-            appendEscaped(e.report);
-            out_.append("\",\"codes\":[");
-            bool first = true;
-            AppendCodes(out_, e.fontString, ',', first);
-            AppendCodes(out_, e.report, ',', first);
-            out_.append("],\"sum\":");
-            AppendNumber(out_, e.sum);
-            out_.append(",\"checksumValue\":");
-            AppendNumber(out_, e.checksumValue);
-            out_.append(",\"checksumChar\":\"");
-            appendEscaped(std::u32string_view(&e.checksumChar, 1));
-            out_.append("\",\"checksumText\":\"  ");
-            AppendNumber(out_, e.checksumValue);
-            out_.append(e.family == Family::AB ? "\",\"family\":\"AB" : "\",\"family\":\"C");
-            if (e.shippingCode) {
-                out_.append("\",\"mod10Digit\":\"");
-                appendEscaped(std::u32string_view(&e.mod10Digit, 1));
-                out_.append("\"");
-            } else {
-                out_.append("\",\"mod10Digit\":null");
-            }
-            if (e.humanReadableText.empty()) {
-                out_.append(",\"humanReadable\":null");
-            } else {
-                out_.append(",\"humanReadable\":\"");
-                appendEscaped(e.humanReadableText);
-                out_.push_back('"');
-            }
-            if (gs1_) {
-                // The elements: AI, data title and value of each.
-                out_.append(",\"elements\":[");
-                for (std::size_t k = 0; k < e.elements.size(); ++k) {
-                    out_.append(k == 0 ? "{\"ai\":\"" : ",{\"ai\":\"");
-                    appendEscaped(e.elementAi(k));
-                    out_.append("\",\"title\":\"");
-                    AppendJsonEscaped(out_, e.elements[k].title);
-                    out_.append("\",\"value\":\"");
-                    appendEscaped(e.elementValue(k));
-                    out_.append("\"}");
-                }
-                out_.append("],\"warnings\":[");
-                for (std::size_t k = 0; k < e.warnings.size(); ++k) {
-                    out_.append(k == 0 ? "\"" : ",\"");
-                    AppendJsonEscaped(out_, e.warnings[k]);
-                    out_.push_back('"');
-                }
-                out_.push_back(']');
-            }
-            out_.append(",\"error\":null}\n");
-        } else {
-            out_.append("\",\"fontString\":null,\"barTextOut\":null,\"codes\":null,\"sum\":null,"
-                        "\"checksumValue\":null,\"checksumChar\":null,\"checksumText\":null,"
-                        "\"family\":null,\"mod10Digit\":null,\"humanReadable\":null,");
-            if (gs1_)
-                out_.append("\"elements\":null,\"warnings\":null,");
-            out_.append("\"error\":\"");
-            AppendJsonEscaped(out_, item.error); // messages are valid UTF-8
-            out_.append("\"}\n");
-        }
-    }
+    void consume(const Item& item) override;
 
 private:
+    // Writes the value of one field of a successful item.
+    using Writer = void (JsonSink::*)(const Encoding&);
+    struct Field {
+        std::string_view key; // with its comma and colon
+        Writer write;
+        bool gs1Only;
+    };
+    static const Field kFields[];
+
+    void fontString(const Encoding& e) { quoted(e.fontString); }
+    void barTextOut(const Encoding& e) {
+        out_.push_back('"');
+        appendEscaped(e.fontString);
+        appendEscaped(e.report);
+        out_.push_back('"');
+    }
+    void codes(const Encoding& e) {
+        out_.push_back('[');
+        bool first = true;
+        AppendCodes(out_, e.fontString, ',', first);
+        AppendCodes(out_, e.report, ',', first);
+        out_.push_back(']');
+    }
+    void sum(const Encoding& e) { AppendNumber(out_, long(e.sum)); }
+    void checksumValue(const Encoding& e) { AppendNumber(out_, e.checksumValue); }
+    void checksumChar(const Encoding& e) { quoted(std::u32string_view(&e.checksumChar, 1)); }
+    void checksumText(const Encoding& e) {
+        out_.append("\"  ");
+        AppendNumber(out_, e.checksumValue);
+        out_.push_back('"');
+    }
+    void family(const Encoding& e) { out_.append(e.family == Family::AB ? "\"AB\"" : "\"C\""); }
+    void mod10Digit(const Encoding& e) {
+        if (e.shippingCode)
+            quoted(std::u32string_view(&e.mod10Digit, 1));
+        else
+            out_.append("null");
+    }
+    void humanReadable(const Encoding& e) {
+        if (e.humanReadableText.empty())
+            out_.append("null");
+        else
+            quoted(e.humanReadableText);
+    }
+    // GS1: the elements, AI, data title and value of each.
+    void elements(const Encoding& e) {
+        out_.push_back('[');
+        for (std::size_t k = 0; k < e.elements.size(); ++k) {
+            out_.append(k == 0 ? "{\"ai\":\"" : ",{\"ai\":\"");
+            appendEscaped(e.elementAi(k));
+            out_.append("\",\"title\":\"");
+            AppendJsonEscaped(out_, e.elements[k].title);
+            out_.append("\",\"value\":\"");
+            appendEscaped(e.elementValue(k));
+            out_.append("\"}");
+        }
+        out_.push_back(']');
+    }
+    // GS1: the pairing rules the bar code breaks.
+    void warnings(const Encoding& e) {
+        out_.push_back('[');
+        for (std::size_t k = 0; k < e.warnings.size(); ++k) {
+            out_.append(k == 0 ? "\"" : ",\"");
+            AppendJsonEscaped(out_, e.warnings[k]);
+            out_.push_back('"');
+        }
+        out_.push_back(']');
+    }
+
+    void quoted(std::u32string_view text) {
+        out_.push_back('"');
+        appendEscaped(text);
+        out_.push_back('"');
+    }
     void appendEscaped(std::u32string_view text) {
         utf8_.clear();
         AppendUtf8(text, utf8_);
@@ -317,6 +318,51 @@ private:
     std::string& out_;
     std::string utf8_;
 };
+
+const JsonSink::Field JsonSink::kFields[] = {
+    {",\"fontString\":", &JsonSink::fontString, false},
+    {",\"barTextOut\":", &JsonSink::barTextOut, false},
+    {",\"codes\":", &JsonSink::codes, false},
+    {",\"sum\":", &JsonSink::sum, false},
+    {",\"checksumValue\":", &JsonSink::checksumValue, false},
+    {",\"checksumChar\":", &JsonSink::checksumChar, false},
+    {",\"checksumText\":", &JsonSink::checksumText, false},
+    {",\"family\":", &JsonSink::family, false},
+    {",\"mod10Digit\":", &JsonSink::mod10Digit, false},
+    {",\"humanReadable\":", &JsonSink::humanReadable, false},
+    {",\"elements\":", &JsonSink::elements, true},
+    {",\"warnings\":", &JsonSink::warnings, true},
+};
+
+void JsonSink::consume(const Item& item) {
+    out_.append("{\"data\":\"");
+    if (item.validUtf8) {
+        AppendJsonEscaped(out_, item.text);
+    } else {
+        // Invalid UTF-8 in the data is written as U+FFFD.
+        appendEscaped(FromUtf8(item.text));
+    }
+    out_.append("\",\"mode\":\"");
+    out_.append(mode_);
+    out_.push_back('"');
+    const bool ok = item.error.empty();
+    for (const Field& field : kFields) {
+        if (field.gs1Only && !gs1_)
+            continue;
+        out_.append(field.key);
+        if (ok)
+            (this->*field.write)(*item.encoding);
+        else
+            out_.append("null");
+    }
+    if (ok) {
+        out_.append(",\"error\":null}\n");
+    } else {
+        out_.append(",\"error\":\"");
+        AppendJsonEscaped(out_, item.error); // messages are valid UTF-8
+        out_.append("\"}\n");
+    }
+}
 
 } // namespace
 

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <exception>
 
-#include <malloc.h>
-
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/exportrender.h>
 #include <tavimo/picture/imagewriters.h>
@@ -82,12 +80,7 @@ std::optional<NamePattern> ParseNamePattern(std::string_view path, std::string& 
 PictureSink::PictureSink(const PictureOptions& options, Mode mode,
                          std::optional<NamePattern> pattern, FdWriter& err)
     : options_(options), mode_(mode), pattern_(std::move(pattern)), err_(err),
-      renderer_(std::make_unique<ExportRenderer>()), picture_(std::make_unique<Picture>()) {
-    // The pictures' buffers (megabytes each) come from the heap and are used
-    // again, instead of being mapped and faulted in afresh for every item.
-    ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
-}
+      renderer_(std::make_unique<ExportRenderer>()), picture_(std::make_unique<Picture>()) {}
 
 PictureSink::~PictureSink() = default;
 

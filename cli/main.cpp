@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,11 +78,13 @@ Escapes (--escapes):
   own stays as it is.
 
 Shortest (--mode SHORTEST):
-  The shortest font string for the data: start set, code set switches and
-  shifts over subsets A, B and C chosen for the fewest symbols. Takes ASCII 0
-  to 127 (control characters as themselves) and FNC1 to FNC4 (characters 205,
-  200, 199 and 203, or {FNC1} ... {FNC4} with --escapes); written for the C
-  family of faces.
+  The shortest font string for the data: start set, code set switches, shifts
+  and FNC4 over subsets A, B and C chosen for the fewest symbols. Takes
+  characters 0 to 255: ASCII (control characters as themselves) and Latin-1
+  (such as e with an accent), which a scanner reads as extended characters
+  after FNC4. FNC1 to FNC4 only as {FNC1} ... {FNC4} with --escapes; {FNC4}
+  must stand before a character of 0 to 127 and makes it one of 128 to 255.
+  Written for the C family of faces.
 
 GS1-128 (--mode GS1):
   The data is a GS1 element string, each Application Identifier in brackets
@@ -408,6 +411,24 @@ int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch, int fd,
 }
 #endif
 
+#ifdef TAVIMO_PICTURES
+// Whether the folder of a picture name pattern exists; says why not.
+bool CheckPictureFolder(const tavimo::cli::NamePattern& pattern) {
+    const std::size_t slash = pattern.before.rfind('/');
+    if (slash == std::string::npos)
+        return true; // the working folder
+    const std::string folder = pattern.before.substr(0, slash == 0 ? 1 : slash);
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    const bool exists = std::filesystem::exists(folder, error);
+    std::fprintf(stderr, "tavimo-encode: cannot save the pictures in \"%s\": %s\n",
+                 tavimo::cli::VisibleText(folder).c_str(),
+                 exists ? "it is no folder" : "no such folder (create it first)");
+    return false;
+}
+#endif
+
 // Runs the batch; returns the exit status.
 int Run(const CommandLine& cl) {
     using namespace tavimo::cli;
@@ -436,6 +457,13 @@ int Run(const CommandLine& cl) {
     if (!cl.picture.path.empty()) {
         std::string error;
         auto pattern = ParseNamePattern(cl.picture.path, error);
+        // Every picture of a pattern goes into its folder: a missing one is
+        // reported once, before anything is encoded.
+        if (pattern && !CheckPictureFolder(*pattern)) {
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+            return kExitUsage;
+        }
         picture = std::make_unique<PictureSink>(cl.picture, cl.options.mode, pattern, err);
         batch.addSink(picture.get());
         if (!pattern) {
@@ -477,6 +505,9 @@ int main(int argc, char** argv) {
                  "tavimo-encode"};
     app.set_version_flag("--version", "tavimo-encode " TAVIMO_VERSION);
     std::string footer = kFooter;
+    footer += "\nLength:\n  A bar code holds at most " +
+              std::to_string(tavimo::kMaxSymbolCharacters) +
+              " symbol characters (start to stop); longer data is\n  refused as too much data.\n";
 #ifdef TAVIMO_PICTURES
     footer += kPictureFooter;
 #endif

@@ -1,4 +1,4 @@
-// The Labels and Export commands of the main window.
+// The Labels, Export and Labels from Data commands of the main window.
 #include "tform1.h"
 
 #include <QDialog>
@@ -24,6 +24,15 @@ void TForm1::BuildGraphicClick() {
     }
     if (windows.convert)
         windows.convert->exec();
+}
+
+void TForm1::LabelsFromDataClick() {
+    // Labels from a file or a sequence need no bar code made here; the
+    // dialog takes the window's options and data when it opens.
+    focusData();
+    if (windows.labelsFromData)
+        windows.labelsFromData->exec();
+    focusData();
 }
 
 } // namespace tavimo

@@ -129,6 +129,8 @@ void TForm1::connectControls() {
     connect(ui->PrintLabels, &QPushButton::clicked, this, guarded(this, &TForm1::PrintLabelsClick));
     connect(ui->BuildGraphic, &QPushButton::clicked, this,
             guarded(this, &TForm1::BuildGraphicClick));
+    connect(ui->LabelsFromData, &QPushButton::clicked, this,
+            guarded(this, &TForm1::LabelsFromDataClick));
     connect(ui->SpeedButton1, &QToolButton::clicked, this,
             guarded(this, &TForm1::SpeedButton1Click));
     connect(ui->SpeedButton2, &QToolButton::clicked, this,

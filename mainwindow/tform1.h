@@ -76,6 +76,7 @@ public:
     void PrintBarCodeClickClick();
     void PrintLabelsClick();
     void BuildGraphicClick();
+    void LabelsFromDataClick();
     void SpeedButton1Click(); // tips
     void SpeedButton2Click(); // controls list
     void SpeedButton8Click(); // About
@@ -99,6 +100,7 @@ public:
         QDialog* about = nullptr;
         QDialog* labels = nullptr;
         QDialog* convert = nullptr;
+        QDialog* labelsFromData = nullptr;
     };
     Windows windows;
     // Writes the tip check box to the settings; set by the application.

@@ -4,6 +4,7 @@
 #include "platform.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
         if (openFails && failed)
             failed(*openFails);
     }
+    bool choosePrinter(QWidget*, QPrinter& printer) override {
+        ++printDialogs;
+        return printerChoice && printerChoice(printer);
+    }
     QString documentsFolder() override { return documents; }
     QString dataFolder() override { return data.isEmpty() ? Platform::dataFolder() : data; }
     QDate today() override { return date; }
@@ -36,6 +41,10 @@ public:
     int beeps = 0;
     QStringList warnings;
     QStringList errors;
+    int printDialogs = 0;
+    // Plays the user in the print dialog: sets up the printer and returns
+    // true to print, false to cancel. Unset: every print dialog is cancelled.
+    std::function<bool(QPrinter&)> printerChoice;
     std::vector<ShellRequest> opened;
     // When set, every open fails for this reason.
     std::optional<OpenFailure> openFails;

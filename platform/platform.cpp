@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QWidget>
 
 namespace tavimo {
@@ -49,6 +50,11 @@ void QtPlatform::warning(QWidget* mainWindow, const QString& text) {
         placeFromMainWindow(&box, mainWindow, QPoint(100, 100));
     }
     box.exec();
+}
+
+bool QtPlatform::choosePrinter(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void QtPlatform::errorBox(const QString& text) {

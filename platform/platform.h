@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 namespace tavimo {
@@ -20,6 +21,10 @@ public:
     virtual void warning(QWidget* mainWindow, const QString& text) = 0;
     // The standard error box for an error that escaped a handler.
     virtual void errorBox(const QString& text) = 0;
+    // The system's print dialog for printer, over parent: the user chooses a
+    // printer (any that CUPS knows, or a file) and its settings, which are
+    // set on printer. False when the user cancelled.
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
 };
 
 // The platform in use. Until setPlatform is called it is the real one.

@@ -13,6 +13,7 @@ public:
     void beep() override;
     void warning(QWidget* mainWindow, const QString& text) override;
     void errorBox(const QString& text) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
 
     void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,
                    OpenFailed failed = {}) override {

@@ -50,13 +50,15 @@ void SaveWindowSettings(const TForm1& form, const DialogChoices& choices) {
 
 Program::Program()
     : warningBox(&form1), tip(&form1), about(&form1), labels(&form1, form1.labelsSource()),
-      convert(&form1, form1.exportSource()), reminder(&form1) {
+      convert(&form1, form1.exportSource()), reminder(&form1),
+      labelsFromData(&form1, {[this] { return form1.snapshot(); }, [this] { form1.focusData(); }}) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavimo/icons/tavimo.svg")));
     form1.windows.warningBox = &warningBox;
     form1.windows.tip = &tip;
     form1.windows.about = &about;
     form1.windows.labels = &labels;
     form1.windows.convert = &convert;
+    form1.windows.labelsFromData = &labelsFromData;
     form1.startUp = [this] { HelpCheck(); };
     form1.closing = [this] { FormClose(); };
     form1.tipCheckBoxChanged = [this](bool on) {
@@ -103,6 +105,7 @@ void Program::HelpCheck() {
         DialogChoices choices = currentChoices();
         LoadWindowSettings(form1, choices, state);
         applyChoices(choices);
+        labelsFromData.applyChoices(LoadLabelsFromData(OpenSettingsFile()));
         if (state.hintsOff)
             switchOffHints();
 
@@ -132,8 +135,11 @@ void Program::HelpCheck() {
 }
 
 void Program::FormClose() {
-    if (state.productFolderFound)
+    if (state.productFolderFound) {
         SaveWindowSettings(form1, currentChoices());
+        IniFile ini = OpenSettingsFile();
+        SaveLabelsFromData(ini, labelsFromData.choices());
+    }
 }
 
 } // namespace tavimo

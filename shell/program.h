@@ -8,6 +8,7 @@
 #include "tform2.h"
 #include "tform3.h"
 #include "tform4.h"
+#include "tlabelsfromdata.h"
 #include "ttip.h"
 #include "twarningbox.h"
 
@@ -23,7 +24,7 @@ void SaveWindowSettings(const TForm1& form, const DialogChoices& choices);
 
 class Program {
 public:
-    // Creates the seven windows, the main window first.
+    // Creates the windows, the main window first.
     Program();
 
     // The start-up work: version text, product folder, settings, the tip of
@@ -39,6 +40,7 @@ public:
     TForm3 labels;
     TConvert2 convert;
     TForm4 reminder;
+    TLabelsFromData labelsFromData;
 
     SettingsState state;
 

@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 #include "usersetup.h"
+#include <tavimo/modes.h>
 #include <tavimo/picture/exportchoices.h>
 
 #include <QCoreApplication>
@@ -73,6 +74,42 @@ const char* formatText(int filterIndex) {
 
 int labelSizeFromNumber(int stored) {
     return stored >= 1 && stored <= 8 ? stored : 9;
+}
+
+// ---- The "Labels from Data" section ----
+
+constexpr const char* kLabelsFromData = "LabelsFromData";
+
+constexpr Letter<LabelDataKind> kDataKinds[] = {
+    {LabelDataKind::Csv, "csv"},
+    {LabelDataKind::Sequence, "sequence"},
+    {LabelDataKind::BarCode, "barcode"},
+};
+
+// The row of the stored name, or def when it is none of them.
+template <class T, std::size_t N>
+T valueNamed(const Letter<T> (&rows)[N], const std::string& stored, T def) {
+    for (const Letter<T>& row : rows)
+        if (stored == row.letter)
+            return row.value;
+    return def;
+}
+
+template <class T, std::size_t N> const char* nameOf(const Letter<T> (&rows)[N], T value) {
+    for (const Letter<T>& row : rows)
+        if (row.value == value)
+            return row.letter;
+    return rows[0].letter;
+}
+
+QString readLabels(const IniFile& ini, const char* key, const QString& def) {
+    return QString::fromStdString(ini.readString(kLabelsFromData, key, utf8(def)));
+}
+
+// An integer of the section within [low, high], else def.
+int readLabelsInteger(const IniFile& ini, const char* key, int def, int low, int high) {
+    const int v = ini.readInteger(kLabelsFromData, key, def);
+    return v >= low && v <= high ? v : def;
 }
 
 } // namespace
@@ -162,6 +199,57 @@ void SaveSettings(const WindowSettings& window, const DialogChoices& choices) {
         .setInteger(kSettings, "LabelSize", labelSizeFromNumber(choices.labelSize))
         .setBool(kSettings, "LabelExplain", choices.labelExplain);
     OpenSettingsFile().write(changes);
+}
+
+LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
+    const LabelsFromDataChoices d;
+    LabelsFromDataChoices c;
+    c.product = readLabels(ini, "Product", d.product);
+    c.data = valueNamed(kDataKinds, ini.readString(kLabelsFromData, "Data", ""), d.data);
+    c.csvFile = readLabels(ini, "CsvFile", d.csvFile);
+    bool ok = false;
+    const qint64 first =
+        readLabels(ini, "SequenceFirst", QString::number(d.sequenceFirst)).toLongLong(&ok);
+    c.sequenceFirst = ok && first >= 0 ? first : d.sequenceFirst;
+    c.sequenceStep = readLabelsInteger(ini, "SequenceStep", d.sequenceStep, 1, 1000000);
+    c.sequenceCount = readLabelsInteger(ini, "SequenceCount", d.sequenceCount, 1, 1000000);
+    c.sequenceDigits = readLabelsInteger(ini, "SequenceDigits", d.sequenceDigits, 0, 18);
+    c.barCodeField = readLabels(ini, "BarCodeField", d.barCodeField);
+    for (int i = 1; i <= LabelsFromDataChoices::kTextLines; ++i)
+        c.textLines << readLabels(ini, ("Text" + std::to_string(i)).c_str(), QString());
+    while (!c.textLines.isEmpty() && c.textLines.last().isEmpty())
+        c.textLines.removeLast();
+    c.followWindow = ini.readBool(kLabelsFromData, "FollowWindow", d.followWindow);
+    // The modes by the names the batch programs take with --mode.
+    const ModeInfo* mode = FindMode(ini.readString(kLabelsFromData, "Mode", ""));
+    c.mode = mode ? mode->mode : d.mode;
+    c.uccEan = ini.readBool(kLabelsFromData, "UccEan", d.uccEan);
+    c.noQuotes = ini.readBool(kLabelsFromData, "Quotes", d.noQuotes);
+    c.humanReadable = ini.readBool(kLabelsFromData, "HumanReadable", d.humanReadable);
+    c.copies = readLabelsInteger(ini, "Copies", d.copies, 1, 1000);
+    c.firstPosition = readLabelsInteger(ini, "FirstPosition", d.firstPosition, 1, 10000);
+    return c;
+}
+
+void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
+    ini.writeString(kLabelsFromData, "Product", utf8(c.product));
+    ini.writeString(kLabelsFromData, "Data", nameOf(kDataKinds, c.data));
+    ini.writeString(kLabelsFromData, "CsvFile", utf8(c.csvFile));
+    ini.writeString(kLabelsFromData, "SequenceFirst", std::to_string(c.sequenceFirst));
+    ini.writeInteger(kLabelsFromData, "SequenceStep", c.sequenceStep);
+    ini.writeInteger(kLabelsFromData, "SequenceCount", c.sequenceCount);
+    ini.writeInteger(kLabelsFromData, "SequenceDigits", c.sequenceDigits);
+    ini.writeString(kLabelsFromData, "BarCodeField", utf8(c.barCodeField));
+    for (int i = 1; i <= LabelsFromDataChoices::kTextLines; ++i)
+        ini.writeString(kLabelsFromData, "Text" + std::to_string(i),
+                        utf8(c.textLines.value(i - 1)));
+    ini.writeBool(kLabelsFromData, "FollowWindow", c.followWindow);
+    ini.writeString(kLabelsFromData, "Mode", InfoOf(c.mode).name);
+    ini.writeBool(kLabelsFromData, "UccEan", c.uccEan);
+    ini.writeBool(kLabelsFromData, "Quotes", c.noQuotes);
+    ini.writeBool(kLabelsFromData, "HumanReadable", c.humanReadable);
+    ini.writeInteger(kLabelsFromData, "Copies", c.copies);
+    ini.writeInteger(kLabelsFromData, "FirstPosition", c.firstPosition);
 }
 
 } // namespace tavimo

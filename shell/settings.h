@@ -4,6 +4,7 @@
 #pragma once
 
 #include "inifile.h"
+#include "labelsfromdatachoices.h"
 #include "windowsettings.h"
 
 #include <QPoint>
@@ -44,5 +45,12 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
                                            SettingsState& state);
 void WriteDefaultSettings(QPoint frame, IniFile& ini);
 void SaveSettings(const WindowSettings& window, const DialogChoices& choices);
+
+// The "Labels from Data" dialog's choices, in a section of their own
+// ("LabelsFromData"). Reading never fails: a missing section, key or file
+// gives the defaults, a value out of range the key's default. Saving throws
+// IniWriteError like SaveSettings.
+LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini);
+void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& choices);
 
 } // namespace tavimo

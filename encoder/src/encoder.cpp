@@ -3,6 +3,7 @@
 #include "internal.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 namespace tavimo {
@@ -24,8 +25,9 @@ constexpr bool isSubsetCSpecial(char32_t c) {
     return c >= 204 && c <= 206;
 }
 
-void fail(Encoding& out, std::string_view message) {
+void fail(Encoding& out, ErrorKind kind, std::string_view message) {
     out.ok = false;
+    out.errorKind = kind;
     out.error.assign(message);
 }
 
@@ -50,14 +52,13 @@ bool encodeSubsetAB(std::u32string_view data, const Options& o, Encoding& out) {
     for (char32_t c : data) {
         const bool legal = (c >= 32 && c <= 126) || c == 199 || c == 200 || (c >= 202 && c <= 205);
         if (!legal) {
-            out.ok = false;
-            out.error = IllegalCharacterMessage(c, subsetA ? 'A' : 'B');
+            fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, subsetA ? 'A' : 'B'));
             return false;
         }
     }
     out.family = Family::AB;
     out.fontString.push_back(subsetA ? kStartA : kStartB);
-    int sum = subsetA ? kStartValueA : kStartValueB;
+    std::int64_t sum = subsetA ? kStartValueA : kStartValueB;
     int position = 1;
     if (o.uccEan) {
         out.fontString.push_back(kFnc1AB);
@@ -113,12 +114,12 @@ bool checkSubsetC(std::u32string_view data, bool evenCount, Encoding& out) {
         if (isDigit(c))
             ++digits;
         else if (!isSubsetCSpecial(c)) {
-            fail(out, msg::OnlyNumbers);
+            fail(out, ErrorKind::BadCharacter, msg::OnlyNumbers);
             return false;
         }
     }
     if (evenCount && digits % 2 != 0) {
-        fail(out, msg::EvenDigits);
+        fail(out, ErrorKind::BadLength, msg::EvenDigits);
         return false;
     }
     for (std::size_t i = 0; i < data.size();) {
@@ -127,7 +128,7 @@ bool checkSubsetC(std::u32string_view data, bool evenCount, Encoding& out) {
         } else if (i + 1 < data.size() && isDigit(data[i + 1])) {
             i += 2;
         } else {
-            fail(out, msg::SplitPair);
+            fail(out, ErrorKind::BadCharacter, msg::SplitPair);
             return false;
         }
     }
@@ -136,8 +137,8 @@ bool checkSubsetC(std::u32string_view data, bool evenCount, Encoding& out) {
 
 // Writes checked subset C data after the start string; the sum starts with
 // the value of the start string.
-void encodeSubsetCData(std::u32string_view data, bool alternateQuote, int sum, int position,
-                       Encoding& out) {
+void encodeSubsetCData(std::u32string_view data, bool alternateQuote, std::int64_t sum,
+                       int position, Encoding& out) {
     for (std::size_t i = 0; i < data.size();) {
         int value;
         if (isSubsetCSpecial(data[i])) {
@@ -176,13 +177,13 @@ bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
     const bool scc14 = o.mode == Mode::SCC14;
     for (char32_t c : data) {
         if (!isDigit(c)) {
-            fail(out, msg::OnlyNumbers);
+            fail(out, ErrorKind::BadCharacter, msg::OnlyNumbers);
             return false;
         }
     }
     const std::size_t length = scc14 ? 13 : 17;
     if (data.size() != length) {
-        fail(out, scc14 ? msg::Scc14Length : msg::Sscc18Length);
+        fail(out, ErrorKind::BadLength, scc14 ? msg::Scc14Length : msg::Sscc18Length);
         return false;
     }
     int weighted = 0;
@@ -231,14 +232,13 @@ bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
 bool encodeAutoSense(std::u32string_view data, const Options& o, Encoding& out) {
     for (char32_t c : data) {
         if (!((c >= 32 && c <= 127) || c == kFnc1C)) {
-            out.ok = false;
-            out.error = IllegalCharacterMessage(c, 'B');
+            fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, 'B'));
             return false;
         }
     }
     out.family = Family::C;
     AutoSubset subset;
-    int sum;
+    std::int64_t sum;
     if (IsDigitPair(data.substr(0, 2))) {
         out.fontString.push_back(kStartC);
         subset = AutoSubset::C;
@@ -331,8 +331,16 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     out.elements.clear();
     out.warnings.clear();
 
+    out.errorKind = ErrorKind::None;
+
     if (data.empty()) {
-        fail(out, msg::NoData);
+        fail(out, ErrorKind::NoData, msg::NoData);
+        return;
+    }
+    // No symbol character holds more than two data characters: longer data
+    // can never fit, and is refused before any work.
+    if (data.size() > 2 * kMaxSymbolCharacters) {
+        fail(out, ErrorKind::TooLong, msg::TooLong);
         return;
     }
     bool encoded = false;
@@ -358,7 +366,16 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
         encoded = detail::EncodeGs1(data, options, out);
         break;
     }
+    // The checksum and stop characters come next.
+    if (encoded && out.fontString.size() + 2 > kMaxSymbolCharacters) {
+        fail(out, ErrorKind::TooLong, msg::TooLong);
+        encoded = false;
+    }
     if (!encoded) {
+        // Every failure has its kind; a GS1 rule that named none is a syntax error.
+        if (out.errorKind == ErrorKind::None)
+            out.errorKind = ErrorKind::Gs1Syntax;
+        out.ok = false;
         out.fontString.clear();
         out.humanReadableText.clear();
         out.elementString.clear();
@@ -370,7 +387,7 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     }
 
     // The finishing step shared by every mode.
-    out.checksumValue = out.sum % 103;
+    out.checksumValue = int(out.sum % 103);
     const bool ab = out.family == Family::AB;
     out.checksumCode =
         ab ? FontCharAB(out.checksumValue, false) : FontCharC(out.checksumValue, false);

@@ -2,21 +2,30 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "tavimo/encoder.h"
 
 namespace tavimo::detail {
 
-// The symbols the shortest encoding works on: ASCII 0 to 127 as themselves
-// and the four function characters above them.
+// The symbols of ASCII data with function characters (GS1-128): ASCII 0 to
+// 127 as themselves and the four function characters above them.
 enum : unsigned char { kSymFnc1 = 128, kSymFnc2, kSymFnc3, kSymFnc4 };
 
+// The symbols of the shortest mode: characters 0 to 255 as themselves (128
+// to 255 are written as extended characters after FNC4) and the four
+// function characters above them.
+using Symbol = std::uint16_t;
+enum : Symbol { kSymbolFnc1 = 256, kSymbolFnc2, kSymbolFnc3, kSymbolFnc4 };
+
 // Writes the shortest Code 128 encoding of symbols for the C family: start,
-// the symbols with any code set switches and shifts, into out.fontString
-// (appended), with out.sum and out.family. Checksum and stop are the
-// finishing step's.
+// the symbols with any code set switches, shifts and FNC4, into
+// out.fontString (appended), with out.sum and out.family. Checksum and stop
+// are the finishing step's.
 void EncodeShortestSymbols(const unsigned char* symbols, std::size_t count, bool alternateQuote,
+                           Encoding& out);
+void EncodeShortestSymbols(const Symbol* symbols, std::size_t count, bool alternateQuote,
                            Encoding& out);
 
 bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& out);

@@ -3,9 +3,10 @@
 // position i on when the symbol before position i left code set s active.
 // From (i, s) the next unit of data (one character, or a digit pair in
 // subset C) is written either in s (with a SHIFT for a character of the other
-// of A and B) or after a switch to another set. Since a switch never pays
-// twice in a row, cost(i, s) = min(d(s), 1 + min over t != s of d(t)), where
-// d(t) writes the unit in t without a switch.
+// of A and B, and FNC4 before an extended character 128 to 255, which is
+// written as the character 128 below it) or after a switch to another set.
+// Since a switch never pays twice in a row, cost(i, s) = min(d(s), 1 + min
+// over t != s of d(t)), where d(t) writes the unit in t without a switch.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,8 @@ namespace {
 enum Set : unsigned char { A = 0, B = 1, C = 2 };
 
 constexpr int kShift = 98;
+// FNC4 in subsets A and B: the next data character is extended (plus 128).
+constexpr int kFnc4Value[2] = {101, 100};
 constexpr int kCodeC = 99;
 constexpr int kStartValue[3] = {103, 104, 105};
 constexpr char32_t kStartChar[3] = {kStartA, kStartB, kStartC};
@@ -26,14 +29,30 @@ constexpr char32_t kStartChar[3] = {kStartA, kStartB, kStartC};
 // A and C, Code C 99 in A and B.
 constexpr int kSwitchTo[3] = {101, 100, kCodeC};
 
+// The programme works on codes 0 to 259: characters 0 to 255 and the
+// function characters (kSymbolFnc1 to kSymbolFnc4).
+constexpr unsigned kCodes = 260;
+
 constexpr bool isFunction(unsigned c) {
-    return c >= kSymFnc1;
+    return c >= kSymbolFnc1;
 }
+constexpr bool isExtended(unsigned c) {
+    return c >= 128 && c < 256;
+}
+// For ASCII and the function characters: whether subset A or B holds it.
 constexpr bool inA(unsigned c) {
     return c < 96 || isFunction(c);
 }
 constexpr bool inB(unsigned c) {
-    return c >= 32;
+    return (c >= 32 && c < 128) || isFunction(c);
+}
+
+// The codes of the two kinds of input.
+constexpr unsigned code(unsigned char c) {
+    return c < kSymFnc1 ? c : kSymbolFnc1 + (c - kSymFnc1);
+}
+constexpr unsigned code(Symbol c) {
+    return c;
 }
 constexpr bool isDigitSymbol(unsigned c) {
     return c >= '0' && c <= '9';
@@ -42,13 +61,13 @@ constexpr bool isDigitSymbol(unsigned c) {
 // The value of a symbol in subset A or B (where it belongs to the set).
 int valueA(unsigned c) {
     switch (c) {
-    case kSymFnc1:
+    case kSymbolFnc1:
         return 102;
-    case kSymFnc2:
+    case kSymbolFnc2:
         return 97;
-    case kSymFnc3:
+    case kSymbolFnc3:
         return 96;
-    case kSymFnc4:
+    case kSymbolFnc4:
         return 101;
     default:
         return c < 32 ? int(c) + 64 : int(c) - 32;
@@ -56,35 +75,35 @@ int valueA(unsigned c) {
 }
 int valueB(unsigned c) {
     switch (c) {
-    case kSymFnc1:
+    case kSymbolFnc1:
         return 102;
-    case kSymFnc2:
+    case kSymbolFnc2:
         return 97;
-    case kSymFnc3:
+    case kSymbolFnc3:
         return 96;
-    case kSymFnc4:
+    case kSymbolFnc4:
         return 100;
     default:
         return int(c) - 32;
     }
 }
 
-// What the programme needs of a symbol, from one table: one more symbol
-// (a shift) in A or in B, a digit, FNC1.
-enum : unsigned char { kExtraA = 1, kExtraB = 2, kDigit = 4, kFnc1 = 8 };
+// What the programme needs of a code, from one table: the symbols it takes in
+// A and in B (1, 2 with a shift or FNC4, 3 with both), a digit, FNC1.
+enum : unsigned char { kCostA = 3, kCostB = 3 << 2, kDigit = 16, kFnc1 = 32 };
 constexpr auto kClass = [] {
-    std::array<unsigned char, 256> table{};
-    for (unsigned c = 0; c < 256; ++c) {
-        unsigned char k = 0;
-        if (!inA(c))
-            k |= kExtraA;
-        if (!inB(c))
-            k |= kExtraB;
+    std::array<unsigned char, kCodes> table{};
+    for (unsigned c = 0; c < kCodes; ++c) {
+        const unsigned base = isExtended(c) ? c - 128 : c;
+        const unsigned fnc4 = isExtended(c) ? 1 : 0;
+        const unsigned costA = 1 + fnc4 + (inA(base) ? 0 : 1);
+        const unsigned costB = 1 + fnc4 + (inB(base) ? 0 : 1);
+        unsigned k = costA | costB << 2;
         if (isDigitSymbol(c))
             k |= kDigit;
-        if (c == kSymFnc1)
+        if (c == kSymbolFnc1)
             k |= kFnc1;
-        table[c] = k;
+        table[c] = static_cast<unsigned char>(k);
     }
     return table;
 }();
@@ -105,8 +124,10 @@ constexpr std::size_t kStackSymbols = 128;
 
 } // namespace
 
-void EncodeShortestSymbols(const unsigned char* data, std::size_t n, bool alternateQuote,
-                           Encoding& out) {
+namespace {
+
+template <class Input>
+void encodeSymbols(const Input* data, std::size_t n, bool alternateQuote, Encoding& out) {
     // write[i]: for each set s (two bits at 2 * s) the set that the unit at i
     // is written in when s is active before it.
     unsigned char stackWrite[kStackSymbols];
@@ -125,10 +146,10 @@ void EncodeShortestSymbols(const unsigned char* data, std::size_t n, bool altern
     // Branch-free steps: random data would defeat the branch predictor.
     unsigned pairWithNext = 0; // whether data[i + 1] is a digit
     for (std::size_t i = n; i-- > 0;) {
-        const unsigned char k = kClass[data[i]];
+        const unsigned char k = kClass[code(data[i])];
         std::uint32_t d[3];
-        d[A] = 1 + (k & kExtraA) + next[A];
-        d[B] = 1 + ((k & kExtraB) >> 1) + next[B];
+        d[A] = (k & kCostA) + next[A];
+        d[B] = ((k & kCostB) >> 2) + next[B];
         std::uint32_t inC = (k & kDigit) && pairWithNext ? 1 + afterNextC : kImpossible;
         d[C] = (k & kFnc1) ? 1 + next[C] : inC;
         pairWithNext = k & kDigit;
@@ -164,7 +185,7 @@ void EncodeShortestSymbols(const unsigned char* data, std::size_t n, bool altern
     char32_t* p = out.fontString.data() + base;
     *p++ = kStartChar[set];
     const char32_t* chars = kCharC[alternateQuote ? 1 : 0].data();
-    int sum = kStartValue[set];
+    std::int64_t sum = kStartValue[set];
     int position = 1;
     auto put = [&](int value) {
         *p++ = chars[value];
@@ -177,62 +198,87 @@ void EncodeShortestSymbols(const unsigned char* data, std::size_t n, bool altern
             put(kSwitchTo[to]);
             set = to;
         }
-        const unsigned c = data[i];
+        const unsigned c = code(data[i]);
         if (set == C) {
-            if (c == kSymFnc1) {
+            if (c == kSymbolFnc1) {
                 put(102);
                 ++i;
             } else {
-                put(int(c - '0') * 10 + int(data[i + 1] - '0'));
+                put(int(c - '0') * 10 + int(code(data[i + 1]) - '0'));
                 i += 2;
             }
-        } else if (set == A) {
-            if (!inA(c))
-                put(kShift);
-            put(inA(c) ? valueA(c) : valueB(c));
-            ++i;
-        } else {
-            if (!inB(c))
-                put(kShift);
-            put(inB(c) ? valueB(c) : valueA(c));
-            ++i;
+            continue;
         }
+        unsigned base = c;
+        if (isExtended(c)) {
+            put(kFnc4Value[set]);
+            base = c - 128;
+        }
+        if (set == A) {
+            if (!inA(base))
+                put(kShift);
+            put(inA(base) ? valueA(base) : valueB(base));
+        } else {
+            if (!inB(base))
+                put(kShift);
+            put(inB(base) ? valueB(base) : valueA(base));
+        }
+        ++i;
     }
     out.fontString.resize(std::size_t(p - out.fontString.data()));
     out.sum = sum;
 }
 
+} // namespace
+
+void EncodeShortestSymbols(const unsigned char* symbols, std::size_t count, bool alternateQuote,
+                           Encoding& out) {
+    encodeSymbols(symbols, count, alternateQuote, out);
+}
+
+void EncodeShortestSymbols(const Symbol* symbols, std::size_t count, bool alternateQuote,
+                           Encoding& out) {
+    encodeSymbols(symbols, count, alternateQuote, out);
+}
+
 bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& out) {
-    unsigned char stackSymbols[kStackSymbols];
-    thread_local std::vector<unsigned char> heapSymbols;
-    const std::size_t count = data.size() + (options.uccEan ? 1 : 0);
-    unsigned char* symbols = stackSymbols;
+    Symbol stackSymbols[kStackSymbols];
+    thread_local std::vector<Symbol> heapSymbols;
+    std::size_t count = data.size() + (options.uccEan ? 1 : 0);
+    Symbol* symbols = stackSymbols;
     if (count > kStackSymbols) {
         heapSymbols.resize(count);
         symbols = heapSymbols.data();
     }
     std::size_t k = 0;
     if (options.uccEan)
-        symbols[k++] = kSymFnc1;
-    for (char32_t c : data) {
-        unsigned char s;
-        if (c <= 127)
-            s = static_cast<unsigned char>(c);
-        else if (c == kShortestFnc1)
-            s = kSymFnc1;
-        else if (c == kShortestFnc2)
-            s = kSymFnc2;
-        else if (c == kShortestFnc3)
-            s = kSymFnc3;
-        else if (c == kShortestFnc4)
-            s = kSymFnc4;
-        else {
+        symbols[k++] = kSymbolFnc1;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const char32_t c = data[i];
+        Symbol s;
+        if (c <= 255) {
+            s = static_cast<Symbol>(c);
+        } else if (c == kShortestFnc4) {
+            // FNC4 makes the next character an extended one: FNC4 x is the
+            // character x + 128, and is written as that character is.
+            if (i + 1 == data.size() || data[i + 1] > 127) {
+                out.ok = false;
+                out.errorKind = ErrorKind::BadCharacter;
+                out.error = msg::ShortestFnc4;
+                return false;
+            }
+            s = static_cast<Symbol>(data[++i] + 128);
+        } else if (c >= kShortestFnc1 && c <= kShortestFnc3) {
+            s = static_cast<Symbol>(kSymbolFnc1 + (c - kShortestFnc1));
+        } else {
             out.ok = false;
+            out.errorKind = ErrorKind::BadCharacter;
             out.error = IllegalCharacterMessage(c, 0);
             return false;
         }
         symbols[k++] = s;
     }
+    count = k;
     EncodeShortestSymbols(symbols, count, options.noQuotes, out);
     return true;
 }

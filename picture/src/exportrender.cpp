@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
+#include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -14,7 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <strings.h>
 
 namespace tavimo {
 
@@ -68,12 +69,58 @@ void darken(Picture& picture, const unsigned char* buffer, int pitch, int width,
 
 } // namespace
 
+namespace {
+
+// Whether a font family name is Liberation Sans or Arial, whose metrics it
+// shares, in any case.
+bool isLineFamily(const char* family) {
+    for (const char* name : {"Liberation Sans", "Arial"})
+        if (::strcasecmp(family, name) == 0)
+            return true;
+    return false;
+}
+
+std::string matchLineFont() {
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return std::string();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Arial"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    // The current configuration: loaded on first use, or the one the
+    // program's toolkit loaded already.
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    std::string path;
+    FcChar8* family = nullptr;
+    FcChar8* file = nullptr;
+    int weight = 0;
+    int slant = 0;
+    // fontconfig always offers a font: only Liberation Sans or Arial, upright
+    // and regular, draws the line as it should look.
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        isLineFamily(reinterpret_cast<const char*>(family)) &&
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+        weight == FC_WEIGHT_REGULAR &&
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch &&
+        slant == FC_SLANT_ROMAN && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        path = reinterpret_cast<const char*>(file);
+    if (match)
+        FcPatternDestroy(match);
+    return path;
+}
+
+} // namespace
+
 std::string humanReadableFontFile() {
-    for (const char* path : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-                             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
-        if (::access(path, R_OK) == 0)
-            return path;
-    return std::string();
+    // Asked once a run: reading fontconfig's configuration is the largest
+    // part of the cost of a picture with the line.
+    static const std::string path = matchLineFont();
+    return path;
 }
 
 // The font library, the faces loaded so far and HarfBuzz's fonts on them.
@@ -89,12 +136,18 @@ struct ExportRenderer::Fonts {
     hb_buffer_t* buffer = nullptr;
     std::vector<unsigned char> coverage;
 
-    Fonts() {
+    // Started with the first face: a picture without text needs neither
+    // library (a program may load them only then).
+    void start() {
+        if (library)
+            return;
         if (FT_Init_FreeType(&library) != 0)
             throw PictureError("The font library cannot be started.");
         buffer = hb_buffer_create();
     }
     ~Fonts() {
+        if (!library)
+            return;
         hb_buffer_destroy(buffer);
         for (Loaded* l : all()) {
             if (l->font)
@@ -115,6 +168,7 @@ struct ExportRenderer::Fonts {
         const std::size_t index = (family == Family::AB ? 0 : 6) + std::size_t(heightIndex(height));
         Loaded& l = hrFaces[index];
         if (!l.face) {
+            start();
             const faces::FaceFile& file = faces::hrFaceFiles()[index];
             if (FT_New_Memory_Face(library, file.begin, FT_Long(file.end - file.begin), 0,
                                    &l.face) != 0)
@@ -127,6 +181,7 @@ struct ExportRenderer::Fonts {
 
     Loaded& lineFace() {
         if (!line.face) {
+            start();
             const std::string path = humanReadableFontFile();
             if (path.empty() || FT_New_Face(library, path.c_str(), 0, &line.face) != 0)
                 throw PictureError("The font Liberation Sans of the human-readable line is not "

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -343,11 +344,89 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// The blocks libpng and zlib allocate for a picture (zlib's window and hash
+// chains, a few hundred kilobytes) kept for the next picture of the same
+// thread: the allocator would hand such blocks back to the system after every
+// picture, and a batch would fault them in afresh each time. Blocks are reused
+// by size; at most a few megabytes are kept.
+class BlockPool {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool() {
+        for (const Block& b : free_)
+            std::free(b.memory);
+    }
+
+    void* take(std::size_t size) {
+        for (std::size_t i = 0; i < free_.size(); ++i) {
+            if (free_[i].size == size) {
+                void* memory = free_[i].memory;
+                kept_ -= size;
+                free_[i] = free_.back();
+                free_.pop_back();
+                sizes_.push_back({memory, size});
+                return memory;
+            }
+        }
+        void* memory = std::malloc(size);
+        if (memory)
+            sizes_.push_back({memory, size});
+        return memory;
+    }
+
+    void give(void* memory) {
+        if (!memory)
+            return;
+        std::size_t size = 0;
+        for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            if (sizes_[i].memory == memory) {
+                size = sizes_[i].size;
+                sizes_[i] = sizes_.back();
+                sizes_.pop_back();
+                break;
+            }
+        }
+        if (size == 0 || kept_ + size > kMaxKept || free_.size() >= kMaxBlocks) {
+            std::free(memory);
+            return;
+        }
+        kept_ += size;
+        free_.push_back({memory, size});
+    }
+
+private:
+    struct Block {
+        void* memory;
+        std::size_t size;
+    };
+    static constexpr std::size_t kMaxKept = 4 << 20;
+    static constexpr std::size_t kMaxBlocks = 32;
+    std::vector<Block> free_;  // kept for reuse
+    std::vector<Block> sizes_; // handed out
+    std::size_t kept_ = 0;
+};
+
+BlockPool& pngPool() {
+    thread_local BlockPool pool;
+    return pool;
+}
+
+png_voidp pngAllocate(png_structp, png_alloc_size_t size) {
+    return pngPool().take(size);
+}
+
+void pngFree(png_structp, png_voidp memory) {
+    pngPool().give(memory);
+}
+
 // Kept free of objects with destructors: the library's errors jump out of it.
 // packed holds the rows at bitDepth bits a pixel when it is less than 8.
 bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uint8_t* packed,
                  std::size_t packedRow, PngErrorState& state) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning,
+                                                nullptr, pngAllocate, pngFree);
     if (!png) {
         return false;
     }
@@ -388,9 +467,24 @@ bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uin
 // for black and white alone, 2 for multiples of 85, 4 for multiples of 17,
 // else 8.
 int greyDepth(const Picture& picture) {
+    // Most of a bar code is runs of black or white: eight such pixels are
+    // looked at as one word.
     std::array<bool, 256> used{};
-    for (std::uint8_t p : picture.pixels)
-        used[p] = true;
+    const std::uint8_t* p = picture.pixels.data();
+    const std::size_t n = picture.pixels.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word == 0 || word == ~std::uint64_t(0)) {
+            used[p[i]] = true;
+            continue;
+        }
+        for (std::size_t k = 0; k < 8; ++k)
+            used[p[i + k]] = true;
+    }
+    for (; i < n; ++i)
+        used[p[i]] = true;
     int depth = 1;
     for (int level = 0; level < 256; ++level) {
         if (!used[std::size_t(level)] || level == 0 || level == 255)
@@ -402,6 +496,39 @@ int greyDepth(const Picture& picture) {
     return depth;
 }
 
+// Packs width grey levels at Depth bits a pixel, the first pixel in the
+// highest bits; value maps a level to its Depth-bit value. The padding bits of
+// the last byte are 0.
+template <int Depth>
+void packRow(const std::uint8_t* in, int width, const std::array<std::uint8_t, 256>& value,
+             std::uint8_t* out) {
+    constexpr int perByte = 8 / Depth;
+    int x = 0;
+    // Whole bytes; eight black or white pixels at once where the word is one
+    // level (8 / perByte bytes of all ones or all zeros).
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + x, 8);
+        if (word == 0 || word == ~std::uint64_t(0)) {
+            std::memset(out, word == 0 ? 0 : 0xFF, 8 / perByte);
+            out += 8 / perByte;
+            continue;
+        }
+        for (int b = 0; b < 8 / perByte; ++b) {
+            unsigned bits = 0;
+            for (int k = 0; k < perByte; ++k)
+                bits = (bits << Depth) | value[in[x + b * perByte + k]];
+            *out++ = std::uint8_t(bits);
+        }
+    }
+    while (x < width) {
+        unsigned bits = 0;
+        for (int k = 0; k < perByte; ++k, ++x)
+            bits = (bits << Depth) | (x < width ? value[in[x]] : 0u);
+        *out++ = std::uint8_t(bits);
+    }
+}
+
 void writePng(const Picture& picture, OutputFile& file) {
     // Fewer bits a pixel: less to filter and to compress.
     const int depth = greyDepth(picture);
@@ -410,8 +537,7 @@ void writePng(const Picture& picture, OutputFile& file) {
     if (depth < 8) {
         // Each distinct row is packed once.
         const std::size_t contents = picture.contents();
-        packed.assign(packedRow * contents, 0);
-        const int perByte = 8 / depth;
+        packed.resize(packedRow * contents);
         std::array<std::uint8_t, 256> value{};
         for (int level = 0; level < 256; ++level)
             value[std::size_t(level)] = std::uint8_t(level / (depth == 1   ? 255
@@ -420,13 +546,12 @@ void writePng(const Picture& picture, OutputFile& file) {
         for (std::size_t c = 0; c < contents; ++c) {
             const std::uint8_t* in = picture.pixels.data() + c * std::size_t(picture.width);
             std::uint8_t* out = packed.data() + c * packedRow;
-            int x = 0;
-            for (std::size_t byte = 0; byte < packedRow; ++byte) {
-                unsigned bits = 0;
-                for (int k = 0; k < perByte; ++k, ++x)
-                    bits = (bits << depth) | (x < picture.width ? value[in[x]] : 0u);
-                out[byte] = std::uint8_t(bits);
-            }
+            if (depth == 1)
+                packRow<1>(in, picture.width, value, out);
+            else if (depth == 2)
+                packRow<2>(in, picture.width, value, out);
+            else
+                packRow<4>(in, picture.width, value, out);
         }
     }
     PngErrorState state{};

@@ -548,11 +548,14 @@ void writeVector(const VectorLayout& layout, const std::string& path, ImageForma
     }
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
         fail(error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        throw PictureError("Cannot create file \"" + path + "\". " + std::strerror(error));
     }
 }
 

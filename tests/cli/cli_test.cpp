@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"ShortestControls", "SHORTEST", "a{Tab}{Ctrl-A}{Escape}b",
                                  "a\t\x01\x1b"
                                  "b"},
-                      EscapeCase{"ShortestFunctions", "SHORTEST", "{FNC1}1{FNC2}{FNC3}{FNC4}",
-                                 "\u00CD1\u00C8\u00C7\u00CB"}),
+                      EscapeCase{"ShortestFunctions", "SHORTEST", "{FNC1}1{FNC2}{FNC3}{FNC4}x",
+                                 "\uE0011\uE002\uE003\uE004x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Failing items, line alignment and exit status ---------------------------
@@ -339,6 +339,80 @@ TEST(Usage, EveryModeOfTheTableByName) {
     }
 }
 
+// --- The longest bar codes ---------------------------------------------------
+
+// The checksum of a --codes line, recomputed from the Code 128 values of its
+// font characters: true when the checksum character matches the sum.
+bool ChecksumHolds(const std::string& codesLine, bool familyAB) {
+    std::vector<long long> codes;
+    std::size_t pos = 0;
+    while (pos < codesLine.size()) {
+        std::size_t end = codesLine.find(' ', pos);
+        if (end == std::string::npos)
+            end = codesLine.size();
+        codes.push_back(std::stoll(codesLine.substr(pos, end - pos)));
+        pos = end + 1;
+    }
+    const auto value = [familyAB](long long c) -> long long {
+        if (c == 226)
+            return familyAB ? 2 : 1;
+        if (familyAB)
+            return c == 228 ? 0 : c <= 122 ? c - 32 : c - 103;
+        return c <= 122 ? c - 33 : c - 104;
+    };
+    if (codes.size() < 3 || codes.back() != 126)
+        return false;
+    long long sum = codes[0] - 123 + 103; // start A, B or C: 103 to 105
+    for (std::size_t k = 1; k + 2 < codes.size(); ++k)
+        sum += static_cast<long long>(k) * value(codes[k]);
+    return value(codes[codes.size() - 2]) == sum % 103;
+}
+
+struct LimitCase {
+    const char* name;
+    const char* mode;
+    std::string fits;    // exactly 6000 symbol characters
+    std::string tooLong; // one more
+    bool familyAB;
+};
+
+TEST(Limit, BothSidesInEveryMode) {
+    const auto repeat = [](const std::string& unit, std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s += unit;
+        return s;
+    };
+    const std::string letters = repeat("z", 5997), pairs = repeat("12", 5997);
+    const std::string latin1 = "a" + repeat("\u00e9", 2998);
+    const LimitCase cases[] = {
+        {"A", "A", repeat("A", 5997), repeat("A", 5998), true},
+        {"B", "B", letters, letters + "z", true},
+        {"C", "C", pairs, pairs + "12", false},
+        {"AUTO", "AUTO", letters, letters + "z", false},
+        {"SHORTEST", "SHORTEST", latin1, latin1 + "b", false},
+    };
+    for (const LimitCase& c : cases) {
+        const RunResult r =
+            RunEncoder({"--codes", "--mode", c.mode, "--input", "-"}, c.fits + "\n" + c.tooLong);
+        EXPECT_EQ(r.status, 1) << c.name;
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 2u) << c.name;
+        EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ' '), 5999) << c.name;
+        EXPECT_TRUE(ChecksumHolds(lines[0], c.familyAB)) << c.name;
+        EXPECT_EQ(lines[1], "") << c.name;
+        EXPECT_EQ(r.err, "tavimo-encode: line 2: Error, too much data: a bar code holds at most "
+                         "6000 symbol characters\n")
+            << c.name;
+    }
+    // The JSON of the longest subset B bar code: its exact sum and checksum.
+    const RunResult j = RunEncoder({"--json", "--input", "-"}, repeat("\u00cd", 5997));
+    EXPECT_EQ(j.status, 0) << j.err;
+    const auto json = nlohmann::json::parse(j.out);
+    EXPECT_EQ(json["sum"].get<long long>(), 104 + 102LL * 5997 * 5998 / 2);
+    EXPECT_EQ(json["checksumValue"].get<int>(), int((104 + 102LL * 5997 * 5998 / 2) % 103));
+}
+
 TEST(Usage, HelpAndVersion) {
     const RunResult help = RunEncoder({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -424,14 +498,23 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
     EXPECT_EQ(r.status, 1);
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 200001u);
-    EXPECT_EQ(lines[100000].substr(0, 5), "|AAAA");
-    EXPECT_EQ(lines[100000].size(), longData.size() + 3);
+    // The long line is read whole, and refused: more than a bar code holds.
+    EXPECT_EQ(lines[100000], "");
+    EXPECT_NE(r.err.find("tavimo-encode: line 100001: Error, too much data"), std::string::npos);
     lines[100000] = "LONG";
     std::string joined;
     for (const std::string& l : lines)
         joined += l + "\n";
     EXPECT_TRUE(joined == expected);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200000 - 66667);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200000 - 66667 + 1);
+
+    // Its data comes back whole in the JSON.
+    const RunResult j = RunEncoder({"--json"}, "x\n" + longData + "\n");
+    const std::vector<std::string> objects = Lines(j.out);
+    ASSERT_EQ(objects.size(), 2u);
+    const auto json = nlohmann::json::parse(objects[1]);
+    EXPECT_EQ(json["data"].get<std::string>(), longData);
+    EXPECT_TRUE(json["fontString"].is_null());
 }
 
 // --- GS1-128 -----------------------------------------------------------------

@@ -13,10 +13,11 @@
 
 #include <tavimo/encoder.h>
 
+#include "runencoder.h"
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/exportrender.h>
 #include <tavimo/picture/imagewriters.h>
-#include "runencoder.h"
+#include <tavimo/picture/vectorwriter.h>
 
 using namespace tavimo;
 using namespace tavimo_test;
@@ -125,6 +126,96 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EveryFormatAndMode,
                              return std::string(std::get<0>(info.param).extension) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// --- Latin-1 in the shortest mode, read back ----------------------------------
+
+// The hexadecimal bytes of the Latin-1 form of UTF-8 text (all below U+0100).
+std::string Latin1Hex(const std::string& utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (char32_t c : FromUtf8(utf8)) {
+        hex.push_back(kHex[(c >> 4) & 15]);
+        hex.push_back(kHex[c & 15]);
+    }
+    return hex;
+}
+
+struct Latin1Case {
+    const char* name;
+    const char* data; // UTF-8, as typed
+    bool escapes;     // --escapes
+    const char* read; // what the bar code holds, UTF-8
+};
+
+// The characters that once stood for FNC1 to FNC4 (Ç È Ë Í) and their
+// neighbours, whole words, digit runs beside Latin-1 (subset C between the
+// extended characters), controls with escapes.
+const Latin1Case kLatin1Cases[] = {
+    {"Garcon", "GAR\u00c7ON", false, "GAR\u00c7ON"},
+    {"FormerFunctionLetters", "\u00c7\u00c8\u00cb\u00cd\u00c9", false,
+     "\u00c7\u00c8\u00cb\u00cd\u00c9"},
+    {"Facade", "fa\u00e7ade", false, "fa\u00e7ade"},
+    {"DigitsBetween", "Gr\u00f6\u00dfe 12345678 \u00e9t\u00e9", false,
+     "Gr\u00f6\u00dfe 12345678 \u00e9t\u00e9"},
+    {"Punctuation", "\u00a1Hola! \u00bfqu\u00e9? \u00a9\u00ae\u00b0\u00b1\u00b5\u00d7\u00f7", false,
+     "\u00a1Hola! \u00bfqu\u00e9? \u00a9\u00ae\u00b0\u00b1\u00b5\u00d7\u00f7"},
+    {"LastOfLatin1", "\u00ff\u00a0\u00e0", false, "\u00ff\u00a0\u00e0"},
+    {"ControlsAndLetters", "{Tab}\u00dcber{Escape}\u00e0", true, "\t\u00dcber\x1b\u00e0"},
+    {"Fnc4Escape", "{FNC4}GAR{FNC4}GON", true, "\u00c7AR\u00c7ON"},
+};
+
+class Latin1Shortest : public ::testing::TestWithParam<Latin1Case> {};
+
+TEST_P(Latin1Shortest, ReadsBackFromThePicture) {
+    const Latin1Case& c = GetParam();
+    const std::string path = ScratchDir() + "/latin1-" + c.name + ".png";
+    std::vector<std::string> args{"--mode", "SHORTEST", "--resolution", "300", "--export", path};
+    if (c.escapes)
+        args.push_back("--escapes");
+    args.push_back(c.data);
+    const RunResult r = RunEncoder(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+#ifdef TAVIMO_ZXING_PYTHON
+    // ZXing-C++ decodes FNC4: the bytes are the data in Latin-1.
+    const RunResult zxing = RunProgram(
+        TAVIMO_ZXING_PYTHON, {"-c",
+                              "import sys, zxingcpp\nfrom PIL import Image\n"
+                              "for r in zxingcpp.read_barcodes(Image.open(sys.argv[1])):\n"
+                              "    print(r.format.name, r.symbology_identifier, r.bytes.hex())\n",
+                              path});
+    EXPECT_EQ(zxing.status, 0) << zxing.err;
+    EXPECT_EQ(zxing.out, "Code128 ]C0 " + Latin1Hex(c.read) + "\n");
+#else
+    GTEST_SKIP() << "python3-zxing-cpp is not installed";
+#endif
+#ifdef TAVIMO_ZBARIMG
+    // zbar knows no FNC4: it reads every extended character as the one 128
+    // below it, and so checks the bars and the checksum.
+    std::string below;
+    for (char32_t ch : FromUtf8(c.read))
+        below.push_back(char(ch & 0x7F));
+    const RunResult zbar = RunProgram(TAVIMO_ZBARIMG, {"--raw", "-q", path});
+    EXPECT_EQ(zbar.status, 0) << zbar.err;
+    EXPECT_EQ(zbar.out, below + "\n");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Latin1Shortest, ::testing::ValuesIn(kLatin1Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pattern whose folder is missing is refused once, before any item.
+TEST(ExportErrors, MissingPatternFolder) {
+    const std::string folder = ScratchDir() + "/no-such-folder";
+    const RunResult r = RunEncoder({"--export", folder + "/p-{n}.png"}, "a\nb\nc\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tavimo-encode: cannot save the pictures in \"" + folder +
+                         "\": no such folder (create it first)\n");
+    const RunResult file = RunEncoder({"--export", ScratchDir() + "/stdin/p-{n}.png", "x"});
+    EXPECT_EQ(file.status, 2);
+    EXPECT_NE(file.err.find("it is no folder"), std::string::npos) << file.err;
+}
 
 // --- The picture options -----------------------------------------------------
 
@@ -480,5 +571,186 @@ TEST(VisibleControls, MessagesShowControlCharacters) {
         EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
     }
 }
+
+// --- Vector files --------------------------------------------------------------
+
+namespace vector {
+
+bool HasTemporaryFiles(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".tavimo-"))
+            return true;
+    return false;
+}
+
+struct VectorCase {
+    const char* name;
+    std::vector<std::string> args; // before --export
+    const char* suffix;
+    Settings settings;
+    double modulePt = 0; // 0: the picture's layout of settings
+    double barHeightPt = 0;
+    double reductionPt = 0;
+};
+
+void PrintTo(const VectorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VectorFiles : public ::testing::TestWithParam<VectorCase> {};
+
+// The file is the vector writer's file of the same layout, the same in two
+// runs, and no temporary file stays beside it.
+TEST_P(VectorFiles, SameAsTheWriterInEveryRun) {
+    const VectorCase& c = GetParam();
+    const std::string folder = ScratchDir() + "/vector-" + c.name;
+    std::filesystem::create_directories(folder);
+    std::string previous;
+    for (int run = 0; run < 2; ++run) {
+        const std::string path = folder + "/" + std::to_string(run) + "." + c.suffix;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--export", path, "--", "Bar Code"});
+        const RunResult r = RunEncoder(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, FontStringLine("Bar Code", c.settings.mode));
+        const std::string bytes = ReadFile(path);
+        if (run == 1)
+            EXPECT_TRUE(bytes == previous) << "two runs differ";
+        previous = bytes;
+    }
+    const ExportInput input = DialogInput("Bar Code", c.settings);
+    const VectorLayout layout = c.modulePt > 0
+                                    ? vectorLayout(input, c.modulePt, c.barHeightPt, c.reductionPt)
+                                    : vectorLayout(layoutExport(input));
+    EXPECT_TRUE(previous ==
+                vectorFileBytes(layout, *formatOfFileName(std::string(".") + c.suffix)));
+    EXPECT_FALSE(HasTemporaryFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, VectorFiles,
+    ::testing::Values(VectorCase{"PdfInMillimetres",
+                                 {"--human-readable", "--module", "0.33mm", "--bar-height", "15mm"},
+                                 "pdf",
+                                 {Mode::SubsetB, true, 600, 'd', 22},
+                                 0.33 * kPointsPerMm,
+                                 15 * kPointsPerMm},
+                      VectorCase{"SvgInMilWithReduction",
+                                 {"--module", "13mil", "--bar-reduction", "1 mil"},
+                                 "svg",
+                                 {Mode::SubsetB, false, 600, 'd', 22},
+                                 13 * kPointsPerMil,
+                                 0,
+                                 1 * kPointsPerMil},
+                      VectorCase{"EpsOfTheWindowsChoices",
+                                 {"--resolution", "300", "--height", "A", "--width", "30"},
+                                 "eps",
+                                 {Mode::SubsetB, false, 300, 'a', 30}},
+                      VectorCase{"PdfOfTheWindowsChoicesHr",
+                                 {"--human-readable"},
+                                 "pdf",
+                                 {Mode::SubsetB, true, 600, 'd', 22}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VectorErrorCase {
+    const char* name;
+    std::vector<std::string> args; // "FILE" stands for the file's path
+    const char* suffix;
+    int status;
+    const char* errContains;
+};
+
+void PrintTo(const VectorErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VectorErrors : public ::testing::TestWithParam<VectorErrorCase> {};
+
+TEST_P(VectorErrors, StatusAndMessageAndNoFile) {
+    const VectorErrorCase& c = GetParam();
+    const std::string folder = ScratchDir() + "/vector-error-" + c.name;
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/bar." + c.suffix;
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "FILE" ? file : a);
+    const RunResult r = RunEncoder(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(file));
+    EXPECT_FALSE(HasTemporaryFiles(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, VectorErrors,
+    ::testing::Values(
+        VectorErrorCase{"ModuleForAPicture",
+                        {"--module", "0.33mm", "--export", "FILE", "x"},
+                        "png",
+                        2,
+                        "--module, --bar-height and --bar-reduction size PDF, SVG and EPS files"},
+        VectorErrorCase{"ModuleInCentimetres",
+                        {"--module", "0.03cm", "--export", "FILE", "x"},
+                        "pdf",
+                        2,
+                        "the module \"0.03cm\" is no length in mm or mil"},
+        VectorErrorCase{"ModuleZero",
+                        {"--module", "0mm", "--export", "FILE", "x"},
+                        "pdf",
+                        2,
+                        "the module \"0mm\" is no length"},
+        VectorErrorCase{"BarHeightWithoutModule",
+                        {"--bar-height", "15mm", "--export", "FILE", "x"},
+                        "svg",
+                        2,
+                        "--bar-height requires --module"},
+        VectorErrorCase{"ReductionOfAWholeModule",
+                        {"--module", "10mil", "--bar-reduction", "10mil", "--export", "FILE", "x"},
+                        "eps",
+                        1,
+                        "tavimo-encode: The bar width reduction 0.254 mm is not less than the "
+                        "module 0.254 mm."},
+        VectorErrorCase{"PageTooLarge",
+                        {"--module", "100mm", "--bar-height", "50mm", "--export", "FILE", "x"},
+                        "pdf",
+                        1,
+                        "larger than the 5080 mm a PDF reader takes"},
+        VectorErrorCase{"FailedItem",
+                        {"--mode", "C", "--export", "FILE", "123"},
+                        "svg",
+                        1,
+                        "tavimo-encode: line 1: Error, you must encode an even number of digits"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A batch: one file per item, none for a failed item or one that cannot be
+// written (a folder stands where it goes), and no temporary file left.
+TEST(VectorFiles, BatchOneFilePerItem) {
+    const std::string folder = ScratchDir() + "/vector-batch";
+    std::filesystem::create_directories(folder + "/v-4.pdf");
+    const RunResult r =
+        RunEncoder({"--mode", "C", "--module", "0.4mm", "--export", folder + "/v-{n}.pdf"},
+                   "12\n123\n34\n56\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tavimo-encode: line 2: Error, you must encode an even number"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("tavimo-encode: line 4: Cannot create file \"" + folder +
+                         "/v-4.pdf\". Is a directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Exists(folder + "/v-1.pdf"));
+    EXPECT_FALSE(Exists(folder + "/v-2.pdf"));
+    EXPECT_TRUE(Exists(folder + "/v-3.pdf"));
+    EXPECT_FALSE(HasTemporaryFiles(folder));
+#ifdef TAVIMO_ZBARIMG
+    const RunResult pdf = RunProgram("/usr/bin/pdftoppm", {"-r", "300", "-gray", "-singlefile",
+                                                           folder + "/v-3.pdf", folder + "/v-3"});
+    ASSERT_EQ(pdf.status, 0);
+    const RunResult read = RunProgram(TAVIMO_ZBARIMG, {"--raw", "-q", folder + "/v-3.pgm"});
+    EXPECT_EQ(read.out, "34\n");
+#endif
+}
+
+} // namespace vector
 
 } // namespace

@@ -31,10 +31,12 @@ std::vector<int> Codes(std::u32string_view s) {
 // The fewest symbols from the start to the checksum over every Code 128
 // encoding of data, by a shortest-path search over (position, code set)
 // with every move the symbology allows: start in any set, switch to any
-// set, shift in A or B, a pair or FNC1 in C, a character its set holds.
+// set, shift in A or B, a pair or FNC1 in C, a character its set holds,
+// FNC4 before an extended character (128 to 255) in A or B. Function
+// characters are the shortest mode's (kShortestFnc1 ...).
 std::size_t FewestSymbols(std::u32string_view data) {
-    auto inA = [](char32_t c) { return c < 96 || c > 127; };
-    auto inB = [](char32_t c) { return c >= 32; };
+    auto inA = [](char32_t c) { return c < 96; };
+    auto inB = [](char32_t c) { return c >= 32 && c < 128; };
     auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     const std::size_t n = data.size();
     std::vector<std::size_t> dist((n + 1) * 3, SIZE_MAX);
@@ -63,15 +65,17 @@ std::size_t FewestSymbols(std::u32string_view data) {
             if (other != set)
                 relax(i * 3 + other, 1);
         const char32_t c = data[i];
-        const bool fnc = c == 205 || c == 200 || c == 199 || c == 203;
+        const bool fnc = c >= tavimo::kShortestFnc1 && c <= tavimo::kShortestFnc4;
         if (set == 2) {
-            if (c == 205)
+            if (c == tavimo::kShortestFnc1)
                 relax((i + 1) * 3 + 2, 1);
             else if (i + 1 < n && digit(c) && digit(data[i + 1]))
                 relax((i + 2) * 3 + 2, 1);
         } else {
-            const bool here = fnc || (set == 0 ? inA(c) : inB(c));
-            relax((i + 1) * 3 + set, here ? 1 : 2);
+            const bool extended = c >= 128 && c < 256;
+            const char32_t base = extended ? c - 128 : c;
+            const bool here = fnc || (set == 0 ? inA(base) : inB(base));
+            relax((i + 1) * 3 + set, (extended ? 1 : 0) + (here ? 1 : 2));
         }
     }
     return SIZE_MAX;
@@ -92,6 +96,15 @@ TEST(Shortest, KnownFontStrings) {
         {"odd digits", U"12345", {124, 50, 203, 56, 78, 0, 126}},
         // A control character in B data: SHIFT (202) and TAB read in A (73).
         {"shift", U"ab\tcd", {124, 98, 99, 202, 106, 100, 101, 0, 126}},
+        // Latin-1: FNC4 (100 in B, 204) before the character 128 below, so
+        // that Ç (199) is FNC4 G and never FNC3.
+        {"Latin-1", U"GAR\u00c7ON", {124, 72, 66, 83, 204, 72, 80, 79, 0, 126}},
+        // An extended control character (0x81) in B: FNC4, SHIFT, the control in A.
+        {"extended control", U"ab\u0081", {124, 98, 99, 204, 202, 98, 0, 126}},
+        // In A: FNC4 is 101 (205 in the C family), lower case after FNC4 and SHIFT.
+        {"extended in A", U"\t\t\u00e9\t", {123, 106, 106, 205, 202, 106, 106, 0, 126}},
+        // The function characters never stand for Latin-1 letters.
+        {"functions", U"x\ue001\u00cd\ue002", {124, 121, 206, 204, 78, 201, 0, 126}},
     };
     for (const Case& c : cases) {
         const Encoding e = EncodeShortest(c.data);
@@ -102,49 +115,61 @@ TEST(Shortest, KnownFontStrings) {
         ASSERT_EQ(got.size(), want.size()) << c.name;
         got[got.size() - 2] = want[want.size() - 2] = 0;
         EXPECT_EQ(got, want) << c.name;
-        const tavimo_test::Reading r = tavimo_test::ReadFontString(e.fontString, e.family);
+        const tavimo_test::Reading r =
+            tavimo_test::ReadFontString(e.fontString, e.family, tavimo_test::ReadAs::Latin1);
         ASSERT_TRUE(r.ok) << c.name << ": " << r.problem;
         EXPECT_EQ(r.data, c.data) << c.name;
+        EXPECT_EQ(r.symbols, FewestSymbols(c.data)) << c.name;
         EXPECT_EQ(e.family, tavimo::Family::C);
     }
 }
 
 TEST(Shortest, RandomDataReadsBackAndIsNeverLonger) {
     std::mt19937 random(1128);
-    const std::u32string specials = {205, 200, 199, 203};
+    const std::u32string specials = {tavimo::kShortestFnc1, tavimo::kShortestFnc2,
+                                     tavimo::kShortestFnc3, tavimo::kShortestFnc4};
     Encoding e;
     Options o;
     o.mode = Mode::Shortest;
     for (int n = 0; n < 3000; ++n) {
         std::u32string data;
         const unsigned length = 1 + random() % 24;
-        const unsigned style = random() % 4;
+        const unsigned style = random() % 5;
         for (unsigned i = 0; i < length; ++i) {
             const unsigned pick = random() % 16;
-            if (style == 0 || pick < 6)
+            if (style == 4 && pick < 8)
+                data.push_back(char32_t(128 + random() % 128)); // Latin-1 and C1
+            else if (style == 0 || pick < 6)
                 data.push_back(char32_t(U'0' + random() % 10));
             else if (pick < 9)
                 data.push_back(char32_t(random() % 32)); // control characters
             else if (pick < 12)
                 data.push_back(char32_t(96 + random() % 32)); // lower case, DEL
-            else if (pick < 13)
+            else if (pick < 13) {
                 data.push_back(specials[random() % 4]);
-            else
+                if (data.back() == tavimo::kShortestFnc4)
+                    data.push_back(char32_t(random() % 128)); // FNC4 x: x + 128
+            } else
                 data.push_back(char32_t(32 + random() % 64));
         }
         o.uccEan = n % 7 == 0;
         tavimo::Encode(data, o, e);
         ASSERT_TRUE(e.ok) << e.error;
-        const tavimo_test::Reading r = tavimo_test::ReadFontString(e.fontString, e.family);
+        const tavimo_test::Reading r =
+            tavimo_test::ReadFontString(e.fontString, e.family, tavimo_test::ReadAs::Latin1);
         ASSERT_TRUE(r.ok) << r.problem;
-        EXPECT_EQ(r.leadingFnc1, o.uccEan || data[0] == 205);
-        std::u32string expected = data;
+        EXPECT_EQ(r.leadingFnc1, o.uccEan || data[0] == tavimo::kShortestFnc1);
+        // FNC4 x reads as x + 128.
+        std::u32string read;
+        for (std::size_t i = 0; i < data.size(); ++i)
+            read.push_back(data[i] == tavimo::kShortestFnc4 ? data[++i] + 128 : data[i]);
+        std::u32string expected = read;
         if (r.leadingFnc1 && !o.uccEan)
             expected.erase(0, 1);
         ASSERT_EQ(r.data, expected) << "item " << n;
-        std::u32string whole = data;
+        std::u32string whole = read;
         if (o.uccEan)
-            whole.insert(whole.begin(), char32_t(205));
+            whole.insert(whole.begin(), tavimo::kShortestFnc1);
         ASSERT_EQ(r.symbols, FewestSymbols(whole)) << "item " << n;
     }
 }
@@ -157,11 +182,21 @@ TEST(Shortest, OptionsAndRefusals) {
     EXPECT_EQ(EncodeShortest(U"1234", true).fontString.substr(0, 2), U"}\u00ce");
 
     EXPECT_EQ(EncodeShortest(U"").error, "Error, no data to bar code");
-    EXPECT_EQ(EncodeShortest(U"ab\u00e9").error,
-              "Error: input character \"\u00e9\" not legal in bar code 128 subsets A and B");
-    EXPECT_EQ(EncodeShortest(U"a\u00cc").error,
-              "Error: input character \"\u00cc\" not legal in bar code 128 subsets A and B");
+    // Latin-1 is data; what lies beyond it is refused.
+    EXPECT_TRUE(EncodeShortest(U"ab\u00e9\u00ff\u0080").ok);
+    EXPECT_EQ(EncodeShortest(U"ab\u0100").error,
+              "Error: input character \"\u0100\" not legal in bar code 128 subsets A and B");
+    EXPECT_EQ(EncodeShortest(U"a\u20ac").error,
+              "Error: input character \"\u20ac\" not legal in bar code 128 subsets A and B");
+    EXPECT_FALSE(EncodeShortest(U"\ue000").ok);
+    EXPECT_FALSE(EncodeShortest(U"\ue005").ok);
     EXPECT_FALSE(EncodeShortest(U"\U0001F600").ok);
+    // FNC4 x is the extended character x + 128; FNC4 before anything else is refused.
+    EXPECT_EQ(EncodeShortest(U"GAR\ue004GON").fontString,
+              EncodeShortest(U"GAR\u00c7ON").fontString);
+    for (std::u32string_view bad :
+         {U"a\ue004", U"\ue004\u00e9", U"\ue004\ue001x", U"\ue004\ue004x"})
+        EXPECT_EQ(EncodeShortest(bad).error, tavimo::msg::ShortestFnc4);
 }
 
 TEST(Shortest, InsertOffersFunctionAndControlCharacters) {
@@ -170,8 +205,8 @@ TEST(Shortest, InsertOffersFunctionAndControlCharacters) {
         std::u32string_view item;
         char32_t ch;
     };
-    for (const Case& c : {Case{U"FNC1", 205}, Case{U"FNC2", 200}, Case{U"FNC3", 199},
-                          Case{U"FNC4", 203}, Case{U"Null", 0}, Case{U"Tab", 9},
+    for (const Case& c : {Case{U"FNC1", 0xE001}, Case{U"FNC2", 0xE002}, Case{U"FNC3", 0xE003},
+                          Case{U"FNC4", 0xE004}, Case{U"Null", 0}, Case{U"Tab", 9},
                           Case{U"Escape", 27}, Case{U"Ctrl-A", 1}, Case{U"Ctrl-Z", 26}}) {
         const auto s = tavimo::InsertSpecialCharacter(Mode::Shortest, c.item);
         EXPECT_EQ(s.outcome, Outcome::Append);

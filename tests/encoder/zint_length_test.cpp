@@ -123,6 +123,51 @@ TEST(ZintLength, ShortestNeverLonger) {
                 items.size());
 }
 
+// Latin-1: both write an extended character as FNC4 and the character 128
+// below it. zint also latches extended characters with a double FNC4 for
+// runs of three and more, which this encoder does not do, so the items hold
+// runs of at most two extended characters.
+TEST(ZintLength, ShortestLatin1NeverLongerWithoutLongRuns) {
+    if (std::string(TAVIMO_ZINT).empty())
+        GTEST_SKIP() << "zint is not installed";
+    std::mt19937 random(1252);
+    std::vector<std::u32string> items;
+    for (int n = 0; n < 300; ++n) {
+        std::u32string data;
+        const unsigned length = 1 + random() % 24;
+        unsigned run = 0; // extended characters in a row
+        for (unsigned i = 0; i < length; ++i) {
+            const unsigned pick = random() % 16;
+            if (pick < 5 && run < 2) {
+                data.push_back(char32_t(128 + random() % 128));
+                ++run;
+                continue;
+            }
+            run = 0;
+            if (pick < 9)
+                data.push_back(char32_t(U'0' + random() % 10));
+            else if (pick < 10)
+                data.push_back(char32_t(random() % 32));
+            else
+                data.push_back(char32_t(32 + random() % 95));
+        }
+        items.push_back(data);
+    }
+    std::vector<std::string> lines;
+    for (const std::u32string& item : items)
+        lines.push_back(Escaped(item));
+    // --binary: the bytes as they are, so that \xE9 is the Latin-1 character.
+    const std::vector<std::size_t> zint = ZintModules("-b 20 --binary --esc", lines);
+    ASSERT_EQ(zint.size(), items.size());
+    tavimo::Options o;
+    o.mode = Mode::Shortest;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const tavimo::Encoding e = tavimo::Encode(items[i], o);
+        ASSERT_TRUE(e.ok) << e.error;
+        EXPECT_LE(OurModules(e), zint[i]) << "item " << i << ": " << lines[i];
+    }
+}
+
 TEST(ZintLength, Gs1NeverLonger) {
     if (std::string(TAVIMO_ZINT).empty())
         GTEST_SKIP() << "zint is not installed";

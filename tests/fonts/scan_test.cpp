@@ -192,7 +192,7 @@ std::vector<ModeCase> modeCases() {
          U"0042",
          "\x01\x02a\tB\r\n~\x7f"
          "0042"},
-        {"shortest, FNC1 inside", Mode::Shortest, true, false, U"10AB\u00cd21x",
+        {"shortest, FNC1 inside", Mode::Shortest, true, false, U"10AB\ue00121x",
          "10AB" + kGs + "21x"},
     };
 }

@@ -172,7 +172,7 @@ dialog_at() {
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
 
 settings="[Settings]\nCount=5\nLeft=$main_x\nTop=$main_y\n"
-# The tip of the day at start, then About, Labels and Export.
+# The tip of the day at start, then About, Labels, Export and Labels from Data.
 printf "${settings}InstDt=%s\n[TipoftheDay]\nPosition=0\nMaximum=0\nEnabled=1\n[Tips]\n0=A tip\n" \
     "$month" >"$ini"
 start
@@ -185,6 +185,8 @@ click 237 205
 dialog_at "Label Printing" 135 25
 click 441 206
 dialog_at "Convert to bmp, gif, jpg, or png" 160 180
+click 75 380
+dialog_at "Labels from Data" 40 30
 close_program "$id"
 # The update reminder, 13 months after the stored month.
 printf "${settings}InstDt=1001\n%s" "$tips" >"$ini"

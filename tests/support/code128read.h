@@ -10,10 +10,21 @@
 
 namespace tavimo_test {
 
+// How a reading gives the data.
+enum class ReadAs {
+    // ASCII, and FNC1 to FNC4 as 205, 200, 199 and 203 (FNC4 as a character).
+    Ascii,
+    // As a scanner with extended characters: FNC4 makes the next data
+    // character one of 128 to 255; FNC1 to FNC3 as the shortest mode's
+    // characters (kShortestFnc1 ...). FNC4 next to FNC4 or a function
+    // character, and FNC4 at the end, are refused.
+    Latin1,
+};
+
 struct Reading {
     bool ok = false;
     std::string problem;      // why the string is no valid bar code
-    std::u32string data;      // ASCII, and FNC1 to FNC4 as 205, 200, 199 and 203
+    std::u32string data;      // as ReadAs says
     bool leadingFnc1 = false; // FNC1 right after the start (GS1-128); not in data
     std::size_t symbols = 0;  // start to checksum, as a module count is 11 each
 };
@@ -40,8 +51,26 @@ inline int FontValue(char32_t c, tavimo::Family family) {
     return -1;
 }
 
-inline Reading ReadFontString(std::u32string_view s, tavimo::Family family) {
+// Whether value v, read in set (0 A, 1 B, 2 C), is anything but a data
+// character or a shift: a function character or a code set switch.
+inline bool IsFunctionValue(int v, int set) {
+    if (set == 2)
+        return v >= 100;
+    return v >= 96 && v != 98;
+}
+
+inline Reading ReadFontString(std::u32string_view s, tavimo::Family family,
+                              ReadAs as = ReadAs::Ascii) {
     Reading r;
+    const bool latin1 = as == ReadAs::Latin1;
+    bool extendNext = false; // FNC4 read, its data character not yet
+    auto function = [&](char32_t ascii, char32_t shortest) {
+        r.data.push_back(latin1 ? shortest : ascii);
+    };
+    auto put = [&](char32_t c) {
+        r.data.push_back(extendNext ? c + 128 : c);
+        extendNext = false;
+    };
     auto bad = [&](std::string why) {
         r.ok = false;
         r.problem = std::move(why);
@@ -50,7 +79,7 @@ inline Reading ReadFontString(std::u32string_view s, tavimo::Family family) {
     if (s.size() < 3 || s.back() != U'~')
         return bad("no start, checksum and stop");
     int set; // 0 A, 1 B, 2 C
-    int sum;
+    long long sum;
     switch (s.front()) {
     case U'{':
         set = 0, sum = 103;
@@ -71,7 +100,9 @@ inline Reading ReadFontString(std::u32string_view s, tavimo::Family family) {
         const int v = FontValue(s[k], family);
         if (v < 0 || v > 102)
             return bad("character " + std::to_string(unsigned(s[k])) + " draws no value");
-        sum += int(k) * v;
+        sum += static_cast<long long>(k) * v;
+        if (extendNext && (IsFunctionValue(v, shift ? 1 - set : set)))
+            return bad("FNC4 before a symbol that is no data character");
         const int now = shift ? 1 - set : set;
         shift = false;
         if (now == 2) {
@@ -85,23 +116,23 @@ inline Reading ReadFontString(std::u32string_view s, tavimo::Family family) {
             } else if (k == 1) {
                 r.leadingFnc1 = true;
             } else {
-                r.data.push_back(205);
+                function(205, tavimo::kShortestFnc1);
             }
             continue;
         }
         if (v < 96) {
             if (now == 0)
-                r.data.push_back(char32_t(v < 64 ? v + 32 : v - 64));
+                put(char32_t(v < 64 ? v + 32 : v - 64));
             else
-                r.data.push_back(char32_t(v + 32));
+                put(char32_t(v + 32));
             continue;
         }
         switch (v) {
         case 96:
-            r.data.push_back(199);
+            function(199, tavimo::kShortestFnc3);
             break;
         case 97:
-            r.data.push_back(200);
+            function(200, tavimo::kShortestFnc2);
             break;
         case 98:
             if (k == n)
@@ -112,24 +143,24 @@ inline Reading ReadFontString(std::u32string_view s, tavimo::Family family) {
             set = 2;
             break;
         case 100:
-            if (now == 0)
-                set = 1;
-            else
-                r.data.push_back(203);
-            break;
         case 101:
-            if (now == 1)
-                set = 0;
-            else
+            if ((v == 100) == (now == 0)) {
+                set = v == 100 ? 1 : 0;
+            } else if (latin1) {
+                extendNext = true;
+            } else {
                 r.data.push_back(203);
+            }
             break;
         default: // 102
             if (k == 1)
                 r.leadingFnc1 = true;
             else
-                r.data.push_back(205);
+                function(205, tavimo::kShortestFnc1);
         }
     }
+    if (extendNext)
+        return bad("FNC4 at the end");
     const int check = FontValue(s[n + 1], family);
     if (check != sum % 103)
         return bad("checksum " + std::to_string(check) + ", expected " + std::to_string(sum % 103));

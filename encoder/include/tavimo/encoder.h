@@ -17,7 +17,8 @@
 namespace tavimo {
 
 // Shortest: the shortest font string over subsets A, B and C with code set
-// switches and shifts, for data of ASCII 0 to 127 and FNC1 to FNC4. GS1: a
+// switches, shifts and FNC4, for data of characters 0 to 255 and FNC1 to
+// FNC4. The names and meanings of the modes are in tavimo/modes.h. GS1: a
 // GS1-128 bar code from an element string such as (01)09501101530003(10)AB1.
 enum class Mode { SubsetA, SubsetB, SubsetC, SCC14, SSCC18, AutoSense, Shortest, GS1 };
 
@@ -71,12 +72,31 @@ enum class AutoSubset { B, C };
 // AutoSense's switching test over the next four characters (fewer at the end).
 bool SubsetSwitchDue(std::u32string_view window, AutoSubset current);
 
-// The data characters of the shortest mode besides ASCII 0 to 127: the
-// function characters as subset B writes them.
-inline constexpr char32_t kShortestFnc1 = 205;
-inline constexpr char32_t kShortestFnc2 = 200;
-inline constexpr char32_t kShortestFnc3 = 199;
-inline constexpr char32_t kShortestFnc4 = 203;
+// The shortest mode's data: characters 0 to 255 (128 to 255, Latin-1, as
+// extended characters after FNC4) and the four function characters, which
+// stand as private-use characters so that they meet no character of the
+// data. Escapes ({FNC1} ...) and the Insert command write them. FNC4 must
+// stand before a character x of 0 to 127 and then means x + 128, as a
+// scanner reads it (msg::ShortestFnc4 otherwise).
+inline constexpr char32_t kShortestFnc1 = 0xE001;
+inline constexpr char32_t kShortestFnc2 = 0xE002;
+inline constexpr char32_t kShortestFnc3 = 0xE003;
+inline constexpr char32_t kShortestFnc4 = 0xE004;
+
+// The most symbol characters a bar code may have, counted from the start
+// character to the stop character as the font string holds them (one font
+// character a symbol character). Far beyond what any scanner reads; data
+// that needs more is refused with ErrorKind::TooLong and msg::TooLong.
+inline constexpr std::size_t kMaxSymbolCharacters = 6000;
+
+// The largest weighted sum a bar code of kMaxSymbolCharacters can have: the
+// start value 105 and value 102 at every data position. It fits a 32-bit int,
+// so the C interface's int sum is exact for every bar code the encoder makes.
+constexpr std::int64_t MaxWeightedSum(std::size_t symbolCharacters) {
+    const auto data = std::int64_t(symbolCharacters) - 2; // data symbols and checksum
+    return 105 + 102 * (data - 1) * data / 2;
+}
+static_assert(MaxWeightedSum(kMaxSymbolCharacters) <= 2147483647);
 
 // One element of a GS1-128 bar code: where its AI and its value stand in
 // Encoding::elementString, and the AI's title.
@@ -121,7 +141,7 @@ struct Encoding {
     Family family = Family::AB;
     std::u32string fontString; // start, FNC1, data, checksum, stop
     std::u32string report;     // the "Show checksum?" report, or empty
-    int sum = 0;               // weighted sum, start value included
+    std::int64_t sum = 0;      // weighted sum, start value included (exact, never wraps)
     int checksumValue = 0;     // sum mod 103
     char32_t checksumCode = 0; // checksum character before the alternate quote
     char32_t checksumChar = 0; // checksum character as written (226 for 34)
@@ -166,7 +186,10 @@ struct Encoding {
 std::string BarCodeFontName(Mode mode, bool humanReadable, char heightLetter);
 
 // Encodes data in the options' mode. Never throws for any input; on failure
-// out.ok is false and out.error holds the message.
+// out.ok is false, out.error holds the message and out.errorKind its kind.
+// Time and memory are linear in the data's length; data that would need more
+// than kMaxSymbolCharacters is refused (TooLong), data of more than twice
+// that many characters before any other work.
 void Encode(std::u32string_view data, const Options& options, Encoding& out);
 Encoding Encode(std::u32string_view data, const Options& options);
 
@@ -183,6 +206,12 @@ inline constexpr std::string_view Scc14Length =
     "Error, SCC-14 data is 13 digits long plus a checksum that we calculate";
 inline constexpr std::string_view Sscc18Length =
     "Error, SSCC-18 data is 17 digits long plus a checksum that we calculate";
+inline constexpr std::string_view ShortestFnc4 =
+    "Error, FNC4 makes the next character an extended one: in the shortest mode it must stand "
+    "before a character of 0 to 127";
+// Names kMaxSymbolCharacters.
+inline constexpr std::string_view TooLong =
+    "Error, too much data: a bar code holds at most 6000 symbol characters";
 } // namespace msg
 
 // "Error: input character "%c" not legal in bar code 128 subset %c"; with the

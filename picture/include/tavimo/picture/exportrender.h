@@ -92,8 +92,9 @@ private:
 ExportLayout layoutExport(const ExportInput& input);
 Picture renderExport(const ExportInput& input);
 
-// Where the human-readable line's font is looked for: Liberation Sans Regular
-// of fonts-liberation2 (or of the older fonts-liberation).
+// The file of the human-readable line's font: Liberation Sans Regular (or
+// Arial) as fontconfig finds it, asked once a run; empty when neither is
+// installed.
 std::string humanReadableFontFile();
 
 } // namespace tavimo

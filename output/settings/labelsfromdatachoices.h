@@ -1,0 +1,40 @@
+// The choices of the "Labels from Data" dialog as plain values: the dialog
+// collects them for the settings file and applies them when they are restored.
+#pragma once
+
+#include "tavimo/encoder.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tavimo {
+
+// Where the labels' records come from.
+enum class LabelDataKind {
+    Csv,      // one record per row of a CSV file, fields named by its header
+    Sequence, // numbers first, first + step, ... (count of them)
+    BarCode,  // the bar code of the main window, repeated
+};
+
+struct LabelsFromDataChoices {
+    QString product; // the label product's id; empty: the dialog's default
+    LabelDataKind data = LabelDataKind::Csv;
+    QString csvFile; // the CSV file last chosen
+    qint64 sequenceFirst = 1;
+    int sequenceStep = 1;
+    int sequenceCount = 30;
+    int sequenceDigits = 0;   // zero-padded to so many digits; 0: as they come
+    QString barCodeField;     // a field name or a template such as "{sku}-{lot}"
+    QStringList textLines;    // up to kTextLines templates; empty lines too
+    bool followWindow = true; // mode and options as the main window has them
+    Mode mode = Mode::SubsetB;
+    bool uccEan = false;
+    bool noQuotes = false;
+    bool humanReadable = true;
+    int copies = 1;        // labels of each record
+    int firstPosition = 1; // the first free label of the first sheet, from 1
+
+    static constexpr int kTextLines = 3;
+};
+
+} // namespace tavimo

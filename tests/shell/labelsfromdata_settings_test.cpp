@@ -1,0 +1,165 @@
+// The "Labels from Data" dialog's choices in the settings file: kept across a
+// restart of the program, and read back with defaults from a missing or bad
+// section without stopping the start.
+#include "application.h"
+#include "fakeplatform.h"
+#include "inifile.h"
+#include "program.h"
+#include "settings.h"
+#include "usersetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tavimo;
+
+namespace {
+
+void writeAll(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+template <class T> T* control(QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+const QByteArray kStart = "[Settings]\nCount=4\nInstDt=2612\n[TipoftheDay]\nEnabled=0\n";
+
+} // namespace
+
+class LabelsFromDataSettingsTest : public QObject {
+    Q_OBJECT
+
+    FakePlatform fake;
+    std::unique_ptr<QTemporaryDir> docs;
+    QString file;
+
+    std::string get(const char* key) {
+        return IniFile(toPath(file)).readString("LabelsFromData", key, "<none>");
+    }
+
+private slots:
+    void init() {
+        docs = std::make_unique<QTemporaryDir>();
+        fake.documents = docs->path();
+        fake.warnings.clear();
+        fake.errors.clear();
+        QDir(docs->path()).mkpath(QStringLiteral("Tavimo"));
+        file = settingsFilePath();
+    }
+
+    // Choices made in the dialog's controls come back after a restart.
+    void choicesSurviveARestart() {
+        writeAll(file, kStart);
+        const QString csv = docs->path() + QStringLiteral("/orders.csv");
+        writeAll(csv, "sku,lot\n100001,L1\n");
+        {
+            Program program;
+            program.form1.show();
+            QTRY_VERIFY(program.state.productFolderFound);
+            TLabelsFromData& d = program.labelsFromData;
+            d.show();
+            control<QLineEdit>(d, "CsvFile")->setText(csv);
+            d.chooseCsvFile = [&] { return csv; };
+            QTest::mouseClick(control<QPushButton>(d, "BrowseCsv"), Qt::LeftButton);
+            control<QComboBox>(d, "BarCodeField")->setCurrentText(QStringLiteral("{sku}-{lot}"));
+            control<QComboBox>(d, "TextLine2")->setCurrentText(QStringLiteral("Lot {lot}"));
+            control<QCheckBox>(d, "FollowWindow")->setChecked(false);
+            control<QComboBox>(d, "Mode")->setCurrentText(QStringLiteral("GS1-128"));
+            control<QCheckBox>(d, "UccEan")->setChecked(true);
+            control<QSpinBox>(d, "Copies")->setValue(3);
+            control<QSpinBox>(d, "FirstPosition")->setValue(7);
+            control<QLineEdit>(d, "ProductSearch")->setText(QStringLiteral("5163"));
+            auto* list = control<QListWidget>(d, "ProductList");
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->data(Qt::UserRole) == QVariant(QStringLiteral("Avery 5163")))
+                    list->setCurrentRow(i);
+            QCOMPARE(d.choices().product, QStringLiteral("Avery 5163"));
+            control<QLineEdit>(d, "ProductSearch")->clear();
+            d.close();
+            program.form1.close();
+        }
+        QCOMPARE(get("Product"), std::string("Avery 5163"));
+        QCOMPARE(get("Data"), std::string("csv"));
+        QCOMPARE(get("Mode"), std::string("GS1"));
+        QCOMPARE(get("Text1"), std::string(""));
+        QCOMPARE(get("Text2"), std::string("Lot {lot}"));
+
+        Program program;
+        program.form1.show();
+        QTRY_VERIFY(program.state.productFolderFound);
+        TLabelsFromData& d = program.labelsFromData;
+        d.show();
+        QCOMPARE(control<QLineEdit>(d, "CsvFile")->text(), csv);
+        QVERIFY(control<QRadioButton>(d, "DataCsv")->isChecked());
+        QCOMPARE(control<QComboBox>(d, "BarCodeField")->currentText(),
+                 QStringLiteral("{sku}-{lot}"));
+        QCOMPARE(control<QComboBox>(d, "TextLine1")->currentText(), QString());
+        QCOMPARE(control<QComboBox>(d, "TextLine2")->currentText(), QStringLiteral("Lot {lot}"));
+        QVERIFY(!control<QCheckBox>(d, "FollowWindow")->isChecked());
+        QCOMPARE(control<QComboBox>(d, "Mode")->currentText(), QStringLiteral("GS1-128"));
+        QVERIFY(control<QCheckBox>(d, "UccEan")->isChecked());
+        QCOMPARE(control<QSpinBox>(d, "Copies")->value(), 3);
+        QCOMPARE(control<QSpinBox>(d, "FirstPosition")->value(), 7);
+        QCOMPARE(d.choices().product, QStringLiteral("Avery 5163"));
+        QCOMPARE(control<QListWidget>(d, "ProductList")->currentItem()->data(Qt::UserRole),
+                 QVariant(QStringLiteral("Avery 5163")));
+        d.close();
+    }
+
+    // A missing section and bad values give the defaults; the start goes on.
+    void badSectionGivesDefaults_data() {
+        QTest::addColumn<QByteArray>("section");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("bad values") << QByteArray(
+            "[LabelsFromData]\nData=floppy\nMode=Z\nCopies=-4\nFirstPosition=0x\n"
+            "SequenceFirst=abc\nSequenceStep=0\nSequenceDigits=99\nFollowWindow=yes\n");
+    }
+    void badSectionGivesDefaults() {
+        QFETCH(QByteArray, section);
+        writeAll(file, kStart + section);
+        const LabelsFromDataChoices c = LoadLabelsFromData(IniFile(toPath(file)));
+        const LabelsFromDataChoices d;
+        QCOMPARE(c.data, d.data);
+        QCOMPARE(c.mode, d.mode);
+        QCOMPARE(c.copies, d.copies);
+        QCOMPARE(c.firstPosition, d.firstPosition);
+        QCOMPARE(c.sequenceFirst, d.sequenceFirst);
+        QCOMPARE(c.sequenceStep, d.sequenceStep);
+        QCOMPARE(c.sequenceDigits, d.sequenceDigits);
+        QCOMPARE(c.followWindow, d.followWindow);
+        QVERIFY(c.textLines.isEmpty());
+
+        Program program;
+        program.form1.show();
+        QTRY_COMPARE(IniFile(toPath(file)).readString("Settings", "Count", ""), std::string("5"));
+        QVERIFY(fake.errors.isEmpty());
+        QVERIFY(control<QCheckBox>(program.labelsFromData, "FollowWindow")->isChecked());
+        QVERIFY(control<QRadioButton>(program.labelsFromData, "DataCsv")->isChecked());
+        program.form1.close();
+        QCOMPARE(get("Mode"), std::string("B"));
+        QCOMPARE(get("Copies"), std::string("1"));
+    }
+};
+
+int main(int argc, char** argv) {
+    TavimoApplication app(argc, argv);
+    LabelsFromDataSettingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "labelsfromdata_settings_test.moc"
