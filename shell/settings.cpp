@@ -182,21 +182,23 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
 }
 
 void SaveSettings(const WindowSettings& window, const DialogChoices& choices) {
-    IniFile ini = OpenSettingsFile();
-    ini.writeString(kSettings, "Subset", letterForSave(kSubsets, window.mode));
-    ini.writeBool(kSettings, "HumanReadable", window.humanReadable);
-    ini.writeBool(kSettings, "UccEan", window.uccEan);
-    ini.writeString(kSettings, "FontSize", letterForSave(kHeights, window.heightLetter));
-    ini.writeString(kSettings, "PointSize", utf8(window.width));
-    ini.writeBool(kSettings, "Checksum", window.showChecksum);
-    ini.writeBool(kSettings, "Quotes", window.noQuotes);
-    ini.writeString(kSettings, "Data", utf8(window.data));
-    ini.writeInteger(kSettings, "Left", window.frame.x());
-    ini.writeInteger(kSettings, "Top", window.frame.y());
-    ini.writeString(kSettings, "Resolution", utf8(resolutionText(choices.resolution)));
-    ini.writeString(kSettings, "Format", formatText(choices.filterIndex));
-    ini.writeInteger(kSettings, "LabelSize", labelSizeFromNumber(choices.labelSize));
-    ini.writeBool(kSettings, "LabelExplain", choices.labelExplain);
+    // One atomic write: either every setting is saved or the file stays as it was.
+    IniChanges changes;
+    changes.setString(kSettings, "Subset", letterForSave(kSubsets, window.mode))
+        .setBool(kSettings, "HumanReadable", window.humanReadable)
+        .setBool(kSettings, "UccEan", window.uccEan)
+        .setString(kSettings, "FontSize", letterForSave(kHeights, window.heightLetter))
+        .setString(kSettings, "PointSize", utf8(window.width))
+        .setBool(kSettings, "Checksum", window.showChecksum)
+        .setBool(kSettings, "Quotes", window.noQuotes)
+        .setString(kSettings, "Data", utf8(window.data))
+        .setInteger(kSettings, "Left", window.frame.x())
+        .setInteger(kSettings, "Top", window.frame.y())
+        .setString(kSettings, "Resolution", utf8(resolutionText(choices.resolution)))
+        .setString(kSettings, "Format", formatText(choices.filterIndex))
+        .setInteger(kSettings, "LabelSize", labelSizeFromNumber(choices.labelSize))
+        .setBool(kSettings, "LabelExplain", choices.labelExplain);
+    OpenSettingsFile().write(changes);
 }
 
 LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {

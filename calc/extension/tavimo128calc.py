@@ -16,10 +16,24 @@ IMPLEMENTATION_NAME = "org.tavimo.calc.Tavimo128"
 SERVICE_NAMES = ("com.sun.star.sheet.AddIn",)
 
 
-def cell_text(value):
+# Calc holds numbers as doubles: whole numbers from 2^53 on are no longer
+# held exactly (12345678901234567 becomes 12345678901234568).
+_EXACT_LIMIT = 2 ** 53
+
+# The modes whose data is digits only: a fraction there is no data at all.
+_DIGIT_MODES = ("C", "SCC14", "SSCC18")
+
+
+def _mode_key(mode):
+    return "".join(c for c in str(mode) if c not in "-_/ ").upper()
+
+
+def cell_text(value, digits=False):
     """The text of an argument: Calc passes text as str, a number or an
     empty cell as float, an omitted argument as None and a range as rows of
-    values."""
+    values. A number that Calc cannot hold exactly, or a fraction where
+    digits are expected (digits=True), is refused: its digits would be
+    wrong."""
     if isinstance(value, tuple):
         if len(value) == 1 and isinstance(value[0], tuple) and len(value[0]) == 1:
             value = value[0][0]
@@ -34,20 +48,29 @@ def cell_text(value):
         # the text 0 (typed as '0) is data.
         if value == 0:
             return ""
+        if value.is_integer() and abs(value) >= _EXACT_LIMIT:
+            raise ValueError(
+                "Error, the number %d is too large for Calc to hold exactly; format the data "
+                "column as text and type the data again" % int(value))
         # Order numbers are whole numbers: 12345 rather than 12345.0.
-        if value.is_integer() and abs(value) < 1e18:
+        if value.is_integer():
             return str(int(value))
+        if digits:
+            raise ValueError(
+                "Error, the number %r is not a whole number; format the data column as text "
+                "and type the digits again" % value)
         return repr(value)
     return str(value)
 
 
 def evaluate(function, data, mode, options):
     try:
-        text = cell_text(data)
+        mode_text = cell_text(mode)
+        text = cell_text(data, digits=_mode_key(mode_text) in _DIGIT_MODES)
         if text == "":
             return ""
         import tavimo128  # here, so that a missing library shows in the cell
-        return function(tavimo128, text, cell_text(mode), cell_text(options))
+        return function(tavimo128, text, mode_text, cell_text(options))
     except Exception as e:  # every failure becomes the cell's text
         return getattr(e, "message", None) or str(e) or type(e).__name__
 

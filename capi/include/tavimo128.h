@@ -16,6 +16,8 @@
 
 #include <stddef.h>
 
+#include "tavimo128_version.h" /* TAVIMO128_VERSION, _MAJOR, _MINOR, _NUMBER */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -40,30 +42,38 @@ typedef enum tavimo128_mode {
 
 /* Option flags, or-ed together. */
 enum {
-    TAVIMO128_UCC_EAN = 1u << 0,             /* FNC1 after the start character */
-    TAVIMO128_NO_QUOTES = 1u << 1,           /* a double quote is written as U+00E2 */
-    TAVIMO128_HUMAN_READABLE = 1u << 2,      /* the face that prints the text under the bars */
-    TAVIMO128_ESCAPES = 1u << 3,             /* {FNC1}, {Tab}, ... in the data, {{ a brace */
-    TAVIMO128_COMPLETE_CHECK_DIGIT = 1u << 4, /* GS1: a field one digit short gets its check digit */
-    TAVIMO128_GS1_UNCHECKED = 1u << 5         /* GS1: the syntax only, for AIs newer than the table */
+    TAVIMO128_UCC_EAN = 1u << 0,        /* FNC1 after the start character */
+    TAVIMO128_NO_QUOTES = 1u << 1,      /* a double quote is written as U+00E2 */
+    TAVIMO128_HUMAN_READABLE = 1u << 2, /* the face that prints the text under the bars */
+    TAVIMO128_ESCAPES = 1u << 3,        /* {FNC1}, {Tab}, ... in the data, {{ a brace */
+    TAVIMO128_COMPLETE_CHECK_DIGIT = 1u
+                                     << 4, /* GS1: a field one digit short gets its check digit */
+    TAVIMO128_GS1_UNCHECKED = 1u << 5      /* GS1: the syntax only, for AIs newer than the table */
 };
 
 /* Result codes. The values are stable; new codes are added at the end. */
 typedef enum tavimo128_status {
     TAVIMO128_OK = 0,
-    TAVIMO128_ERROR_NO_DATA = 1,           /* the data is empty */
-    TAVIMO128_ERROR_ILLEGAL_CHARACTER = 2, /* a character the mode cannot encode */
-    TAVIMO128_ERROR_DIGITS_ONLY = 3,       /* subset C, SCC-14, SSCC-18 take digits only */
-    TAVIMO128_ERROR_ODD_DIGITS = 4,        /* subset C needs an even number of digits */
-    TAVIMO128_ERROR_SPLIT_PAIR = 5,        /* a special character inside a digit pair */
-    TAVIMO128_ERROR_LENGTH = 6,            /* SCC-14 needs 13 digits, SSCC-18 17 */
-    TAVIMO128_ERROR_ESCAPE = 7,            /* an unknown or illegal {NAME} escape */
-    TAVIMO128_ERROR_DATA = 8,              /* another reason the data cannot be encoded */
-    TAVIMO128_ERROR_INVALID_UTF8 = 9,      /* the data is not valid UTF-8 */
-    TAVIMO128_ERROR_BUFFER_TOO_SMALL = 10, /* a result does not fit its buffer */
-    TAVIMO128_ERROR_ARGUMENT = 11,         /* a null pointer, unknown mode, option or name */
-    TAVIMO128_ERROR_INTERNAL = 12          /* out of memory */
+    TAVIMO128_ERROR_NO_DATA = 1,            /* the data is empty */
+    TAVIMO128_ERROR_ILLEGAL_CHARACTER = 2,  /* a character the mode cannot encode */
+    TAVIMO128_ERROR_DIGITS_ONLY = 3,        /* subset C, SCC-14, SSCC-18 take digits only */
+    TAVIMO128_ERROR_ODD_DIGITS = 4,         /* subset C needs an even number of digits */
+    TAVIMO128_ERROR_SPLIT_PAIR = 5,         /* a special character inside a digit pair */
+    TAVIMO128_ERROR_LENGTH = 6,             /* SCC-14 needs 13 digits, SSCC-18 17 */
+    TAVIMO128_ERROR_ESCAPE = 7,             /* an unknown or illegal {NAME} escape */
+    TAVIMO128_ERROR_DATA = 8,               /* another reason the data cannot be encoded */
+    TAVIMO128_ERROR_INVALID_UTF8 = 9,       /* the data is not valid UTF-8 */
+    TAVIMO128_ERROR_BUFFER_TOO_SMALL = 10,  /* a result does not fit its buffer */
+    TAVIMO128_ERROR_ARGUMENT = 11,          /* a null pointer, unknown mode, option or name */
+    TAVIMO128_ERROR_INTERNAL = 12,          /* out of memory */
+    TAVIMO128_ERROR_TOO_LONG = 13,          /* more symbol characters than a bar code may hold */
+    TAVIMO128_ERROR_WRONG_CHECK_DIGIT = 14, /* GS1: a check digit that does not match its data */
+    TAVIMO128_ERROR_UNKNOWN_AI = 15,        /* GS1: an Application Identifier that does not exist */
+    TAVIMO128_ERROR_GS1 = 16                /* GS1: another rule of the element string broken */
 } tavimo128_status;
+
+/* The highest status code this header knows. */
+#define TAVIMO128_STATUS_LAST TAVIMO128_ERROR_GS1
 
 /* The longest message, with its terminating NUL. */
 #define TAVIMO128_MESSAGE_SIZE 256
@@ -72,7 +82,10 @@ typedef struct tavimo128_result {
     tavimo128_status status;
     /* The message of status in English, "" for TAVIMO128_OK; for the data
      * errors it is the message the Tavimo window shows, for example
-     * "Error, no data to bar code". */
+     * "Error, no data to bar code". Control characters of the data that a
+     * message quotes are written as U+0000 ... U+001F, U+007F and U+0080 ...
+     * U+009F, as tavimo-encode shows them, so a message is always one line of
+     * printable UTF-8 without NUL bytes inside. */
     char message[TAVIMO128_MESSAGE_SIZE];
     /* Bytes the font string and the human-readable text take in UTF-8,
      * without the terminating NUL; set when the data encoded, also when a
@@ -112,16 +125,23 @@ TAVIMO128_API tavimo128_status tavimo128_encode(const char* data, size_t data_le
 TAVIMO128_API tavimo128_status tavimo128_face_name(tavimo128_mode mode, unsigned options,
                                                    char height, char* buffer, size_t size);
 
-/* The mode of a name, in any case: "A", "B", "C", "SCC14", "SSCC18", "AUTO"
- * (the names of tavimo-encode --mode). Returns -1 for an unknown name. */
+/* The mode of a name, in any case: "A", "B", "C", "SCC14", "SSCC18", "AUTO",
+ * "SHORTEST", "GS1" (the names of tavimo-encode --mode). Returns -1 for an
+ * unknown name. */
 TAVIMO128_API int tavimo128_mode_from_name(const char* name);
-/* The name of a mode, or NULL for an unknown one. The text is static. */
+/* The name of a mode, or NULL for an unknown one. The text is static. The
+ * modes are 0, 1, 2, ... up to the first that gives NULL, so a program can
+ * list them all. */
 TAVIMO128_API const char* tavimo128_mode_name(int mode);
 
 /* The option flag of a name, in any case: "UCC-EAN", "NO-QUOTES",
  * "HUMAN-READABLE", "ESCAPES", "COMPLETE-CHECK-DIGIT", "GS1-UNCHECKED" (the
  * long options of tavimo-encode, the dashes optional). Returns 0 for an unknown name. */
 TAVIMO128_API unsigned tavimo128_option_from_name(const char* name);
+/* The name of the index-th option ("ucc-ean", "no-quotes", ...), in the
+ * spelling tavimo128_option_from_name takes, or NULL past the last. The
+ * text is static. */
+TAVIMO128_API const char* tavimo128_option_name(size_t index);
 
 /* The items of the Insert list in their order: "FNC1", "FNC2", ..., "Ctrl-Z".
  * tavimo128_special_name returns NULL past the end. The texts are static. */
@@ -139,10 +159,54 @@ TAVIMO128_API tavimo128_status tavimo128_special_character(tavimo128_mode mode, 
                                                            char* buffer, size_t size,
                                                            tavimo128_result* result);
 
+/* One item's outcome in tavimo128_encode_batch. Offsets and lengths are in
+ * bytes of the text buffer; every text there is followed by a NUL. */
+typedef struct tavimo128_batch_result {
+    tavimo128_status status;
+    /* The font string when status is TAVIMO128_OK, else the message (as in
+     * tavimo128_result). */
+    size_t text;
+    size_t text_length;
+    /* The human-readable text (as tavimo128_encode writes it) when the batch
+     * asked for it and the item encoded; else an empty text. */
+    size_t human_readable;
+    size_t human_readable_length;
+    int sum;
+    int checksum_value;
+    unsigned long checksum_char;
+    char mod10_digit;
+} tavimo128_batch_result;
+
+/* Encodes count items in one call, each as tavimo128_encode would with the
+ * same mode and options.
+ *
+ * The items lie one after the other in data: item i is the bytes from
+ * offsets[i] to offsets[i + 1] (offsets holds count + 1 values, rising).
+ * For every item, text receives its font string (or, when it failed, its
+ * message) and, when with_human_readable is not 0, then its human-readable
+ * text, each followed by a NUL, in item order. results[i], when results is
+ * not NULL, tells where they are and holds the item's status and checksum
+ * fields; statuses[i], when statuses is not NULL, receives the item's status
+ * alone (every status fits in a byte), which is all a caller that reads the
+ * texts in order needs. One item's failure is its own status, never the
+ * call's.
+ *
+ * Returns TAVIMO128_OK when every item is done, TAVIMO128_ERROR_BUFFER_TOO_SMALL
+ * when text filled up first (call again for the rest, from item *done), and
+ * TAVIMO128_ERROR_ARGUMENT for null pointers, an unknown mode or option, or
+ * offsets that fall. *done receives the number of items done, *failed how
+ * many of those failed, *text_length the bytes of text used; each of the three
+ * may be NULL. */
+TAVIMO128_API tavimo128_status tavimo128_encode_batch(
+    const char* data, const size_t* offsets, size_t count, tavimo128_mode mode, unsigned options,
+    int with_human_readable, char* text, size_t text_size, tavimo128_batch_result* results,
+    unsigned char* statuses, size_t* done, size_t* failed, size_t* text_length);
+
 /* A fixed English text for a status code; never NULL. */
 TAVIMO128_API const char* tavimo128_status_text(int status);
 
-/* The library's version, "7.3" for example. */
+/* The library's version, "7.3" for example: TAVIMO128_VERSION of the header
+ * the library was built with. */
 TAVIMO128_API const char* tavimo128_version(void);
 
 #ifdef __cplusplus

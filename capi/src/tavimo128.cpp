@@ -40,19 +40,26 @@ const ModeEntry* FindMode(int mode) {
     return nullptr;
 }
 
-// The option flags by name; a name is compared without case and dashes.
+// The option flags by name, in the spelling of tavimo-encode's long options;
+// a name is compared without case and dashes.
 struct OptionEntry {
     const char* name;
     unsigned flag;
 };
 constexpr OptionEntry kOptions[] = {
-    {"UCCEAN", TAVIMO128_UCC_EAN},     {"COMPLETECHECKDIGIT", TAVIMO128_COMPLETE_CHECK_DIGIT},
-    {"NOQUOTES", TAVIMO128_NO_QUOTES}, {"HUMANREADABLE", TAVIMO128_HUMAN_READABLE},
-    {"ESCAPES", TAVIMO128_ESCAPES},    {"GS1UNCHECKED", TAVIMO128_GS1_UNCHECKED},
+    {"ucc-ean", TAVIMO128_UCC_EAN},
+    {"no-quotes", TAVIMO128_NO_QUOTES},
+    {"human-readable", TAVIMO128_HUMAN_READABLE},
+    {"escapes", TAVIMO128_ESCAPES},
+    {"complete-check-digit", TAVIMO128_COMPLETE_CHECK_DIGIT},
+    {"gs1-unchecked", TAVIMO128_GS1_UNCHECKED},
 };
-constexpr unsigned kAllOptions = TAVIMO128_UCC_EAN | TAVIMO128_NO_QUOTES |
-                                 TAVIMO128_HUMAN_READABLE | TAVIMO128_ESCAPES |
-                                 TAVIMO128_COMPLETE_CHECK_DIGIT | TAVIMO128_GS1_UNCHECKED;
+constexpr unsigned kAllOptions = [] {
+    unsigned all = 0;
+    for (const OptionEntry& e : kOptions)
+        all |= e.flag;
+    return all;
+}();
 
 // Upper case without dashes, slashes and underscores: "ucc/ean" is "UCCEAN".
 std::string Folded(const char* text) {
@@ -80,7 +87,51 @@ constexpr const char* kStatusTexts[] = {
     "Error, a result does not fit its buffer",
     "Error, invalid argument",
     "Error, out of memory",
+    "Error, the data is too long for one bar code",
+    "Error, a check digit is wrong",
+    "Error, unknown Application Identifier",
+    "Error, the GS1 element string is not valid",
 };
+static_assert(std::size(kStatusTexts) == TAVIMO128_STATUS_LAST + 1);
+static_assert(TAVIMO128_STATUS_LAST <= 255, "batch statuses are bytes");
+
+// Appends a message as tavimo-encode shows one: control characters (C0, DEL
+// and C1) as U+00XX, so that it stays one printable line without NUL bytes.
+void AppendVisible(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto appendCode = [&out](unsigned code) {
+        out.append("U+00");
+        out.push_back(kHex[code >> 4]);
+        out.push_back(kHex[code & 15]);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            appendCode(byte);
+        } else if (byte == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            appendCode(static_cast<unsigned char>(text[++i])); // C1: U+0080 to U+009F
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+}
+
+// The message as result->message holds it: visible, and cut to fit at a
+// character boundary.
+std::size_t PutMessage(std::string_view message, char* buffer, std::size_t size,
+                       std::string& scratch) {
+    scratch.clear();
+    AppendVisible(scratch, message);
+    std::size_t n = std::min(scratch.size(), size - 1);
+    while (n > 0 && n < scratch.size() && (scratch[n] & 0xC0) == 0x80)
+        --n;
+    if (n > 0)
+        std::memcpy(buffer, scratch.data(), n);
+    buffer[n] = '\0';
+    return n;
+}
 
 // Sets the status of result and its message: the given one, or the status text.
 tavimo128_status Finish(tavimo128_result* result, tavimo128_status status,
@@ -89,31 +140,47 @@ tavimo128_status Finish(tavimo128_result* result, tavimo128_status status,
         result->status = status;
         if (message.empty() && status != TAVIMO128_OK)
             message = tavimo128_status_text(status);
-        // Messages are short; cut at a character boundary if one ever is not.
-        std::size_t n = std::min(message.size(), std::size_t(TAVIMO128_MESSAGE_SIZE - 1));
-        while (n > 0 && n < message.size() && (message[n] & 0xC0) == 0x80)
-            --n;
-        std::memcpy(result->message, message.data(), n);
-        result->message[n] = '\0';
+        std::string scratch;
+        PutMessage(message, result->message, TAVIMO128_MESSAGE_SIZE, scratch);
     }
     return status;
 }
 
-// The status of an encoder failure, from its message.
-tavimo128_status Classify(std::string_view message) {
-    namespace msg = tavimo::msg;
-    if (message == msg::NoData)
+bool DigitsOnlyMode(Mode mode) {
+    return mode == Mode::SubsetC || mode == Mode::SCC14 || mode == Mode::SSCC18;
+}
+
+// The status of an encoder failure, from its kind (and the mode, which tells
+// the kinds' cases apart as the older codes do).
+tavimo128_status Classify(const tavimo::Encoding& encoding, Mode mode, std::u32string_view data) {
+    using tavimo::ErrorKind;
+    switch (encoding.errorKind) {
+    case ErrorKind::NoData:
         return TAVIMO128_ERROR_NO_DATA;
-    if (message == msg::OnlyNumbers)
-        return TAVIMO128_ERROR_DIGITS_ONLY;
-    if (message == msg::EvenDigits)
-        return TAVIMO128_ERROR_ODD_DIGITS;
-    if (message == msg::SplitPair)
-        return TAVIMO128_ERROR_SPLIT_PAIR;
-    if (message == msg::Scc14Length || message == msg::Sscc18Length)
-        return TAVIMO128_ERROR_LENGTH;
-    if (message.starts_with("Error: input character"))
-        return TAVIMO128_ERROR_ILLEGAL_CHARACTER;
+    case ErrorKind::BadCharacter:
+        if (mode == Mode::SubsetC) {
+            // Digits with Code A, Code B or FNC1 (204-206) in the wrong place:
+            // a special character splits a pair; anything else is no digit.
+            const bool specialsOnly = std::all_of(data.begin(), data.end(), [](char32_t c) {
+                return (c >= U'0' && c <= U'9') || (c >= 204 && c <= 206);
+            });
+            return specialsOnly ? TAVIMO128_ERROR_SPLIT_PAIR : TAVIMO128_ERROR_DIGITS_ONLY;
+        }
+        return DigitsOnlyMode(mode) ? TAVIMO128_ERROR_DIGITS_ONLY
+                                    : TAVIMO128_ERROR_ILLEGAL_CHARACTER;
+    case ErrorKind::BadLength:
+        return mode == Mode::SubsetC ? TAVIMO128_ERROR_ODD_DIGITS : TAVIMO128_ERROR_LENGTH;
+    case ErrorKind::WrongCheckDigit:
+        return TAVIMO128_ERROR_WRONG_CHECK_DIGIT;
+    case ErrorKind::UnknownAi:
+        return TAVIMO128_ERROR_UNKNOWN_AI;
+    case ErrorKind::Gs1Syntax:
+        return TAVIMO128_ERROR_GS1;
+    case ErrorKind::TooLong:
+        return TAVIMO128_ERROR_TOO_LONG;
+    case ErrorKind::None:
+        break;
+    }
     return TAVIMO128_ERROR_DATA;
 }
 
@@ -121,7 +188,8 @@ tavimo128_status Classify(std::string_view message) {
 bool Put(std::string_view text, char* buffer, std::size_t size) {
     if (text.size() >= size)
         return false;
-    std::memcpy(buffer, text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
     return true;
 }
@@ -130,6 +198,64 @@ void Clear(char* buffer, std::size_t size) {
     if (buffer && size > 0)
         buffer[0] = '\0';
 }
+
+// One item through the encoder, with the buffers reused from item to item,
+// so that a batch allocates nothing once they have grown.
+struct ItemEncoder {
+    const ModeEntry* entry = nullptr;
+    unsigned options = 0;
+    tavimo::Options encoderOptions;
+    std::u32string decoded;
+    std::u32string translated;
+    std::string escapeError;
+    tavimo::Encoding encoding;
+    std::string fontString;
+    std::string humanReadable; // for the shipping codes and GS1 only
+    std::string message;       // for a failure
+
+    ItemEncoder(const ModeEntry* e, unsigned o) : entry(e), options(o) {
+        encoderOptions.mode = e->encoderMode;
+        encoderOptions.uccEan = o & TAVIMO128_UCC_EAN;
+        encoderOptions.completeCheckDigit = o & TAVIMO128_COMPLETE_CHECK_DIGIT;
+        encoderOptions.gs1Unchecked = o & TAVIMO128_GS1_UNCHECKED;
+        encoderOptions.noQuotes = o & TAVIMO128_NO_QUOTES;
+    }
+
+    // The line under the bars of the shipping codes and GS1-128; the other
+    // modes print the data.
+    bool ownHumanReadable() const {
+        return encoding.shippingCode || entry->encoderMode == Mode::GS1;
+    }
+
+    // Encodes the bytes of data; on success fontString (and humanReadable
+    // where ownHumanReadable()) hold the texts, on failure message holds the
+    // message (empty for the status text).
+    tavimo128_status encode(std::string_view data) {
+        message.clear();
+        if (!tavimo::DecodeUtf8(data, decoded))
+            return TAVIMO128_ERROR_INVALID_UTF8;
+        std::u32string_view text = decoded;
+        if (options & TAVIMO128_ESCAPES) {
+            if (!tavimo::TranslateEscapes(decoded, entry->encoderMode, translated, text,
+                                          escapeError)) {
+                message = "Error, " + escapeError;
+                return TAVIMO128_ERROR_ESCAPE;
+            }
+        }
+        encoding.errorKind = tavimo::ErrorKind::None; // a kind from an earlier item never stays
+        tavimo::Encode(text, encoderOptions, encoding);
+        if (!encoding.ok) {
+            message = encoding.error;
+            return Classify(encoding, entry->encoderMode, text);
+        }
+        fontString.clear();
+        tavimo::AppendUtf8(encoding.fontString, fontString);
+        humanReadable.clear();
+        if (ownHumanReadable())
+            tavimo::AppendUtf8(encoding.humanReadableText, humanReadable);
+        return TAVIMO128_OK;
+    }
+};
 
 } // namespace
 
@@ -149,34 +275,14 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
         (!font_string && font_string_size > 0) || (!human_readable && human_readable_size > 0))
         return Finish(result, TAVIMO128_ERROR_ARGUMENT);
 
-    std::u32string decoded;
-    if (!tavimo::DecodeUtf8(std::string_view(data ? data : "", data_length), decoded))
-        return Finish(result, TAVIMO128_ERROR_INVALID_UTF8);
-    std::u32string_view text = decoded;
-    std::u32string translated;
-    if (options & TAVIMO128_ESCAPES) {
-        std::string error;
-        if (!tavimo::TranslateEscapes(decoded, entry->encoderMode, translated, text, error))
-            return Finish(result, TAVIMO128_ERROR_ESCAPE, "Error, " + error);
-    }
-
-    tavimo::Options encoderOptions;
-    encoderOptions.mode = entry->encoderMode;
-    encoderOptions.uccEan = options & TAVIMO128_UCC_EAN;
-    encoderOptions.completeCheckDigit = options & TAVIMO128_COMPLETE_CHECK_DIGIT;
-    encoderOptions.gs1Unchecked = options & TAVIMO128_GS1_UNCHECKED;
-    encoderOptions.noQuotes = options & TAVIMO128_NO_QUOTES;
-    tavimo::Encoding encoding;
-    tavimo::Encode(text, encoderOptions, encoding);
-    if (!encoding.ok)
-        return Finish(result, Classify(encoding.error), encoding.error);
-
-    const std::string fontString = tavimo::ToUtf8(encoding.fontString);
-    // The line under the bars of the shipping codes and GS1-128; the other
-    // modes print the data.
-    const std::string humanReadable = encoding.shippingCode || entry->encoderMode == Mode::GS1
-                                          ? tavimo::ToUtf8(encoding.humanReadableText)
-                                          : std::string(data ? data : "", data_length);
+    ItemEncoder item(entry, options);
+    const std::string_view bytes(data ? data : "", data_length);
+    const tavimo128_status status = item.encode(bytes);
+    if (status != TAVIMO128_OK)
+        return Finish(result, status, item.message);
+    const std::string_view fontString = item.fontString;
+    const std::string_view humanReadable = item.ownHumanReadable() ? item.humanReadable : bytes;
+    const tavimo::Encoding& encoding = item.encoding;
     result->font_string_length = fontString.size();
     result->human_readable_length = humanReadable.size();
     result->sum = encoding.sum;
@@ -236,11 +342,15 @@ unsigned tavimo128_option_from_name(const char* name) try {
         return 0;
     const std::string folded = Folded(name);
     for (const OptionEntry& e : kOptions)
-        if (folded == e.name)
+        if (folded == Folded(e.name))
             return e.flag;
     return 0;
 } catch (...) {
     return 0;
+}
+
+const char* tavimo128_option_name(size_t index) {
+    return index < std::size(kOptions) ? kOptions[index].name : nullptr;
 }
 
 size_t tavimo128_special_count(void) {
@@ -278,6 +388,88 @@ tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* na
 } catch (...) {
     Clear(buffer, size);
     return Finish(result, TAVIMO128_ERROR_INTERNAL);
+}
+
+tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets, size_t count,
+                                        tavimo128_mode mode, unsigned options,
+                                        int with_human_readable, char* text, size_t text_size,
+                                        tavimo128_batch_result* results, unsigned char* statuses,
+                                        size_t* done, size_t* failed, size_t* text_length) try {
+    std::size_t doneCount = 0, failedCount = 0, used = 0;
+    const auto report = [&](tavimo128_status status) {
+        if (done)
+            *done = doneCount;
+        if (failed)
+            *failed = failedCount;
+        if (text_length)
+            *text_length = used;
+        return status;
+    };
+    const ModeEntry* entry = FindMode(mode);
+    if (!entry || (options & ~kAllOptions) != 0 || (count > 0 && !offsets) ||
+        (!text && text_size > 0))
+        return report(TAVIMO128_ERROR_ARGUMENT);
+    for (std::size_t i = 0; i < count; ++i)
+        if (offsets[i + 1] < offsets[i] || (!data && offsets[i + 1] > offsets[i]))
+            return report(TAVIMO128_ERROR_ARGUMENT);
+
+    ItemEncoder item(entry, options);
+    std::string scratch;
+    // Appends a text and its NUL when both fit; the offset goes to *at.
+    const auto append = [&](std::string_view piece, std::size_t* at) {
+        if (text_size - used < piece.size() + 1)
+            return false;
+        if (!piece.empty())
+            std::memcpy(text + used, piece.data(), piece.size());
+        *at = used;
+        used += piece.size();
+        text[used++] = '\0';
+        return true;
+    };
+    for (; doneCount < count; ++doneCount) {
+        const std::string_view bytes(data ? data + offsets[doneCount] : "",
+                                     offsets[doneCount + 1] - offsets[doneCount]);
+        tavimo128_batch_result r{};
+        r.status = item.encode(bytes);
+        const std::size_t before = used;
+        bool fits;
+        if (r.status == TAVIMO128_OK) {
+            const tavimo::Encoding& e = item.encoding;
+            r.sum = e.sum;
+            r.checksum_value = e.checksumValue;
+            r.checksum_char = e.checksumChar;
+            r.mod10_digit = e.shippingCode ? char(e.mod10Digit) : '\0';
+            r.text_length = item.fontString.size();
+            fits = append(item.fontString, &r.text);
+            if (fits && with_human_readable) {
+                const std::string_view hr = item.ownHumanReadable() ? item.humanReadable : bytes;
+                r.human_readable_length = hr.size();
+                fits = append(hr, &r.human_readable);
+            }
+        } else {
+            if (item.message.empty())
+                item.message = tavimo128_status_text(r.status);
+            scratch.clear();
+            AppendVisible(scratch, item.message);
+            r.text_length = scratch.size();
+            fits = append(scratch, &r.text);
+            if (fits && with_human_readable)
+                fits = append({}, &r.human_readable);
+        }
+        if (!fits) {
+            used = before;
+            return report(TAVIMO128_ERROR_BUFFER_TOO_SMALL);
+        }
+        if (r.status != TAVIMO128_OK)
+            ++failedCount;
+        if (results)
+            results[doneCount] = r;
+        if (statuses)
+            statuses[doneCount] = static_cast<unsigned char>(r.status);
+    }
+    return report(TAVIMO128_OK);
+} catch (...) {
+    return TAVIMO128_ERROR_INTERNAL;
 }
 
 const char* tavimo128_status_text(int status) {

@@ -576,8 +576,8 @@ bool IniFile::sectionExists(std::string_view section) const {
 }
 
 std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_view section) const {
-    const std::string bytes = readFileOrEmpty(path_);
-    const std::vector<Line> lines = splitLines(bytes);
+    const FileText file = decode(readFileOrEmpty(path_));
+    const std::vector<Line> lines = splitLines(file.text);
     const std::string_view wanted = trim(section);
     std::vector<std::pair<std::string, std::string>> found;
     bool inSection = false;
@@ -599,7 +599,28 @@ std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_vi
     return found;
 }
 
+IniChanges& IniChanges::setString(std::string_view section, std::string_view key,
+                                  std::string_view value) {
+    changes_.push_back({std::string(section), std::string(key), std::string(value)});
+    return *this;
+}
+
+IniChanges& IniChanges::setInteger(std::string_view section, std::string_view key, int value) {
+    return setString(section, key, std::to_string(value));
+}
+
+IniChanges& IniChanges::setBool(std::string_view section, std::string_view key, bool value) {
+    return setString(section, key, value ? "1" : "0");
+}
+
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    write(IniChanges().setString(section, key, value));
+}
+
+void IniFile::write(const IniChanges& changes) {
+    if (changes.empty()) {
+        return;
+    }
     const fs::path full = fullPathOf(path_);
     fs::path target = full;
     struct stat st {};
@@ -631,7 +652,11 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         throw IniWriteError(full);
     }
     const FileText file = decode(std::move(bytes));
-    const std::string updated = encode(file, withValue(file.text, section, key, value));
+    std::string text = file.text;
+    for (const IniChanges::Change& change : changes.changes_) {
+        text = withValue(text, change.section, change.key, change.value);
+    }
+    const std::string updated = encode(file, std::move(text));
     if (!replaceFile(target, exists ? &st : nullptr, updated)) {
         throw IniWriteError(full);
     }

@@ -36,9 +36,10 @@
 //   other than 0 is true.
 // - sectionExists is true when the section holds at least one key line.
 // - entries lists the keys of a section in file order, each with its value as
-//   the file spells it (blanks trimmed, quotation marks and length kept), so
-//   that writing them elsewhere reads back the same. A key that repeats is
-//   listed once, with its first value, the one readString finds.
+//   the file spells it (blanks trimmed, quotation marks and length kept) and
+//   decoded as readString decodes it (UTF-8 out, also from a Windows-1252
+//   file), so that writing them elsewhere reads back the same. A key that
+//   repeats is listed once, with its first value, the one readString finds.
 //
 // Writing
 // - An existing key line is replaced in place: its text up to the start of the
@@ -66,6 +67,10 @@
 //   write permission bits is set. The second rule gives the read-only attribute
 //   of Windows to a privileged user (root passes every access() check). The
 //   folder is judged the same way; a missing folder fails too.
+// - write(IniChanges) writes many keys in one go: the file is read once, the
+//   changes are made in their order exactly as writeString would make them one
+//   after the other, and the result replaces the file once, so either every
+//   change lands or none does.
 // - A write that fails for any reason throws IniWriteError, leaves the file as
 //   it was and removes the temporary file.
 #pragma once
@@ -86,6 +91,24 @@ public:
     explicit IniWriteError(const std::filesystem::path& fullPath);
 };
 
+// Keys to write together with IniFile::write.
+class IniChanges {
+public:
+    IniChanges& setString(std::string_view section, std::string_view key, std::string_view value);
+    IniChanges& setInteger(std::string_view section, std::string_view key, int value);
+    IniChanges& setBool(std::string_view section, std::string_view key, bool value);
+    bool empty() const { return changes_.empty(); }
+
+private:
+    friend class IniFile;
+    struct Change {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    std::vector<Change> changes_;
+};
+
 class IniFile {
 public:
     // Only remembers the path; the disk is touched by the reads and writes.
@@ -103,6 +126,8 @@ public:
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int value);
     void writeBool(std::string_view section, std::string_view key, bool value);
+    // Every change, or none on failure (IniWriteError).
+    void write(const IniChanges& changes);
 
 private:
     std::filesystem::path path_;

@@ -46,6 +46,22 @@ ROWS = [
     ("Bar€", "B", "", [], None),
     # A valid GTIN-13 in the 14 digits of (01) is never completed.
     ("(01)9501101530003", "GS1", "complete-check-digit", ["--complete-check-digit"], None),
+    # Far above the longest bar code: refused as too long.
+    ("x" * 20000, "B", "", [], None),
+    # Numbers Calc holds exactly are encoded by their digits.
+    (9007199254740991, "C", "", [], "StrivaneC d"),
+    (12.5, "B", "", [], "StrivaneAB d"),
+]
+
+# Numbers that Calc does not hold exactly, or fractions where digits are
+# expected: every function of the row shows the message, never changed digits.
+REFUSED = [
+    (12345678901234567, "SSCC18", "Error, the number 12345678901234568 is too large for Calc to "
+                                  "hold exactly; format the data column as text"),
+    (2.0 ** 53, "B", "Error, the number 9007199254740992 is too large"),
+    (-1e20, "AUTO", "Error, the number -100000000000000000000 is too large"),
+    (12.5, "C", "Error, the number 12.5 is not a whole number; format the data column as text"),
+    (1234567890123.5, "SCC14", "Error, the number 1234567890123.5 is not a whole number"),
 ]
 
 
@@ -60,7 +76,7 @@ def encoder_result(data, mode, extra):
 def expected_rows():
     rows = []
     for data, mode, options, extra, face in ROWS:
-        text = data if isinstance(data, str) else str(data)
+        text = data if isinstance(data, str) else str(data) if isinstance(data, int) else repr(data)
         font, hr, error = encoder_result(text, mode.upper(), extra)
         if error:
             rows.append([error, error, error])
@@ -168,6 +184,14 @@ def main():
         sheet.getCellByPosition(3, n + 2).FormulaLocal = '=TAVIMO128("Bar Code")'
         sheet.getCellByPosition(3, n + 3).FormulaLocal = '=TAVIMO128("x"; "Q")'
         sheet.getCellByPosition(3, n + 4).FormulaLocal = '=TAVIMO128(A1:A2)'
+        first_refused = n + 5
+        for i, (number, mode, _) in enumerate(REFUSED):
+            row = first_refused + i
+            sheet.getCellByPosition(0, row).setValue(float(number))
+            sheet.getCellByPosition(1, row).setString(mode)
+            for col, name in ((3, "TAVIMO128"), (4, "TAVIMO128HR"), (5, "TAVIMO128FACE")):
+                sheet.getCellByPosition(col, row).FormulaLocal = "=%s(A%d;B%d)" % (
+                    name, row + 1, row + 1)
         doc.calculateAll()
 
         csv_path = os.path.join(scratch, "out.csv")
@@ -187,7 +211,7 @@ def main():
         for i, want in enumerate(expected_rows()):
             got = cells[i][3:6]
             if got != want:
-                failures.append("row %d %r: got %r, want %r" % (i + 1, ROWS[i][:3], got, want))
+                failures.append("row %d %.80r: got %.200r, want %.200r" % (i + 1, ROWS[i][:3], got, want))
 
         def cell(row, col):
             return cells[row][col] if row < len(cells) and col < len(cells[row]) else ""
@@ -202,6 +226,14 @@ def main():
             failures.append("unknown mode gives %r" % cell(n + 3, 3))
         if cell(n + 4, 3) != "Error, give one cell, not a range":
             failures.append("a range gives %r" % cell(n + 4, 3))
+        for i, (number, mode, message) in enumerate(REFUSED):
+            for col in (3, 4, 5):
+                if not cell(first_refused + i, col).startswith(message):
+                    failures.append("%r in %s gives %r" % (number, mode, cell(first_refused + i, col)))
+        for i, (data, mode, _, _, _) in enumerate(ROWS):
+            if isinstance(data, str) and len(data) > 10000:
+                if not all(c.startswith("Error") for c in cells[i][3:6]):
+                    failures.append("data of %d characters gives %r" % (len(data), cells[i][3][:40]))
         if failures:
             sys.exit("\n".join(failures))
         print("%d rows checked" % len(ROWS))

@@ -1,6 +1,7 @@
 /* Tests of the C interface libtavimo128, written in C against the installed
  * header: worked examples, every status code, small buffers, invalid UTF-8,
- * the special characters and many threads encoding at once. */
+ * control characters in messages, the length limit, the batch call, the
+ * special characters and many threads encoding at once. */
 #include <tavimo128.h>
 
 #include <pthread.h>
@@ -9,6 +10,11 @@
 #include <string.h>
 
 #include <tavimo/version.h>
+
+/* The header's version macros serve checks at compile time. */
+#if !defined(TAVIMO128_VERSION_NUMBER) || TAVIMO128_VERSION_NUMBER < 10000
+#error "tavimo128.h lacks its version number"
+#endif
 
 static int failures = 0;
 
@@ -111,8 +117,15 @@ static const struct failure failures_table[] = {
     {NULL, 0, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_NO_DATA, "Error, no data to bar code"},
     {"Bar\xe2\x82\xac", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
      "Error: input character \"\xe2\x82\xac\" not legal in bar code 128 subset B"},
+    /* Control characters in a message are shown as tavimo-encode shows them. */
     {"Bar\x7f", (size_t)-1, TAVIMO128_MODE_A, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
-     "Error: input character \"\x7f\" not legal in bar code 128 subset A"},
+     "Error: input character \"U+007F\" not legal in bar code 128 subset A"},
+    {"Bar\x1b", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character \"U+001B\" not legal in bar code 128 subset B"},
+    {"a\0b", 3, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character \"U+0000\" not legal in bar code 128 subset B"},
+    {"a\xc2\x85", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character \"U+0085\" not legal in bar code 128 subset B"},
     {"12a4", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_DIGITS_ONLY,
      "Error, you can only use numbers in bar code 128 Subset C"},
     {"123", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_ODD_DIGITS,
@@ -126,6 +139,10 @@ static const struct failure failures_table[] = {
      "Error, SCC-14 data is 13 digits long plus a checksum that we calculate"},
     {"0123456789012345", (size_t)-1, TAVIMO128_MODE_SSCC18, 0, TAVIMO128_ERROR_LENGTH,
      "Error, SSCC-18 data is 17 digits long plus a checksum that we calculate"},
+    {"(01)09501101530004", (size_t)-1, TAVIMO128_MODE_GS1, 0, TAVIMO128_ERROR_WRONG_CHECK_DIGIT,
+     NULL},
+    {"(23)123", (size_t)-1, TAVIMO128_MODE_GS1, 0, TAVIMO128_ERROR_UNKNOWN_AI, NULL},
+    {"0109501101530003", (size_t)-1, TAVIMO128_MODE_GS1, 0, TAVIMO128_ERROR_GS1, NULL},
     {"{Tab}", (size_t)-1, TAVIMO128_MODE_B, TAVIMO128_ESCAPES, TAVIMO128_ERROR_ESCAPE, NULL},
     {"{Nonsense}", (size_t)-1, TAVIMO128_MODE_A, TAVIMO128_ESCAPES, TAVIMO128_ERROR_ESCAPE, NULL},
     {"ab\xff", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_INVALID_UTF8,
@@ -137,11 +154,11 @@ static const struct failure failures_table[] = {
     {"ok", (size_t)-1, -1, 0, TAVIMO128_ERROR_ARGUMENT, NULL},
     {"ok", (size_t)-1, TAVIMO128_MODE_B, 1u << 20, TAVIMO128_ERROR_ARGUMENT, NULL},
     {NULL, 3, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ARGUMENT, NULL},
-    {"(7777)AB", (size_t)-1, TAVIMO128_MODE_GS1, 0, TAVIMO128_ERROR_DATA,
+    {"(7777)AB", (size_t)-1, TAVIMO128_MODE_GS1, 0, TAVIMO128_ERROR_UNKNOWN_AI,
      "Error, unknown Application Identifier (7777)"},
     /* A valid GTIN-13 in the 14 digits of (01) is never completed. */
     {"(01)9501101530003", (size_t)-1, TAVIMO128_MODE_GS1, TAVIMO128_COMPLETE_CHECK_DIGIT,
-     TAVIMO128_ERROR_DATA,
+     TAVIMO128_ERROR_LENGTH,
      "Error, AI (01) GTIN takes 14 digits, not 13: 9501101530003 is itself a valid GTIN-13: "
      "write it with zeros in front to 14 digits, (01)09501101530003, or give it without its "
      "check digit, (01)950110153000, to have the check digit completed"},
@@ -160,6 +177,8 @@ static void test_failures(void) {
               f->status);
         CHECK(font[0] == '\0' && hr[0] == '\0', "failure %zu: buffers not emptied", i);
         CHECK(r.message[0] != '\0', "failure %zu: no message", i);
+        for (const char* c = r.message; *c; ++c)
+            CHECK((unsigned char)*c >= 0x20 && *c != 0x7f, "failure %zu: control character", i);
         if (f->message)
             CHECK(strcmp(r.message, f->message) == 0, "failure %zu: message \"%s\"", i, r.message);
     }
@@ -179,13 +198,14 @@ static void test_failures(void) {
     CHECK(tavimo128_encode("ok", 2, TAVIMO128_MODE_B, 0, font, 0, NULL, 0, &r) ==
               TAVIMO128_ERROR_BUFFER_TOO_SMALL,
           "buffer of size 0");
-    /* Data with a NUL byte is data: the length counts, not the terminator. */
-    CHECK(tavimo128_encode("a\0b", 3, TAVIMO128_MODE_B, 0, NULL, 0, NULL, 0, &r) ==
-              TAVIMO128_ERROR_ILLEGAL_CHARACTER,
-          "NUL in subset B: %s", r.message);
-    /* Every status has a text. */
-    for (int s = TAVIMO128_OK; s <= TAVIMO128_ERROR_INTERNAL; ++s)
+    /* Every status has a text of its own. */
+    for (int s = TAVIMO128_OK; s <= TAVIMO128_STATUS_LAST; ++s) {
         CHECK(tavimo128_status_text(s)[0] != '\0', "status %d without text", s);
+        for (int t = TAVIMO128_OK; t < s; ++t)
+            CHECK(strcmp(tavimo128_status_text(s), tavimo128_status_text(t)) != 0,
+                  "statuses %d and %d share a text", s, t);
+    }
+    CHECK(TAVIMO128_ERROR_INTERNAL == 12 && TAVIMO128_ERROR_TOO_LONG == 13, "stable values");
     CHECK(tavimo128_status_text(99) != NULL, "unknown status");
 }
 
@@ -215,6 +235,174 @@ static void test_buffer_sizes(void) {
                   TAVIMO128_OK &&
               r.font_string_length == 12 && r.checksum_value == 28,
           "lengths only");
+}
+
+/* The length limit: for each mode, the longest data that encodes is found by
+ * bisection; it must encode with the right checksum (worked out here from the
+ * symbol values), and one repetition more must give TAVIMO128_ERROR_TOO_LONG
+ * with empty buffers, never a bar code. */
+struct long_case {
+    tavimo128_mode mode;
+    const char* unit; /* the data is unit repeated */
+    int start_value;  /* value of the start character */
+    int unit_value;   /* value of the symbol each unit writes */
+};
+
+static int long_encode(const struct long_case* c, size_t repeats, char* data, char* font,
+                       size_t font_size, tavimo128_result* r) {
+    const size_t unit = strlen(c->unit);
+    for (size_t i = 0; i < repeats; ++i)
+        memcpy(data + i * unit, c->unit, unit);
+    memset(font, 'x', 2);
+    return tavimo128_encode(data, repeats * unit, c->mode, 0, font, font_size, NULL, 0, r);
+}
+
+static void test_length_limit(void) {
+    static const struct long_case cases[] = {
+        {TAVIMO128_MODE_B, "x", 104, 'x' - 32},
+        {TAVIMO128_MODE_C, "12", 105, 12},
+        {TAVIMO128_MODE_AUTO, "12", 105, 12},
+    };
+    enum { kMaxRepeats = 1 << 17 };
+    char* data = malloc(2 * (size_t)kMaxRepeats);
+    const size_t font_size = 4 * (size_t)kMaxRepeats + 64;
+    char* font = malloc(font_size);
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+        const struct long_case* c = &cases[k];
+        tavimo128_result r;
+        /* Well above any bar code: too long. */
+        CHECK(long_encode(c, kMaxRepeats, data, font, font_size, &r) == TAVIMO128_ERROR_TOO_LONG,
+              "case %zu: %d repeats: status %d %s", k, (int)kMaxRepeats, r.status, r.message);
+        CHECK(font[0] == '\0', "case %zu: font string written for too long data", k);
+        size_t good = 1, bad = kMaxRepeats; /* good encodes, bad does not */
+        while (bad - good > 1) {
+            const size_t mid = good + (bad - good) / 2;
+            if (long_encode(c, mid, data, font, font_size, &r) == TAVIMO128_OK)
+                good = mid;
+            else
+                bad = mid;
+        }
+        CHECK(bad < kMaxRepeats && good >= 1000, "case %zu: limit at %zu repeats", k, good);
+        /* Below the boundary: the right checksum. */
+        CHECK(long_encode(c, good, data, font, font_size, &r) == TAVIMO128_OK, "case %zu: %s", k,
+              r.message);
+        unsigned long long sum = (unsigned long long)c->start_value;
+        for (size_t i = 1; i <= good; ++i)
+            sum += (unsigned long long)i * (unsigned long long)c->unit_value;
+        CHECK(r.checksum_value == (int)(sum % 103), "case %zu: %zu repeats: checksum %d, want %d",
+              k, good, r.checksum_value, (int)(sum % 103));
+        /* Above it: too long, with its message and no font string. */
+        CHECK(long_encode(c, good + 1, data, font, font_size, &r) == TAVIMO128_ERROR_TOO_LONG,
+              "case %zu: %zu repeats: status %d %s", k, good + 1, r.status, r.message);
+        CHECK(font[0] == '\0' && r.message[0] != '\0', "case %zu: too long", k);
+    }
+    free(data);
+    free(font);
+}
+
+/* The batch call: every item as tavimo128_encode gives it, failures as the
+ * items' own statuses, a text buffer that fills up, bad arguments. */
+static const char* const batch_items[] = {
+    "Bar Code", "123", "", "Bar\x1b", "12345678", "ab\xff", "Z", "\xc3\x84x",
+};
+enum { kBatchItems = sizeof batch_items / sizeof batch_items[0] };
+
+static void check_batch_item(size_t i, const tavimo128_batch_result* b, const char* text,
+                             tavimo128_mode mode, int with_hr) {
+    char font[128], hr[128];
+    tavimo128_result r;
+    const tavimo128_status s = tavimo128_encode(batch_items[i], strlen(batch_items[i]), mode, 0,
+                                                font, sizeof font, hr, sizeof hr, &r);
+    CHECK(b->status == s, "batch item %zu: status %d, single %d", i, b->status, s);
+    const char* first = s == TAVIMO128_OK ? font : r.message;
+    CHECK(b->text_length == strlen(first) && strcmp(text + b->text, first) == 0,
+          "batch item %zu: \"%s\", single \"%s\"", i, text + b->text, first);
+    if (s == TAVIMO128_OK) {
+        CHECK(b->sum == r.sum && b->checksum_value == r.checksum_value &&
+                  b->checksum_char == r.checksum_char && b->mod10_digit == r.mod10_digit,
+              "batch item %zu: checksum fields", i);
+    }
+    if (with_hr) {
+        const char* want = s == TAVIMO128_OK ? hr : "";
+        CHECK(b->human_readable_length == strlen(want) &&
+                  strcmp(text + b->human_readable, want) == 0,
+              "batch item %zu: human-readable \"%s\"", i, text + b->human_readable);
+    }
+}
+
+static void test_batch(void) {
+    char data[256];
+    size_t offsets[kBatchItems + 1];
+    offsets[0] = 0;
+    for (size_t i = 0; i < kBatchItems; ++i) {
+        memcpy(data + offsets[i], batch_items[i], strlen(batch_items[i]));
+        offsets[i + 1] = offsets[i] + strlen(batch_items[i]);
+    }
+    static const tavimo128_mode modes[] = {TAVIMO128_MODE_B, TAVIMO128_MODE_AUTO};
+    for (size_t m = 0; m < 2; ++m) {
+        for (int with_hr = 0; with_hr < 2; ++with_hr) {
+            char text[1024];
+            tavimo128_batch_result results[kBatchItems];
+            unsigned char statuses[kBatchItems];
+            size_t done = 99, failed = 99, used = 0;
+            CHECK(tavimo128_encode_batch(data, offsets, kBatchItems, modes[m], 0, with_hr, text,
+                                         sizeof text, results, statuses, &done, &failed,
+                                         &used) == TAVIMO128_OK,
+                  "batch mode %d", (int)modes[m]);
+            CHECK(done == kBatchItems, "batch: %zu done", done);
+            size_t want_failed = 0;
+            for (size_t i = 0; i < kBatchItems; ++i) {
+                check_batch_item(i, &results[i], text, modes[m], with_hr);
+                want_failed += results[i].status != TAVIMO128_OK;
+                CHECK(statuses[i] == results[i].status, "batch item %zu: status byte", i);
+            }
+            CHECK(failed == want_failed && failed >= 3, "batch: %zu failed", failed);
+            CHECK(used > 0 && text[used - 1] == '\0', "batch: %zu bytes used", used);
+        }
+    }
+    /* A text buffer that fills up: the items done are complete, and a second
+     * call from there finishes the batch. */
+    char small[24];
+    tavimo128_batch_result results[kBatchItems];
+    size_t done = 0, failed = 0, used = 0;
+    CHECK(tavimo128_encode_batch(data, offsets, kBatchItems, TAVIMO128_MODE_B, 0, 0, small,
+                                 sizeof small, results, NULL, &done, &failed,
+                                 &used) == TAVIMO128_ERROR_BUFFER_TOO_SMALL,
+          "small batch buffer");
+    CHECK(done >= 1 && done < kBatchItems && used <= sizeof small, "small: %zu done", done);
+    for (size_t i = 0; i < done; ++i)
+        check_batch_item(i, &results[i], small, TAVIMO128_MODE_B, 0);
+    char rest[1024];
+    const size_t first = done;
+    CHECK(tavimo128_encode_batch(data, offsets + first, kBatchItems - first, TAVIMO128_MODE_B, 0, 0,
+                                 rest, sizeof rest, results + first, NULL, &done, &failed,
+                                 &used) == TAVIMO128_OK &&
+              done == kBatchItems - first,
+          "rest of the batch");
+    for (size_t i = first; i < kBatchItems; ++i)
+        check_batch_item(i, &results[i], rest, TAVIMO128_MODE_B, 0);
+    /* Bad arguments; an empty batch is fine. */
+    size_t falling[3] = {0, 5, 2};
+    CHECK(tavimo128_encode_batch(data, falling, 2, TAVIMO128_MODE_B, 0, 0, rest, sizeof rest,
+                                 results, NULL, NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
+          "falling offsets");
+    CHECK(tavimo128_encode_batch(data, offsets, 1, (tavimo128_mode)42, 0, 0, rest, sizeof rest,
+                                 results, NULL, NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
+          "unknown mode");
+    CHECK(tavimo128_encode_batch(data, offsets, 1, TAVIMO128_MODE_B, 1u << 20, 0, rest, sizeof rest,
+                                 results, NULL, NULL, NULL, NULL) == TAVIMO128_ERROR_ARGUMENT,
+          "unknown option");
+    CHECK(tavimo128_encode_batch(NULL, NULL, 0, TAVIMO128_MODE_B, 0, 0, NULL, 0, NULL, NULL, &done,
+                                 &failed, &used) == TAVIMO128_OK &&
+              done == 0 && used == 0,
+          "empty batch");
+    /* Texts alone, without results or statuses: in order, one a item. */
+    CHECK(tavimo128_encode_batch(data, offsets, 2, TAVIMO128_MODE_B, 0, 0, rest, sizeof rest, NULL,
+                                 NULL, &done, &failed, &used) == TAVIMO128_OK &&
+              done == 2 && failed == 0 &&
+              strcmp(rest, "|Bar\xc3\xa4"
+                           "Code<~") == 0,
+          "texts alone");
 }
 
 struct face_case {
@@ -249,8 +437,9 @@ static void test_faces_modes_options(void) {
     CHECK(tavimo128_face_name((tavimo128_mode)42, 0, 'd', small, 14) == TAVIMO128_ERROR_ARGUMENT,
           "mode 42");
 
-    static const char* const names[] = {"A", "B", "C", "SCC14", "SSCC18", "AUTO"};
-    for (int m = 0; m < 6; ++m) {
+    static const char* const names[] = {"A",      "B",    "C",        "SCC14",
+                                        "SSCC18", "AUTO", "SHORTEST", "GS1"};
+    for (int m = 0; m < 8; ++m) {
         CHECK(tavimo128_mode_from_name(names[m]) == m, "mode %s", names[m]);
         CHECK(strcmp(tavimo128_mode_name(m), names[m]) == 0, "mode name %d", m);
     }
@@ -264,9 +453,25 @@ static void test_faces_modes_options(void) {
     CHECK(tavimo128_option_from_name("No-Quotes") == TAVIMO128_NO_QUOTES, "no-quotes");
     CHECK(tavimo128_option_from_name("HUMAN-READABLE") == TAVIMO128_HUMAN_READABLE, "hr");
     CHECK(tavimo128_option_from_name("escapes") == TAVIMO128_ESCAPES, "escapes");
+    CHECK(tavimo128_option_from_name("complete-check-digit") == TAVIMO128_COMPLETE_CHECK_DIGIT,
+          "complete-check-digit");
     CHECK(tavimo128_option_from_name("bold") == 0, "unknown option");
+    /* The option names list every flag once, each read back by its name. */
+    unsigned all = 0;
+    size_t n = 0;
+    for (const char* name; (name = tavimo128_option_name(n)) != NULL; ++n) {
+        const unsigned flag = tavimo128_option_from_name(name);
+        CHECK(flag != 0 && (all & flag) == 0, "option %s", name);
+        all |= flag;
+    }
+    CHECK(n == 6 && all == 0x3f, "%zu options", n);
 
     CHECK(strcmp(tavimo128_version(), TAVIMO_VERSION) == 0, "version %s", tavimo128_version());
+    CHECK(strcmp(TAVIMO128_VERSION, TAVIMO_VERSION) == 0, "header version %s", TAVIMO128_VERSION);
+    char number[16];
+    snprintf(number, sizeof number, "%d.%d", TAVIMO128_VERSION_NUMBER / 10000,
+             TAVIMO128_VERSION_NUMBER / 100 % 100);
+    CHECK(strcmp(number, TAVIMO_VERSION) == 0, "version number %d", TAVIMO128_VERSION_NUMBER);
 }
 
 struct special_case {
@@ -354,6 +559,8 @@ int main(void) {
     test_examples();
     test_failures();
     test_buffer_sizes();
+    test_length_limit();
+    test_batch();
     test_faces_modes_options();
     test_special_characters();
     test_threads();

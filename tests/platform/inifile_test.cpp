@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using tavimo::IniChanges;
 using tavimo::IniFile;
 using tavimo::IniWriteError;
 
@@ -291,6 +293,23 @@ TEST_F(IniFileTest, EntriesListTheKeysOfASectionAsSpelled) {
     EXPECT_TRUE(IniFile(dir / "none.ini").entries("S").empty());
 }
 
+TEST_F(IniFileTest, EntriesOfAWindows1252FileAreDecodedLikeReadString) {
+    const IniFile ini = make("[Settings]\r\nData=Gr\xF6\xDF"
+                             "e \x80\r\nQ=\"\x93x\x94\"\r\n");
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ini.entries("Settings"), (Entries{{"Data", "Größe €"}, {"Q", "\"\u201Cx\u201D\""}}));
+    EXPECT_EQ(ini.entries("Settings")[0].second, ini.readString("Settings", "Data", ""));
+    // Copied into a UTF-8 file, they read back the same there.
+    IniFile copy(dir / "copy.ini");
+    store(copy.path(), "[Settings]\n; \xE2\x9C\x93\n");
+    IniChanges changes;
+    for (const auto& [key, value] : ini.entries("Settings"))
+        changes.setString("Settings", key, value);
+    copy.write(changes);
+    EXPECT_EQ(load(copy.path()), "[Settings]\nData=Größe €\nQ=\"\u201Cx\u201D\"\n; \xE2\x9C\x93\n");
+    EXPECT_EQ(copy.readString("Settings", "Q", ""), "\u201Cx\u201D");
+}
+
 TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsEmpty) {
     const IniFile missing(dir / "none.ini");
     EXPECT_EQ(missing.readString("S", "k", "dflt"), "dflt");
@@ -452,6 +471,78 @@ TEST_F(IniFileTest, Windows1252FileRoundTripsByteForByte) {
     EXPECT_EQ(load(file), "[Tips]\r\n0=" + high +
                               "\r\n[Settings]\r\nData=Ma\xDF"
                               "e \x80\r\n");
+}
+
+TEST_F(IniFileTest, ChangesWrittenTogetherEqualOneWriteAfterTheOther) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> file;
+        std::vector<std::array<const char*, 3>> changes;
+    };
+    const Case cases[] = {
+        {"Windows-1252 file stays Windows-1252",
+         "[Settings]\r\nData=Gr\xF6\xDF"
+         "e\r\nLeft=1\r\n",
+         {{"Settings", "Data", "Maße"}, {"Settings", "Left", "-5"}, {"Settings", "Top", "7"}}},
+        {"a character Windows-1252 lacks makes it UTF-8",
+         "[Settings]\nData=\xF6\n",
+         {{"Settings", "Left", "1"}, {"Settings", "Data", "\u0141\u00F6"}}},
+        {"UTF-8 file stays UTF-8",
+         "\xEF\xBB\xBF[S]\na=\xC3\xB6\n",
+         {{"S", "a", "x"}, {"S", "b", "\u00DF"}}},
+        {"new file, new sections, a key twice",
+         std::nullopt,
+         {{"S", "a", "1"}, {"T", "b", "2"}, {"S", "a", "3"}, {"S", "c", "4"}}},
+        {"line breaks and blanks",
+         "[S]\n  a = 1 \n\n; end\n",
+         {{" S ", "a", "x\ny"}, {"S", "b", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile one = make(c.file);
+        for (const auto& [section, key, value] : c.changes)
+            one.writeString(section, key, value);
+        const std::string expected = load(file);
+        IniFile together = make(c.file);
+        IniChanges changes;
+        for (const auto& [section, key, value] : c.changes)
+            changes.setString(section, key, value);
+        together.write(changes);
+        EXPECT_EQ(load(file), expected);
+    }
+    // Nothing to write touches nothing.
+    IniFile(dir / "none.ini").write(IniChanges());
+    EXPECT_FALSE(fs::exists(dir / "none.ini"));
+}
+
+TEST_F(IniFileTest, ChangesThatFailPartWayLeaveTheOldFile) {
+    // Fourteen keys, as the settings have; the new values would outgrow the
+    // file size limit half way through. One key at a time, the first half
+    // would be saved and the rest not; together, none is.
+    std::string original = "[Settings]\n";
+    IniChanges changes;
+    for (int i = 0; i < 14; ++i) {
+        original += "Key" + std::to_string(i) + "=0\n";
+        changes.setString("Settings", "Key" + std::to_string(i), std::string(20, 'x'));
+    }
+    IniFile ini = make(original);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = original.size() + 7 * 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool thrown = false;
+    try {
+        ini.write(changes);
+    } catch (const IniWriteError&) {
+        thrown = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(load(file), original);
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"Tavimotips.ini"});
 }
 
 TEST_F(IniFileTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {

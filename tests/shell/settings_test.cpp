@@ -19,6 +19,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace tavimo;
 
 namespace {
@@ -220,6 +224,35 @@ private slots:
         QCOMPARE(control<QLineEdit>(form, "BarTextInput")->text(), QStringLiteral("Größe €"));
         SaveWindowSettings(form, choices);
         QCOMPARE(readAll(file), "[Settings]\r\nCount=5\r\nInstDt=2612\r\n" + keys);
+    }
+
+    // Saving is one atomic write: when the disk fills up part way (a file size
+    // limit here), the file keeps every old setting rather than half new ones.
+    void failedSaveLeavesTheWholeOldFile() {
+        writeAll(file, "[Settings]\nCount=4\nInstDt=2612\nSubset=B\nData=old\n");
+        TForm1 form;
+        DialogChoices choices;
+        SettingsState state;
+        LoadWindowSettings(form, choices, state);
+        const QByteArray loaded = readAll(file);
+        control<QRadioButton>(form, "SubsetC")->setChecked(true);
+        control<QLineEdit>(form, "BarTextInput")->setText(QString(300, QLatin1Char('7')));
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = rlim_t(loaded.size()) + 150;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool thrown = false;
+        try {
+            SaveWindowSettings(form, choices);
+        } catch (const IniWriteError&) {
+            thrown = true;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(thrown);
+        QCOMPARE(readAll(file), loaded);
     }
 
     // Qt's file dialog remembers the folder any Qt program last visited; one
