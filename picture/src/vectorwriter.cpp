@@ -26,6 +26,7 @@
 #include <regex>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,69 @@
 namespace tavimo {
 
 namespace {
+
+// Cairo is opened when the first vector file is drawn, not when the program
+// starts: it brings a dozen libraries (pixman, X11, xcb, fontconfig...) whose
+// loading would double the start of every tavimo-encode run, pictures and
+// plain encoding included. A program that links Cairo itself (a label sheet
+// drawing into its own cairo_t) gets the same, already loaded, library.
+// clang-format off
+#define TAVIMO_CAIRO_FUNCTIONS(X) \
+    X(cairo_clip) \
+    X(cairo_create) \
+    X(cairo_destroy) \
+    X(cairo_fill) \
+    X(cairo_font_face_set_user_data) \
+    X(cairo_font_options_create) \
+    X(cairo_font_options_destroy) \
+    X(cairo_font_options_set_hint_metrics) \
+    X(cairo_font_options_set_hint_style) \
+    X(cairo_ft_font_face_create_for_ft_face) \
+    X(cairo_new_path) \
+    X(cairo_pdf_surface_create_for_stream) \
+    X(cairo_pdf_surface_set_metadata) \
+    X(cairo_ps_surface_create_for_stream) \
+    X(cairo_ps_surface_dsc_comment) \
+    X(cairo_ps_surface_set_eps) \
+    X(cairo_rectangle) \
+    X(cairo_restore) \
+    X(cairo_save) \
+    X(cairo_set_font_face) \
+    X(cairo_set_font_options) \
+    X(cairo_set_font_size) \
+    X(cairo_set_source_rgb) \
+    X(cairo_show_page) \
+    X(cairo_show_text_glyphs) \
+    X(cairo_status_to_string) \
+    X(cairo_surface_destroy) \
+    X(cairo_surface_finish) \
+    X(cairo_surface_status) \
+    X(cairo_svg_surface_create_for_stream)
+// clang-format on
+
+struct CairoApi {
+#define TAVIMO_DECLARE(name) decltype(&::name) name = nullptr;
+    TAVIMO_CAIRO_FUNCTIONS(TAVIMO_DECLARE)
+#undef TAVIMO_DECLARE
+};
+
+const CairoApi& cairoApi() {
+    static const CairoApi api = [] {
+        void* library = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!library)
+            throw PictureError("The Cairo library (Debian package libcairo2) cannot be loaded: " +
+                               std::string(::dlerror()));
+        CairoApi loaded;
+#define TAVIMO_LOAD(name)                                                                          \
+    loaded.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                    \
+    if (!loaded.name)                                                                              \
+        throw PictureError("The Cairo library has no " #name ".");
+        TAVIMO_CAIRO_FUNCTIONS(TAVIMO_LOAD)
+#undef TAVIMO_LOAD
+        return loaded;
+    }();
+    return api;
+}
 
 // The largest page side: PDF readers take pages of up to 200 inches.
 constexpr double kMaxPagePoints = 14400;
@@ -118,8 +182,10 @@ private:
     // A Cairo face on a FreeType face, which it closes when it goes.
     static cairo_font_face_t* cairoFace(FT_Face face) {
         static const cairo_user_data_key_t key{};
-        cairo_font_face_t* c = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-        cairo_font_face_set_user_data(c, &key, face, [](void* f) { FT_Done_Face(FT_Face(f)); });
+        cairo_font_face_t* c =
+            cairoApi().cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+        cairoApi().cairo_font_face_set_user_data(c, &key, face,
+                                                 [](void* f) { FT_Done_Face(FT_Face(f)); });
         return c;
     }
 
@@ -135,19 +201,19 @@ void appendUtf8(std::string& out, char32_t c) {
 
 // Unhinted outlines at exact advances: the same letters at every size.
 void setTextOptions(cairo_t* cr) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    cairo_font_options_t* options = cairoApi().cairo_font_options_create();
+    cairoApi().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairoApi().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairoApi().cairo_set_font_options(cr, options);
+    cairoApi().cairo_font_options_destroy(options);
 }
 
 void drawBars(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
-    cairo_new_path(cr);
+    cairoApi().cairo_new_path(cr);
     for (const BarRun& run : d.bars)
-        cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2, y0 + d.y,
-                        run.modules * d.module - d.barReduction, d.barHeight);
-    cairo_fill(cr);
+        cairoApi().cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2,
+                                   y0 + d.y, run.modules * d.module - d.barReduction, d.barHeight);
+    cairoApi().cairo_fill(cr);
 }
 
 // The lettering: the "hr" face's glyphs, clipped to the part under the bars,
@@ -156,13 +222,13 @@ void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     if (d.lettered.empty())
         return;
     const VectorFonts::Hr& hr = VectorFonts::shared().hr(d.family, d.heightLetter);
-    cairo_save(cr);
+    cairoApi().cairo_save(cr);
     const double baseline = y0 + d.y + d.barHeight;
-    cairo_new_path(cr);
-    cairo_rectangle(cr, x0, baseline, d.width, d.letteringDepth);
-    cairo_clip(cr);
-    cairo_set_font_face(cr, hr.face);
-    cairo_set_font_size(cr, d.module * faces::k_units_per_em / faces::k_module_units);
+    cairoApi().cairo_new_path(cr);
+    cairoApi().cairo_rectangle(cr, x0, baseline, d.width, d.letteringDepth);
+    cairoApi().cairo_clip(cr);
+    cairoApi().cairo_set_font_face(cr, hr.face);
+    cairoApi().cairo_set_font_size(cr, d.module * faces::k_units_per_em / faces::k_module_units);
     setTextOptions(cr);
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
@@ -176,9 +242,10 @@ void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
         utf8 += text;
         clusters.push_back({int(text.size()), 1});
     }
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
-                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
-    cairo_restore(cr);
+    cairoApi().cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(),
+                                      int(glyphs.size()), clusters.data(), int(clusters.size()),
+                                      cairo_text_cluster_flags_t(0));
+    cairoApi().cairo_restore(cr);
 }
 
 // The human-readable line, shaped by HarfBuzz in font units and scaled to its
@@ -225,13 +292,14 @@ void drawLine(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     }
     hb_buffer_destroy(buffer);
 
-    cairo_save(cr);
-    cairo_set_font_face(cr, line.face);
-    cairo_set_font_size(cr, d.lineEm);
+    cairoApi().cairo_save(cr);
+    cairoApi().cairo_set_font_face(cr, line.face);
+    cairoApi().cairo_set_font_size(cr, d.lineEm);
     setTextOptions(cr);
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
-                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
-    cairo_restore(cr);
+    cairoApi().cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(),
+                                      int(glyphs.size()), clusters.data(), int(clusters.size()),
+                                      cairo_text_cluster_flags_t(0));
+    cairoApi().cairo_restore(cr);
 }
 
 // Draws on a cairo_t, the page's top-left at (x0, y0).
@@ -242,10 +310,10 @@ public:
     void page(const BarCodeDrawing& d) override {
         if (!paintPage)
             return;
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_rectangle(cr, x0, y0, d.width, d.height);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairoApi().cairo_set_source_rgb(cr, 1, 1, 1);
+        cairoApi().cairo_rectangle(cr, x0, y0, d.width, d.height);
+        cairoApi().cairo_fill(cr);
+        cairoApi().cairo_set_source_rgb(cr, 0, 0, 0);
     }
     void bars(const BarCodeDrawing& d) override { drawBars(cr, d, x0, y0); }
     void lettering(const BarCodeDrawing& d) override { drawLettering(cr, d, x0, y0); }
@@ -258,11 +326,11 @@ private:
 };
 
 void draw(cairo_t* cr, const VectorLayout& layout, double xPt, double yPt, bool paintPage) {
-    cairo_save(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairoApi().cairo_save(cr);
+    cairoApi().cairo_set_source_rgb(cr, 0, 0, 0);
     CairoSurface surface(cr, xPt, yPt, paintPage);
     drawBarCode(layout, surface);
-    cairo_restore(cr);
+    cairoApi().cairo_restore(cr);
 }
 
 void checkSize(const char* what, double points) {
@@ -435,42 +503,43 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
     const std::string creator = std::string("Tavimo ") + TAVIMO_VERSION;
     switch (fileFormat) {
     case ImageFormat::Pdf:
-        surface =
-            cairo_pdf_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT,
-                                       ("Code 128 bar code: " + sizes).c_str());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS,
-                                       ("Code 128; " + sizes).c_str());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+        surface = cairoApi().cairo_pdf_surface_create_for_stream(appendBytes, &bytes, layout.width,
+                                                                 layout.height);
+        cairoApi().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        cairoApi().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT,
+                                                  ("Code 128 bar code: " + sizes).c_str());
+        cairoApi().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS,
+                                                  ("Code 128; " + sizes).c_str());
+        cairoApi().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR,
+                                                  creator.c_str());
         // No dates: the same bar code gives the same file.
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, "");
+        cairoApi().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
+        cairoApi().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, "");
         break;
     case ImageFormat::Svg:
-        surface =
-            cairo_svg_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
+        surface = cairoApi().cairo_svg_surface_create_for_stream(appendBytes, &bytes, layout.width,
+                                                                 layout.height);
         break;
     case ImageFormat::Eps:
-        surface =
-            cairo_ps_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
-        cairo_ps_surface_set_eps(surface, 1);
-        cairo_ps_surface_dsc_comment(surface, ("%%Title: " + dscText(title)).c_str());
-        cairo_ps_surface_dsc_comment(surface, ("%%BarCodeSizes: " + sizes).c_str());
+        surface = cairoApi().cairo_ps_surface_create_for_stream(appendBytes, &bytes, layout.width,
+                                                                layout.height);
+        cairoApi().cairo_ps_surface_set_eps(surface, 1);
+        cairoApi().cairo_ps_surface_dsc_comment(surface, ("%%Title: " + dscText(title)).c_str());
+        cairoApi().cairo_ps_surface_dsc_comment(surface, ("%%BarCodeSizes: " + sizes).c_str());
         break;
     default:
         throw PictureError("Not a vector file format.");
     }
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = cairoApi().cairo_create(surface);
     draw(cr, layout, 0, 0, true);
-    cairo_show_page(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
+    cairoApi().cairo_show_page(cr);
+    cairoApi().cairo_destroy(cr);
+    cairoApi().cairo_surface_finish(surface);
+    const cairo_status_t status = cairoApi().cairo_surface_status(surface);
+    cairoApi().cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
         throw PictureError(std::string("The vector file cannot be drawn: ") +
-                           cairo_status_to_string(status));
+                           cairoApi().cairo_status_to_string(status));
 
     if (fileFormat == ImageFormat::Svg) {
         // Cairo numbers its surfaces through the program's run; the file's
