@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <regex>
 #include <vector>
 
 #include <dlfcn.h>
@@ -544,8 +543,15 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
     if (fileFormat == ImageFormat::Svg) {
         // Cairo numbers its surfaces through the program's run; the file's
         // one group is always the first.
-        static const std::regex surfaceId("surface[0-9]+");
-        bytes = std::regex_replace(bytes, surfaceId, "surface1");
+        for (std::size_t at = bytes.find("surface"); at != std::string::npos;
+             at = bytes.find("surface", at)) {
+            at += 7;
+            std::size_t end = at;
+            while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+                ++end;
+            if (end > at)
+                bytes.replace(at, end - at, "1");
+        }
         // The sizes in a title and description after the opening tag.
         const std::size_t svg = bytes.find("<svg");
         const std::size_t end = svg == std::string::npos ? svg : bytes.find('>', svg);
