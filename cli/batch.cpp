@@ -8,7 +8,8 @@
 
 #include <unistd.h>
 
-#include "escapes.h"
+#include <tavimo/escapes.h>
+#include <tavimo/modes.h>
 
 namespace tavimo::cli {
 
@@ -108,25 +109,7 @@ bool LineReader::next(std::string_view& line) {
 // Output formats
 
 std::string_view ModeName(Mode mode) {
-    switch (mode) {
-    case Mode::SubsetA:
-        return "A";
-    case Mode::SubsetB:
-        return "B";
-    case Mode::SubsetC:
-        return "C";
-    case Mode::SCC14:
-        return "SCC14";
-    case Mode::SSCC18:
-        return "SSCC18";
-    case Mode::AutoSense:
-        return "AUTO";
-    case Mode::Shortest:
-        return "SHORTEST";
-    case Mode::GS1:
-        return "GS1";
-    }
-    return "B";
+    return InfoOf(mode).name;
 }
 
 namespace {

@@ -87,7 +87,7 @@ std::unique_ptr<ItemSink> MakeOutputSink(OutputFormat format, Mode mode, FdWrite
 void AppendVisible(std::string& out, std::string_view text);
 std::string VisibleText(std::string_view text);
 
-// The name of a mode as --mode takes it: A, B, C, SCC14, SSCC18, AUTO.
+// The name of a mode as --mode takes it (the mode table's name).
 std::string_view ModeName(Mode mode);
 
 class BatchEncoder {

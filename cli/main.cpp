@@ -19,6 +19,7 @@
 #ifdef TAVIMO_PICTURES
 #include <tavimo/picture/exportchoices.h>
 #endif
+#include <tavimo/modes.h>
 #include <tavimo/version.h>
 
 namespace {
@@ -165,32 +166,50 @@ constexpr const char* kPictureExamples =
 #endif
 
 // The mode named by --mode, in any case.
-bool ParseMode(std::string text, Mode& mode) {
-    for (char& c : text)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    for (Mode m : {Mode::SubsetA, Mode::SubsetB, Mode::SubsetC, Mode::SCC14, Mode::SSCC18,
-                   Mode::AutoSense, Mode::Shortest, Mode::GS1}) {
-        if (text == tavimo::cli::ModeName(m)) {
-            mode = m;
-            return true;
-        }
+bool ParseMode(const std::string& text, Mode& mode) {
+    const tavimo::ModeInfo* info = tavimo::FindMode(text);
+    if (info == nullptr)
+        return false;
+    mode = info->mode;
+    return true;
+}
+
+// "A, B, C, ... or GS1": the names of the mode table.
+std::string ModeNames() {
+    std::string names;
+    const auto modes = tavimo::Modes();
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == modes.size() ? " or " : ", ";
+        names += modes[i].name;
     }
-    return false;
+    return names;
+}
+
+// The --mode option's help: every mode of the table with what it makes.
+std::string ModeHelp() {
+    std::string help = "Encoding mode: ";
+    for (const tavimo::ModeInfo& info : tavimo::Modes()) {
+        help += info.name;
+        help += " (";
+        help += info.description;
+        help += "), ";
+    }
+    help += "in any case; default ";
+    help += tavimo::InfoOf(tavimo::Options().mode).name;
+    return help;
 }
 
 void AddOptions(CLI::App& app, CommandLine& cl) {
     app.add_option_function<std::string>(
            "--mode,-m", [&cl](const std::string& text) { ParseMode(text, cl.options.mode); },
-           "Encoding mode: A, B or C (subsets), SCC14 or SSCC18 (shipping container codes), "
-           "AUTO (subsets B and C as the data needs), SHORTEST (the shortest bar code over "
-           "subsets A, B and C), GS1 (GS1-128 from an element string); default B")
+           ModeHelp())
         ->check(
             [](const std::string& text) -> std::string {
                 Mode mode;
-                return ParseMode(text, mode)
-                           ? std::string()
-                           : "unknown mode \"" + tavimo::cli::VisibleText(text) +
-                                 "\" (use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)";
+                return ParseMode(text, mode) ? std::string()
+                                             : "unknown mode \"" + tavimo::cli::VisibleText(text) +
+                                                   "\" (use " + ModeNames() + ")";
             },
             "MODE")
         ->option_text("MODE");

@@ -6,7 +6,8 @@
 
 #include <tavimo/encoder.h>
 
-#include "escapes.h"
+#include <tavimo/escapes.h>
+#include <tavimo/modes.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,21 +21,16 @@ namespace {
 
 using tavimo::Mode;
 
-// The modes the C interface offers: one entry per mode, in enum order.
+// The C values of the modes; their names come from the encoder's mode table.
 struct ModeEntry {
     tavimo128_mode mode;
-    const char* name; // as tavimo-encode --mode takes it
     Mode encoderMode;
 };
 constexpr ModeEntry kModes[] = {
-    {TAVIMO128_MODE_A, "A", Mode::SubsetA},
-    {TAVIMO128_MODE_B, "B", Mode::SubsetB},
-    {TAVIMO128_MODE_C, "C", Mode::SubsetC},
-    {TAVIMO128_MODE_SCC14, "SCC14", Mode::SCC14},
-    {TAVIMO128_MODE_SSCC18, "SSCC18", Mode::SSCC18},
-    {TAVIMO128_MODE_AUTO, "AUTO", Mode::AutoSense},
-    {TAVIMO128_MODE_SHORTEST, "SHORTEST", Mode::Shortest},
-    {TAVIMO128_MODE_GS1, "GS1", Mode::GS1},
+    {TAVIMO128_MODE_A, Mode::SubsetA},         {TAVIMO128_MODE_B, Mode::SubsetB},
+    {TAVIMO128_MODE_C, Mode::SubsetC},         {TAVIMO128_MODE_SCC14, Mode::SCC14},
+    {TAVIMO128_MODE_SSCC18, Mode::SSCC18},     {TAVIMO128_MODE_AUTO, Mode::AutoSense},
+    {TAVIMO128_MODE_SHORTEST, Mode::Shortest}, {TAVIMO128_MODE_GS1, Mode::GS1},
 };
 
 const ModeEntry* FindMode(int mode) {
@@ -160,7 +156,7 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
     std::u32string translated;
     if (options & TAVIMO128_ESCAPES) {
         std::string error;
-        if (!tavimo::cli::TranslateEscapes(decoded, entry->encoderMode, translated, text, error))
+        if (!tavimo::TranslateEscapes(decoded, entry->encoderMode, translated, text, error))
             return Finish(result, TAVIMO128_ERROR_ESCAPE, "Error, " + error);
     }
 
@@ -219,10 +215,11 @@ tavimo128_status tavimo128_face_name(tavimo128_mode mode, unsigned options, char
 int tavimo128_mode_from_name(const char* name) try {
     if (!name)
         return -1;
-    const std::string folded = Folded(name);
-    for (const ModeEntry& e : kModes)
-        if (folded == e.name)
-            return e.mode;
+    const tavimo::ModeInfo* info = tavimo::FindMode(Folded(name));
+    if (info)
+        for (const ModeEntry& e : kModes)
+            if (e.encoderMode == info->mode)
+                return e.mode;
     return -1;
 } catch (...) {
     return -1;
@@ -230,7 +227,8 @@ int tavimo128_mode_from_name(const char* name) try {
 
 const char* tavimo128_mode_name(int mode) {
     const ModeEntry* entry = FindMode(mode);
-    return entry ? entry->name : nullptr;
+    // The table's names are string literals, NUL-terminated.
+    return entry ? tavimo::InfoOf(entry->encoderMode).name.data() : nullptr;
 }
 
 unsigned tavimo128_option_from_name(const char* name) try {

@@ -1,14 +1,15 @@
 #include "tavimo/encoder.h"
+#include "tavimo/modes.h"
 
 namespace tavimo {
 
 std::string BarCodeFontName(Mode mode, bool humanReadable, char heightLetter) {
     if (heightLetter < 'a' || heightLetter > 'f')
         return std::string();
-    const bool subset = mode == Mode::SubsetA || mode == Mode::SubsetB || mode == Mode::SubsetC;
+    const ModeInfo& info = InfoOf(mode);
     std::string name = "Strivane";
-    name += (mode == Mode::SubsetA || mode == Mode::SubsetB) ? "AB" : "C";
-    if (humanReadable && subset)
+    name += info.family == Family::AB ? "AB" : "C";
+    if (humanReadable && info.humanReadableFaces)
         name += "hr";
     name += ' ';
     name += heightLetter;

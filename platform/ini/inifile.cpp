@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include <tavimo/encoder.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,55 +73,13 @@ constexpr char32_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The length of the valid UTF-8 sequence at the start of s, or 0 when none
-// starts there (overlong forms, surrogates and values above U+10FFFF are
-// invalid). `cp` receives the character.
-std::size_t utf8Sequence(std::string_view s, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t n = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() < n) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    return n;
-}
-
 FileEncoding encodingOf(std::string_view bytes) {
     if (bytes.starts_with(kByteOrderMark)) {
         return FileEncoding::Utf8;
     }
     char32_t cp = 0;
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = utf8Sequence(bytes.substr(i), cp);
+        const std::size_t n = DecodeUtf8Sequence(bytes.substr(i), cp);
         if (n == 0) {
             return FileEncoding::Windows1252;
         }
@@ -128,25 +88,12 @@ FileEncoding encodingOf(std::string_view bytes) {
     return FileEncoding::Utf8;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string fromWindows1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t(b));
+        AppendUtf8(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t(b), out);
     }
     return out;
 }
@@ -159,7 +106,7 @@ std::optional<std::string> toWindows1252(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
-        const std::size_t n = utf8Sequence(text.substr(i), cp);
+        const std::size_t n = DecodeUtf8Sequence(text.substr(i), cp);
         if (n == 0) {
             out += text[i];
             ++i;
@@ -322,24 +269,6 @@ std::string_view valueOf(const Line& line) {
     return line.text.substr(line.valueBegin, line.valueEnd - line.valueBegin);
 }
 
-// The number of bytes of a UTF-8 sequence that starts with `lead`, or 0 when
-// `lead` starts no sequence.
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        return 2;
-    }
-    if ((lead & 0xF0) == 0xE0) {
-        return 3;
-    }
-    if ((lead & 0xF8) == 0xF0) {
-        return 4;
-    }
-    return 0;
-}
-
 bool isContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
@@ -373,7 +302,7 @@ std::string_view cutValue(std::string_view s) {
         if (isContinuation(c)) {
             continue;
         }
-        if (sequenceLength(c) > back) {
+        if (Utf8SequenceLength(c) > back) {
             cut = lead;
         }
         break;

@@ -1,6 +1,7 @@
 // Runs the built tavimo-encode binary and checks its output, error reports and
 // exit status.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runencoder.h"
+#include <tavimo/modes.h>
 #include <tavimo/version.h>
 
 namespace {
@@ -291,6 +293,51 @@ INSTANTIATE_TEST_SUITE_P(
                                 "cannot open /nonexistent/items.txt"},
                       UsageCase{"InputIsDirectory", {"--input", "/"}, "cannot read /"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every mode of the encoder's mode table is taken under its name, in any
+// case, and reported under it; the help names every one.
+TEST(Usage, EveryModeOfTheTableByName) {
+    const auto sample = [](tavimo::Mode mode) -> std::string {
+        switch (mode) {
+        case tavimo::Mode::SubsetC:
+            return "1234";
+        case tavimo::Mode::SCC14:
+            return "1234567890123";
+        case tavimo::Mode::SSCC18:
+            return "01234567890123456";
+        case tavimo::Mode::GS1:
+            return "(01)09501101530003";
+        default:
+            return "Ab1234";
+        }
+    };
+    const RunResult help = RunEncoder({"--help"});
+    for (const tavimo::ModeInfo& info : tavimo::Modes()) {
+        const std::string name(info.name);
+        std::string lower = name;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& given : {name, lower}) {
+            const RunResult r = RunEncoder({"--json", "--mode", given, sample(info.mode)});
+            EXPECT_EQ(r.status, 0) << given << ": " << r.err;
+            const auto j = nlohmann::json::parse(r.out, nullptr, false);
+            ASSERT_TRUE(j.is_object()) << given << ": " << r.out;
+            EXPECT_EQ(j["mode"], name);
+            EXPECT_EQ(j["family"], info.family == tavimo::Family::AB ? "AB" : "C") << name;
+        }
+        EXPECT_NE(help.out.find(name + " (" + std::string(info.description) + ")"),
+                  std::string::npos)
+            << name;
+    }
+    for (const char* unknown : {"D", "", "SCC-14", "GS1-128", "AUTO ", "Subset B"}) {
+        const RunResult r = RunEncoder({"--mode", unknown, "12"});
+        EXPECT_EQ(r.status, 2) << unknown;
+        EXPECT_EQ(r.out, "") << unknown;
+        EXPECT_NE(r.err.find("(use A, B, C, SCC14, SSCC18, AUTO, SHORTEST or GS1)"),
+                  std::string::npos)
+            << unknown << ": " << r.err;
+    }
+}
 
 TEST(Usage, HelpAndVersion) {
     const RunResult help = RunEncoder({"--help"});

@@ -23,7 +23,7 @@
 
 #include <tavimo/encoder.h>
 
-#include "escapes.h"
+#include <tavimo/escapes.h>
 
 #define TAVIMO_FUZZ_NAME "encoder_fuzz"
 #include "../support/code128read.h"
@@ -142,7 +142,7 @@ void CheckBytes(const std::uint8_t* bytes, std::size_t size) {
     for (Mode mode :
          {Mode::SubsetA, Mode::SubsetB, Mode::SubsetC, Mode::AutoSense, Mode::Shortest}) {
         std::u32string_view translated;
-        if (tavimo::cli::TranslateEscapes(data, mode, scratch, translated, error)) {
+        if (tavimo::TranslateEscapes(data, mode, scratch, translated, error)) {
             Options o;
             o.mode = mode;
             tavimo::Encode(translated, o, g_reused);

@@ -214,7 +214,18 @@ inline constexpr std::string_view kSpecialItems[] = {
     "Ctrl-K", "Ctrl-N", "Ctrl-P", "Ctrl-Q",    "Ctrl-R",    "Ctrl-S",          "Ctrl-T",
     "Ctrl-U", "Ctrl-V", "Ctrl-W", "Ctrl-X",    "Ctrl-Y",    "Ctrl-Z"};
 
-// UTF-8 and the code points the encoder works in.
+// UTF-8 and the code points the encoder works in: the program's one UTF-8
+// codec (the INI layer uses it too).
+// The number of bytes that a sequence starting with lead claims by its high
+// bits: 1 for ASCII, 2 to 4 for a lead byte, 0 for a continuation byte or
+// 0xF8 and above. Says nothing of whether the sequence is valid.
+std::size_t Utf8SequenceLength(unsigned char lead);
+// The length of the valid UTF-8 sequence at the start of text, or 0 when none
+// starts there (overlong forms, surrogates, values above 0x10FFFF, truncated
+// sequences, an empty text); cp receives its character.
+std::size_t DecodeUtf8Sequence(std::string_view text, char32_t& cp);
+// Appends the UTF-8 form of one character to out.
+void AppendUtf8(char32_t c, std::string& out);
 // Decodes text into out (replaced). Returns false on invalid UTF-8 (overlong
 // forms, surrogates, values above 0x10FFFF, truncated sequences).
 bool DecodeUtf8(std::string_view text, std::u32string& out);

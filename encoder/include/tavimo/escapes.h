@@ -1,4 +1,6 @@
-// Escape names for the special symbols of Code 128 data typed as plain text.
+// The escape language: names for the special symbols of Code 128 data typed
+// as plain text, shared by tavimo-encode, the C interface and the spreadsheet
+// functions.
 //
 // With escapes on, {FNC1}, {CodeB}, {Tab}, {Ctrl-A} and the other names of the
 // special-character list stand for the character that the Insert command would
@@ -8,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include <tavimo/encoder.h>
+#include "tavimo/encoder.h"
 
-namespace tavimo::cli {
+namespace tavimo {
 
 // Replaces the escapes of text for mode. Returns the translated text, which is
 // text itself when it holds no brace and otherwise points into scratch. On a
@@ -18,4 +20,4 @@ namespace tavimo::cli {
 bool TranslateEscapes(std::u32string_view text, Mode mode, std::u32string& scratch,
                       std::u32string_view& result, std::string& error);
 
-} // namespace tavimo::cli
+} // namespace tavimo

@@ -1,8 +1,8 @@
-#include "escapes.h"
+#include "tavimo/escapes.h"
 
 #include <algorithm>
 
-namespace tavimo::cli {
+namespace tavimo {
 namespace {
 
 bool SameName(std::u32string_view name, std::string_view item) {
@@ -100,4 +100,4 @@ bool TranslateEscapes(std::u32string_view text, Mode mode, std::u32string& scrat
     return true;
 }
 
-} // namespace tavimo::cli
+} // namespace tavimo
