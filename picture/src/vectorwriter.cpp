@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <regex>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,8 +117,10 @@ private:
     // A Cairo face on a FreeType face, which it closes when it goes.
     static cairo_font_face_t* cairoFace(FT_Face face) {
         static const cairo_user_data_key_t key{};
-        cairo_font_face_t* c = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-        cairo_font_face_set_user_data(c, &key, face, [](void* f) { FT_Done_Face(FT_Face(f)); });
+        cairo_font_face_t* c =
+            cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+        cairo_font_face_set_user_data(c, &key, face,
+                                                 [](void* f) { FT_Done_Face(FT_Face(f)); });
         return c;
     }
 
@@ -145,8 +146,8 @@ void setTextOptions(cairo_t* cr) {
 void drawBars(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     cairo_new_path(cr);
     for (const BarRun& run : d.bars)
-        cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2, y0 + d.y,
-                        run.modules * d.module - d.barReduction, d.barHeight);
+        cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2,
+                                   y0 + d.y, run.modules * d.module - d.barReduction, d.barHeight);
     cairo_fill(cr);
 }
 
@@ -176,8 +177,9 @@ void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
         utf8 += text;
         clusters.push_back({int(text.size()), 1});
     }
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
-                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(),
+                                      int(glyphs.size()), clusters.data(), int(clusters.size()),
+                                      cairo_text_cluster_flags_t(0));
     cairo_restore(cr);
 }
 
@@ -229,8 +231,9 @@ void drawLine(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     cairo_set_font_face(cr, line.face);
     cairo_set_font_size(cr, d.lineEm);
     setTextOptions(cr);
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
-                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(),
+                                      int(glyphs.size()), clusters.data(), int(clusters.size()),
+                                      cairo_text_cluster_flags_t(0));
     cairo_restore(cr);
 }
 
@@ -435,25 +438,26 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
     const std::string creator = std::string("Tavimo ") + TAVIMO_VERSION;
     switch (fileFormat) {
     case ImageFormat::Pdf:
-        surface =
-            cairo_pdf_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
+        surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, layout.width,
+                                                                 layout.height);
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT,
-                                       ("Code 128 bar code: " + sizes).c_str());
+                                                  ("Code 128 bar code: " + sizes).c_str());
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS,
-                                       ("Code 128; " + sizes).c_str());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+                                                  ("Code 128; " + sizes).c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR,
+                                                  creator.c_str());
         // No dates: the same bar code gives the same file.
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, "");
         break;
     case ImageFormat::Svg:
-        surface =
-            cairo_svg_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
+        surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, layout.width,
+                                                                 layout.height);
         break;
     case ImageFormat::Eps:
-        surface =
-            cairo_ps_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
+        surface = cairo_ps_surface_create_for_stream(appendBytes, &bytes, layout.width,
+                                                                layout.height);
         cairo_ps_surface_set_eps(surface, 1);
         cairo_ps_surface_dsc_comment(surface, ("%%Title: " + dscText(title)).c_str());
         cairo_ps_surface_dsc_comment(surface, ("%%BarCodeSizes: " + sizes).c_str());
@@ -475,8 +479,15 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
     if (fileFormat == ImageFormat::Svg) {
         // Cairo numbers its surfaces through the program's run; the file's
         // one group is always the first.
-        static const std::regex surfaceId("surface[0-9]+");
-        bytes = std::regex_replace(bytes, surfaceId, "surface1");
+        for (std::size_t at = bytes.find("surface"); at != std::string::npos;
+             at = bytes.find("surface", at)) {
+            at += 7;
+            std::size_t end = at;
+            while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+                ++end;
+            if (end > at)
+                bytes.replace(at, end - at, "1");
+        }
         // The sizes in a title and description after the opening tag.
         const std::size_t svg = bytes.find("<svg");
         const std::size_t end = svg == std::string::npos ? svg : bytes.find('>', svg);

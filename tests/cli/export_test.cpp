@@ -614,8 +614,9 @@ TEST_P(VectorFiles, SameAsTheWriterInEveryRun) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, FontStringLine("Bar Code", c.settings.mode));
         const std::string bytes = ReadFile(path);
-        if (run == 1)
+        if (run == 1) {
             EXPECT_TRUE(bytes == previous) << "two runs differ";
+        }
         previous = bytes;
     }
     const ExportInput input = DialogInput("Bar Code", c.settings);

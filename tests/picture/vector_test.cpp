@@ -11,6 +11,8 @@
 
 #include <tavimo/encoder.h>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -415,6 +417,48 @@ TEST(VectorLayout, PageInRealUnits) {
     EXPECT_NEAR(scaled.module, picture.module * 72.0 / 600, 1e-9);
     EXPECT_NEAR(scaled.y, picture.barCodeAt.y * 72.0 / 600, 1e-9);
     EXPECT_EQ(scaled.bars, l.bars);
+}
+
+// The entry point of a label sheet: two bar codes drawn into a page of the
+// caller's own at given positions, each where it was asked, both read back.
+TEST_F(VectorMatrix, DrawsIntoTheCallersPage) {
+    const std::string pdf = (dir / "sheet.pdf").string();
+    cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 300, 200);
+    cairo_t* cr = cairo_create(surface);
+    Options options;
+    options.mode = Mode::SSCC18;
+    const Encoding sscc = Encode(U"12345678901234567", options);
+    options.mode = Mode::SubsetB;
+    const Encoding b = Encode(U"Bar Code", options);
+    ASSERT_TRUE(sscc.ok && b.ok);
+    const double module = 0.33 * kPointsPerMm;
+    const VectorLayout top = vectorLayout(sscc, Mode::SSCC18, true, module, 36);
+    const VectorLayout bottom = vectorLayout(b, Mode::SubsetB, true, module, 30);
+    drawBarCodeVector(cr, top, 20, 10);
+    drawBarCodeVector(cr, bottom, 40, 110);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+
+    const std::string base = (dir / "sheet").string();
+    ASSERT_EQ(std::system(
+                  ("pdftoppm -r 300 -gray -png -singlefile '" + pdf + "' '" + base + "'").c_str()),
+              0);
+    const Gray g = readPng(base + ".png");
+    ASSERT_GT(g.width, 0);
+    const double scale = 300 / 72.0;
+    const auto firstBar = [&](const VectorLayout& l, double x0, double y0) {
+        return bars(g, int((y0 + l.y + l.barHeight / 2) * scale)).front().first / scale - x0 - l.x -
+               l.bars.front().start * l.module;
+    };
+    EXPECT_NEAR(firstBar(top, 20, 10), 0, 0.5);
+    EXPECT_NEAR(firstBar(bottom, 40, 110), 0, 0.5);
+    const std::string read = run(std::string(TAVIMO_ZBARIMG) + " --raw -q '" + base + ".png'");
+    EXPECT_NE(read.find("00123456789012345675"), std::string::npos) << read;
+    EXPECT_NE(read.find("Bar Code"), std::string::npos) << read;
+    const std::string text = run("pdftotext -raw '" + pdf + "' -");
+    EXPECT_NE(text.find("(00) 12345678901234567 5"), std::string::npos) << text;
 }
 
 } // namespace
