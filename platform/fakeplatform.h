@@ -22,7 +22,12 @@ public:
 
     void beep() override { ++beeps; }
     void warning(QWidget*, const QString& text) override { warnings << text; }
+    void information(QWidget*, const QString& text) override { informations << text; }
     void errorBox(const QString& text) override { errors << text; }
+    bool question(QWidget*, const QString& text) override {
+        questions << text;
+        return answers.empty() ? answerYes : answers.takeFirst();
+    }
     void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,
                    OpenFailed failed = {}) override {
         opened.push_back({target, verb, workingFolder});
@@ -35,7 +40,12 @@ public:
 
     int beeps = 0;
     QStringList warnings;
+    QStringList informations;
     QStringList errors;
+    QStringList questions;
+    // The answers to the next questions, in order; answerYes once they run out.
+    QList<bool> answers;
+    bool answerYes = true;
     std::vector<ShellRequest> opened;
     // When set, every open fails for this reason.
     std::optional<OpenFailure> openFails;

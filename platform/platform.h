@@ -18,8 +18,13 @@ public:
     // A warning box with one OK button, its top-left corner 100 pixels right of
     // and below the main window's top-left corner.
     virtual void warning(QWidget* mainWindow, const QString& text) = 0;
+    // An information box with one OK button, placed as the warning box.
+    virtual void information(QWidget* mainWindow, const QString& text) = 0;
     // The standard error box for an error that escaped a handler.
     virtual void errorBox(const QString& text) = 0;
+    // A question box with Yes and No buttons over parent (No is the default
+    // button); true when the user answered Yes.
+    virtual bool question(QWidget* parent, const QString& text) = 0;
 };
 
 // The platform in use. Until setPlatform is called it is the real one.

@@ -12,7 +12,9 @@ class QtPlatform : public Platform {
 public:
     void beep() override;
     void warning(QWidget* mainWindow, const QString& text) override;
+    void information(QWidget* mainWindow, const QString& text) override;
     void errorBox(const QString& text) override;
+    bool question(QWidget* parent, const QString& text) override;
 
     void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,
                    OpenFailed failed = {}) override {

@@ -1,11 +1,14 @@
 #include "settings.h"
 
 #include "desktop.h"
-#include <tavimo/picture/exportchoices.h>
 #include "usersetup.h"
+#include <tavimo/modes.h>
+#include <tavimo/picture/exportchoices.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
+
+#include <limits>
 
 namespace tavimo {
 
@@ -21,23 +24,29 @@ QString readString(const IniFile& ini, const char* key, const char* def) {
     return QString::fromStdString(ini.readString(kSettings, key, def));
 }
 
-// The letters that stand for the modes in "Subset" and the heights in
-// "FontSize". Reading takes the row of the stored letter, any other text the
-// last row; saving writes the letter of the value, the last row's for any
-// other value.
+// The letters that stand for the heights in "FontSize". Reading takes the
+// row of the stored letter, any other text the last row; saving writes the
+// letter of the value, the last row's for any other value.
 template <class T> struct Letter {
     T value;
     const char* letter;
 };
 
-constexpr Letter<Mode> kSubsets[] = {
-    {Mode::SubsetA, "A"}, {Mode::SubsetB, "B"}, {Mode::SubsetC, "C"},
-    {Mode::SCC14, "D"},   {Mode::SSCC18, "E"},  {Mode::AutoSense, "F"},
-};
-
 constexpr Letter<char> kHeights[] = {
     {'a', "A"}, {'b', "B"}, {'c', "C"}, {'d', "D"}, {'e', "E"}, {'f', "F"},
 };
+
+// "Subset" holds the mode table's settings value; an unknown letter reads,
+// and a mode the window does not offer saves, as AutoSense's.
+Mode modeForRead(const QString& stored) {
+    const ModeInfo* row = FindModeBySettingsValue(stored.toStdString());
+    return row ? row->mode : Mode::AutoSense;
+}
+
+const char* modeLetterForSave(Mode mode) {
+    const std::string_view letter = InfoOf(mode).settingsValue;
+    return (letter.empty() ? InfoOf(Mode::AutoSense).settingsValue : letter).data();
+}
 
 template <class T, std::size_t N>
 T valueForRead(const Letter<T> (&rows)[N], const QString& stored) {
@@ -115,7 +124,10 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
         WriteDefaultSettings(frame, ini);
         return std::nullopt;
     }
-    const int count = ini.readInteger(kSettings, "Count", 10) + 1;
+    // The counter stops at the largest number the file's integers hold
+    // rather than wrapping round to a negative one.
+    const int stored = ini.readInteger(kSettings, "Count", 10);
+    const int count = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
     ini.writeInteger(kSettings, "Count", count);
     if (count == 1) {
         ini.writeInteger(kSettings, "InstDt", YearMonthToday());
@@ -127,7 +139,7 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
 
     WindowSettings window;
     window.humanReadable = ini.readBool(kSettings, "HumanReadable", true);
-    window.mode = valueForRead(kSubsets, readString(ini, "Subset", "B"));
+    window.mode = modeForRead(readString(ini, "Subset", "B"));
     window.uccEan = ini.readBool(kSettings, "UccEan", false);
     window.heightLetter = valueForRead(kHeights, readString(ini, "FontSize", "D"));
     window.width = readString(ini, "PointSize", "24");
@@ -146,7 +158,7 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
 
 void SaveSettings(const WindowSettings& window, const DialogChoices& choices) {
     IniFile ini = OpenSettingsFile();
-    ini.writeString(kSettings, "Subset", letterForSave(kSubsets, window.mode));
+    ini.writeString(kSettings, "Subset", modeLetterForSave(window.mode));
     ini.writeBool(kSettings, "HumanReadable", window.humanReadable);
     ini.writeBool(kSettings, "UccEan", window.uccEan);
     ini.writeString(kSettings, "FontSize", letterForSave(kHeights, window.heightLetter));
