@@ -34,6 +34,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     initResources();
     ui->setupUi(this);
     setFixedSize(477, 398);
+    // A window of one size has nothing to maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     applyFonts();
     // Typed texts stand as typed: no completion from the lists, and Enter
     // adds nothing to them.

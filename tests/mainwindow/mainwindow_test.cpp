@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +98,10 @@ private slots:
                 needed = 13 + 4 + text;
             QVERIFY2(needed <= b->width(),
                      qPrintable(b->objectName() + QLatin1Char(' ') + QString::number(needed)));
+            // Clear of a group's frame line, with a pixel or two to spare.
+            if (qobject_cast<QGroupBox*>(b->parentWidget()))
+                QVERIFY2(b->geometry().right() < b->parentWidget()->width() - 3,
+                         qPrintable(b->objectName()));
             QVERIFY2(b->geometry().right() < b->parentWidget()->width(),
                      qPrintable(b->objectName()));
         }
@@ -557,7 +562,7 @@ private slots:
         QTextEdit* view = preview();
         QTextDocument* doc = view->document();
         doc->documentLayout()->documentSize(); // laid out now
-        const bool shipping = mode.startsWith(QLatin1String("S"));
+        const bool shipping = mode == QLatin1String("SCC14") || mode == QLatin1String("SSCC18");
         QCOMPARE(doc->blockCount(), shipping ? 2 : 1);
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
             QVERIFY2(b.layout()->lineCount() == 1, qPrintable(b.text()));

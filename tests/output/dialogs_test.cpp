@@ -254,8 +254,8 @@ private slots:
         QTest::newRow("listed template deleted")
             << 6 << true << "qf197.rtf" << false << ""
             << "The label template qf197.rtf is missing from the folder\n"
-               "{folder}\n"
-               "Please re-install this product.";
+               "{folder}\n\n"
+               "Run tavimo-setup in a terminal to put it back.";
     }
 
     void printLabels() {
@@ -303,6 +303,39 @@ private slots:
         // The choices stay for the next showing.
         QCOMPARE(labels->labelSize(), size);
         QCOMPARE(labels->explain(), explain);
+    }
+
+    // A listed template that is missing is offered back (the application
+    // runs the set-up step); put back, it opens, otherwise nothing does.
+    void missingTemplateOfferedBack_data() {
+        QTest::addColumn<bool>("putBack");
+        QTest::newRow("put back") << true;
+        QTest::newRow("not put back") << false;
+    }
+    void missingTemplateOfferedBack() {
+        QFETCH(bool, putBack);
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/qf197.rtf")));
+        QStringList offered;
+        labels->offerRestore = [&](const QString& missing) {
+            offered << missing;
+            if (putBack)
+                touch(folder() + QStringLiteral("/qf197.rtf"));
+            return putBack;
+        };
+        make(QStringLiteral("Label 42"));
+        labels->setLabelSize(6);
+        labels->setExplain(false);
+        QVERIFY(openModal("PrintLabels", labels.get(), [&] {
+            QTest::mouseClick(in<QPushButton>(labels.get(), "PrintLabels"), Qt::LeftButton);
+        }));
+        QCOMPARE(offered, QStringList{QStringLiteral("The label template qf197.rtf is missing "
+                                                     "from the folder\n") +
+                                      folder()});
+        QCOMPARE(fake.warnings, QStringList());
+        QCOMPARE(fake.opened.size(), size_t(putBack ? 1 : 0));
+        if (putBack)
+            QCOMPARE(fake.opened[0].target, QStringLiteral("qf197.rtf"));
+        QVERIFY(!labels->isVisible());
     }
 
     void returnLeavesClipboard() {

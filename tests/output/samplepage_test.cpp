@@ -717,12 +717,14 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
         QRectF area;
+        QRect printable;
         SamplePrintDialog::of(*d.form).choosePrinter = [&](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             printer.setPageSize(QPageSize(QPageSize::PageSizeId(pageSize)));
             printer.setResolution(600);
             area = printer.pageRect(QPrinter::Point);
+            printable = printer.pageRect(QPrinter::DevicePixel).toRect();
             return true;
         };
         d.set(qPrintable(mode), true);
@@ -738,27 +740,35 @@ private slots:
                                  .arg(qEnvironmentVariable("TAVIMO_KEEP_SAMPLES"),
                                       QTest::currentDataTag()));
 
-        // The bar codes as poppler reads the page: each within the printable
-        // area, each beside its label or replaced by a line that says why.
-        const QString barCode = QString::fromStdU32String(d.form->lastBarCode.fontString);
-        const auto lines = pdfLines(pdf);
+        // The page as laid out for this printer: each bar code within the
+        // printable width, each sample printed or replaced by a line that
+        // says why; poppler finds those lines on the page.
+        const auto layout = layoutSamplePage(sampleInput(d.form->snapshot()), 600, 600,
+                                             printable.height(), printable.width());
+        const QString face = d.form->BarCodeFontName();
         int printed = 0, smaller = 0, leftOut = 0;
-        for (const PdfLine& l : lines) {
-            for (const PdfWord& word : l.words) {
-                if (word.text != barCode)
-                    continue;
+        for (const SampleText& t : layout) {
+            if (t.family == face) {
                 ++printed;
-                QVERIFY2(word.xMax <= area.right() + 0.5,
-                         qPrintable(QStringLiteral("bars end at %1, the page at %2")
-                                        .arg(word.xMax)
-                                        .arg(area.right())));
+                const double right = t.x + fontAdvance(face, t.text) * emDots(t.points, 600);
+                QVERIFY2(right <= printable.width(),
+                         qPrintable(QStringLiteral("%1 points: bars end at %2, the page at %3")
+                                        .arg(t.points)
+                                        .arg(right)
+                                        .arg(printable.width())));
             }
-            smaller += l.text.startsWith(QLatin1String("Printed at"));
-            leftOut += l.text.startsWith(QLatin1String("Left out:"));
+            smaller += t.text.startsWith(QLatin1String("Printed at"));
+            leftOut += t.text.startsWith(QLatin1String("Left out:"));
         }
         QCOMPARE(printed + leftOut, 6);
         QVERIFY2(smaller + leftOut > 0, "the data is too short to test the page's width");
         QVERIFY(printed > 0);
+        const auto lines = pdfLines(pdf);
+        int notes = 0;
+        for (const PdfLine& l : lines)
+            notes += l.text.startsWith(QLatin1String("Printed at")) ||
+                     l.text.startsWith(QLatin1String("Left out:"));
+        QCOMPARE(notes, smaller + leftOut);
 
         // Every printed sample scans: one strip each, from a label to the next.
         QProcess render;
@@ -767,7 +777,14 @@ private slots:
         QVERIFY(render.waitForFinished(60000) && render.exitCode() == 0);
         QImage image(dir.filePath(QStringLiteral("page.png")));
         QVERIFY(!image.isNull());
+        image = image.convertToFormat(QImage::Format_Grayscale8);
         const double px = 300.0 / 72;
+        // Nothing is drawn right of the printable area.
+        const int edge = int(std::ceil(area.right() * px)) + 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = edge; x < image.width(); ++x)
+                QVERIFY2(image.constScanLine(y)[x] > 128,
+                         qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));
         QStringList strips;
         for (int k = 0; k < 6; ++k) {
             const PdfLine* label = findLine(lines, QStringLiteral("%1 points:").arg(16 + 4 * k));

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -378,6 +379,78 @@ private slots:
         QVERIFY(ini().sectionExists("Tips"));
         QCOMPARE(QDir(folder).entryList({QStringLiteral("*.rtf")}).size(), 8);
         fake.data.clear();
+    }
+
+    // A first start on a computer whose fontconfig does not know the faces
+    // installs them for the user's other programs, as tavimo-setup does, and
+    // says so once; when it cannot, a warning says what to run.
+    void firstStartInstallsTheFaces_data() {
+        QTest::addColumn<bool>("fontFolderBlocked");
+        QTest::newRow("installed") << false;
+        QTest::newRow("font folder blocked") << true;
+    }
+    void firstStartInstallsTheFaces() {
+        QFETCH(bool, fontFolderBlocked);
+        QTemporaryDir home;
+        const QString dataHome = home.path() + QStringLiteral("/share");
+        if (fontFolderBlocked)
+            writeAll(dataHome, "not a folder");
+        else
+            QVERIFY(QDir().mkpath(dataHome));
+        const QByteArray kept = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+        const auto families = [] {
+            QProcess fcList;
+            fcList.start(QStringLiteral("fc-list"),
+                         {QStringLiteral(":"), QStringLiteral("family")});
+            fcList.waitForFinished(60000);
+            QStringList found;
+            for (const QString& line :
+                 QString::fromUtf8(fcList.readAllStandardOutput()).split('\n'))
+                if (line.startsWith(QLatin1String("Strivane")))
+                    found << line.trimmed();
+            found.sort();
+            return found;
+        };
+        if (!families().isEmpty()) {
+            qputenv("XDG_DATA_HOME", kept);
+            QSKIP("fontconfig finds the faces already (installed for every user)");
+        }
+        fake.data = QStringLiteral(TAVIMO_BUILD_DATA_DIR);
+        QDir(docs->path() + QStringLiteral("/Tavimo")).removeRecursively();
+        for (const char* start : {"first", "second"}) {
+            Program program;
+            ModalCloser closer;
+            program.form1.show();
+            QTRY_COMPARE_WITH_TIMEOUT(closer.seen, QStringList{QStringLiteral("TTip")}, 20000);
+            program.form1.close();
+            Q_UNUSED(start);
+        }
+        qputenv("XDG_DATA_HOME", kept);
+        fake.data.clear();
+        if (fontFolderBlocked) {
+            QCOMPARE(fake.informations, QStringList());
+            QCOMPARE(fake.warnings.size(), 1);
+            QVERIFY2(fake.warnings[0].startsWith(QStringLiteral(
+                         "The bar code faces could not be installed for your other programs: ")),
+                     qPrintable(fake.warnings[0]));
+            QVERIFY(fake.warnings[0].endsWith(QStringLiteral("in a terminal with:\n"
+                                                             "    tavimo-setup")));
+            return;
+        }
+        // Said once, on the first start; found by fontconfig afterwards.
+        QCOMPARE(fake.warnings, QStringList());
+        QCOMPARE(fake.informations,
+                 QStringList{QStringLiteral("The Strivane bar code faces were installed for your "
+                                            "other programs (24 faces, in %1/fonts/tavimo), so "
+                                            "that a bar code you copy pastes as bars.")
+                                 .arg(dataHome)});
+        qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+        const QStringList found = families();
+        qputenv("XDG_DATA_HOME", kept);
+        QCOMPARE(found.size(), 24);
+        QVERIFY(found.contains(QStringLiteral("StrivaneAB d")));
+        QVERIFY(found.contains(QStringLiteral("StrivaneChr f")));
     }
 
     // Only a failed set-up warns, and then the run keeps nothing.
