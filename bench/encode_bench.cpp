@@ -128,6 +128,40 @@ void BM_EncodeGS1(benchmark::State& state) {
     EncodeItems(state, Mode::GS1, items);
 }
 
+// One GS1 line of state.range(0) characters, refused for the symbol's
+// length: many elements, "(10)A(10)A...", or one long element, "(10)AAA...".
+// Reading stops at the symbol's limit, so the time grows no faster than the
+// line (the complexity fit is O(N)).
+void EncodeGS1LongLine(benchmark::State& state, bool manyElements) {
+    const auto size = std::size_t(state.range(0));
+    std::u32string line;
+    line.reserve(size + 5);
+    if (manyElements) {
+        while (line.size() < size)
+            line += U"(10)A";
+    } else {
+        line = U"(10)";
+        line.resize(size, U'A');
+    }
+    tavimo::Options options;
+    options.mode = Mode::GS1;
+    tavimo::Encoding encoding;
+    for (auto _ : state) {
+        tavimo::Encode(line, options, encoding);
+        benchmark::DoNotOptimize(encoding.ok);
+    }
+    if (encoding.ok)
+        state.SkipWithError("the long line was encoded");
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+void BM_EncodeGS1LongLineElements(benchmark::State& state) {
+    EncodeGS1LongLine(state, true);
+}
+void BM_EncodeGS1LongLineOneElement(benchmark::State& state) {
+    EncodeGS1LongLine(state, false);
+}
+
 // What the batch encoder does per line in subset B: UTF-8 in, encode, UTF-8 out.
 void BM_Utf8EncodeUtf8SubsetB(benchmark::State& state) {
     std::vector<std::string> lines;
@@ -161,4 +195,14 @@ BENCHMARK(BM_EncodeSSCC18);
 BENCHMARK(BM_EncodeShortest);
 BENCHMARK(BM_EncodeShortestControls);
 BENCHMARK(BM_EncodeGS1);
+BENCHMARK(BM_EncodeGS1LongLineElements)
+    ->Arg(1 << 20)
+    ->Arg(5 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeGS1LongLineOneElement)
+    ->Arg(1 << 20)
+    ->Arg(5 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Utf8EncodeUtf8SubsetB);

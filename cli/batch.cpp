@@ -284,6 +284,12 @@ public:
                     appendEscaped(e.elementValue(k));
                     out_.append("\"}");
                 }
+                out_.append("],\"warnings\":[");
+                for (std::size_t k = 0; k < e.warnings.size(); ++k) {
+                    out_.append(k == 0 ? "\"" : ",\"");
+                    AppendJsonEscaped(out_, e.warnings[k]);
+                    out_.push_back('"');
+                }
                 out_.push_back(']');
             }
             out_.append(",\"error\":null}\n");
@@ -292,7 +298,7 @@ public:
                         "\"checksumValue\":null,\"checksumChar\":null,\"checksumText\":null,"
                         "\"family\":null,\"mod10Digit\":null,\"humanReadable\":null,");
             if (gs1_)
-                out_.append("\"elements\":null,");
+                out_.append("\"elements\":null,\"warnings\":null,");
             out_.append("\"error\":\"");
             AppendJsonEscaped(out_, item.error); // messages are valid UTF-8
             out_.append("\"}\n");
@@ -383,6 +389,8 @@ bool BatchEncoder::encode(std::string_view text, std::size_t number) {
         sink->consume(item);
     if (!item.error.empty())
         fail(item);
+    else
+        warn(item);
     if (out_.full() || err_.full())
         flush();
     return item.error.empty();
@@ -396,6 +404,17 @@ void BatchEncoder::fail(const Item& item) {
     err.append(": ");
     AppendVisible(err, item.error);
     err.push_back('\n');
+}
+
+void BatchEncoder::warn(const Item& item) {
+    for (const std::string& warning : item.encoding->warnings) {
+        std::string& err = err_.buffer();
+        err.append("tavimo-encode: line ");
+        AppendNumber(err, long(item.number));
+        err.append(": warning: ");
+        AppendVisible(err, warning);
+        err.push_back('\n');
+    }
 }
 
 bool BatchEncoder::encodeLines(int fd, int& readErrno) {

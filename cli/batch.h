@@ -108,6 +108,8 @@ public:
 
 private:
     void fail(const Item& item);
+    // Reports the warnings of an encoded item (GS1 pairing rules).
+    void warn(const Item& item);
 
     Options options_;
     bool escapes_;

@@ -58,7 +58,8 @@ Output:
   object with the fields data, mode, fontString, barTextOut, codes, sum,
   checksumValue, checksumChar, checksumText, family (of the faces: AB or C),
   mod10Digit, humanReadable, in GS1 mode elements (an array of objects with
-  ai, title and value) and error. A failed item leaves an empty line (with
+  ai, title and value) and warnings (an array of texts), and error. A failed
+  item leaves an empty line (with
   --json an object whose error is set and whose other result fields are null)
   and is reported on standard error as "tavimo-encode: line N: MESSAGE"; the
   run goes on.
@@ -83,14 +84,21 @@ GS1-128 (--mode GS1):
   The data is a GS1 element string, each Application Identifier in brackets
   and its data after it: (01)09501101530003(17)250101(10)ABC123. Square
   brackets work too, and let ( and ) stand in the data: [10]A(1)[21]7. Each AI
-  is checked against the GS1 table: known, its length, digits where the
-  format wants digits, the GS1 character set, dates, check digits. FNC1
-  follows the start, and a separator FNC1 follows every element but the last
-  whose AI has no predefined length (all AIs but 00-04, 11-20, 31-36 and
-  41x); the encoding is the shortest. The human-readable line is
+  is checked against the table made from the GS1 Barcode Syntax Dictionary:
+  known, its length, digits where the format wants digits, the GS1 character
+  sets, and the content checks the dictionary names (check digits, dates,
+  times, country and currency codes, IBAN, ...). FNC1 follows the start, and
+  a separator FNC1 follows every element but the last whose AI has no
+  predefined length; the encoding is the shortest. The human-readable line is
   "(01) 09501101530003 (17) 250101 (10) ABC123"; a check digit field one digit
   short is refused with its check digit, or completed with
-  --complete-check-digit. At most 48 characters of AIs, data and separators.
+  --complete-check-digit (unless its digits are a whole number of their own,
+  such as a GTIN-13 in the 14 digits of (01)). At most 48 characters of AIs,
+  data and separators. AIs that must or must not stand together on an item
+  (the dictionary's pairing rules, which hold for all the bar codes on the
+  item) give a warning, "tavimo-encode: line N: warning: MESSAGE", and the
+  item is still encoded. --gs1-unchecked encodes AIs newer than the table,
+  checking the syntax only.
 )";
 
 #ifdef TAVIMO_PICTURES
@@ -198,6 +206,9 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
     app.add_flag("--complete-check-digit", cl.options.completeCheckDigit,
                  "GS1: add the check digit to a field given one digit short, such as (00) with "
                  "17 digits");
+    app.add_flag("--gs1-unchecked", cl.options.gs1Unchecked,
+                 "GS1: check the syntax only (any AI of 2 to 4 digits, the GS1 character set, the "
+                 "symbol's length), for AIs newer than the table; no content checks or warnings");
     app.add_flag("--show-checksum", cl.options.showChecksum,
                  "Append the checksum report to each font string");
     app.add_flag("--escapes,-e", cl.escapes,

@@ -13,8 +13,9 @@ library libtavimo128:
 
 Modes are the names tavimo-encode --mode takes (A, B, C, SCC14, SSCC18, AUTO),
 in any case. Options are words separated by blanks or commas: ucc-ean,
-no-quotes, human-readable, escapes (read {FNC1}, {Tab}, ... in the data) and
-height=A to height=F (the face's bar height). Data the encoder refuses raises
+no-quotes, human-readable, escapes (read {FNC1}, {Tab}, ... in the data),
+complete-check-digit and gs1-unchecked (GS1) and height=A to height=F (the
+face's bar height). Data the encoder refuses raises
 tavimo128.Error, whose message is the one the window shows.
 """
 
@@ -132,7 +133,8 @@ def _mode(mode):
     return value
 
 
-_OPTION_NAMES = "ucc-ean, no-quotes, human-readable, escapes, height=A to F"
+_OPTION_NAMES = ("ucc-ean, no-quotes, human-readable, escapes, complete-check-digit, "
+                 "gs1-unchecked, height=A to F")
 
 
 def _options(options):

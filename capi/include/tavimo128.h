@@ -44,7 +44,8 @@ enum {
     TAVIMO128_NO_QUOTES = 1u << 1,           /* a double quote is written as U+00E2 */
     TAVIMO128_HUMAN_READABLE = 1u << 2,      /* the face that prints the text under the bars */
     TAVIMO128_ESCAPES = 1u << 3,             /* {FNC1}, {Tab}, ... in the data, {{ a brace */
-    TAVIMO128_COMPLETE_CHECK_DIGIT = 1u << 4 /* GS1: a field one digit short gets its check digit */
+    TAVIMO128_COMPLETE_CHECK_DIGIT = 1u << 4, /* GS1: a field one digit short gets its check digit */
+    TAVIMO128_GS1_UNCHECKED = 1u << 5         /* GS1: the syntax only, for AIs newer than the table */
 };
 
 /* Result codes. The values are stable; new codes are added at the end. */
@@ -118,8 +119,8 @@ TAVIMO128_API int tavimo128_mode_from_name(const char* name);
 TAVIMO128_API const char* tavimo128_mode_name(int mode);
 
 /* The option flag of a name, in any case: "UCC-EAN", "NO-QUOTES",
- * "HUMAN-READABLE", "ESCAPES" (the long options of tavimo-encode, the dashes
- * optional). Returns 0 for an unknown name. */
+ * "HUMAN-READABLE", "ESCAPES", "COMPLETE-CHECK-DIGIT", "GS1-UNCHECKED" (the
+ * long options of tavimo-encode, the dashes optional). Returns 0 for an unknown name. */
 TAVIMO128_API unsigned tavimo128_option_from_name(const char* name);
 
 /* The items of the Insert list in their order: "FNC1", "FNC2", ..., "Ctrl-Z".

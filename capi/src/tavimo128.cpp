@@ -48,11 +48,11 @@ struct OptionEntry {
 constexpr OptionEntry kOptions[] = {
     {"UCCEAN", TAVIMO128_UCC_EAN},     {"COMPLETECHECKDIGIT", TAVIMO128_COMPLETE_CHECK_DIGIT},
     {"NOQUOTES", TAVIMO128_NO_QUOTES}, {"HUMANREADABLE", TAVIMO128_HUMAN_READABLE},
-    {"ESCAPES", TAVIMO128_ESCAPES},
+    {"ESCAPES", TAVIMO128_ESCAPES},    {"GS1UNCHECKED", TAVIMO128_GS1_UNCHECKED},
 };
 constexpr unsigned kAllOptions = TAVIMO128_UCC_EAN | TAVIMO128_NO_QUOTES |
                                  TAVIMO128_HUMAN_READABLE | TAVIMO128_ESCAPES |
-                                 TAVIMO128_COMPLETE_CHECK_DIGIT;
+                                 TAVIMO128_COMPLETE_CHECK_DIGIT | TAVIMO128_GS1_UNCHECKED;
 
 // Upper case without dashes, slashes and underscores: "ucc/ean" is "UCCEAN".
 std::string Folded(const char* text) {
@@ -164,6 +164,7 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
     encoderOptions.mode = entry->encoderMode;
     encoderOptions.uccEan = options & TAVIMO128_UCC_EAN;
     encoderOptions.completeCheckDigit = options & TAVIMO128_COMPLETE_CHECK_DIGIT;
+    encoderOptions.gs1Unchecked = options & TAVIMO128_GS1_UNCHECKED;
     encoderOptions.noQuotes = options & TAVIMO128_NO_QUOTES;
     tavimo::Encoding encoding;
     tavimo::Encode(text, encoderOptions, encoding);

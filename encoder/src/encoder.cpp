@@ -329,6 +329,7 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     out.humanReadableText.clear();
     out.elementString.clear();
     out.elements.clear();
+    out.warnings.clear();
 
     if (data.empty()) {
         fail(out, msg::NoData);
@@ -362,6 +363,7 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
         out.humanReadableText.clear();
         out.elementString.clear();
         out.elements.clear();
+        out.warnings.clear();
         out.shippingCode = false;
         out.mod10Digit = 0;
         return;

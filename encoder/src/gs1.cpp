@@ -1,10 +1,14 @@
 // GS1-128: element strings with their Application Identifiers in brackets,
-// checked against the AI table and encoded in the shortest form with FNC1
-// after the start and separator FNC1s.
+// checked against the AI table generated from the GS1 Barcode Syntax
+// Dictionary and encoded in the shortest form with FNC1 after the start and
+// separator FNC1s.
+#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "gs1lint.h"
 #include "internal.h"
 #include "tavimo/gs1.h"
 
@@ -19,38 +23,50 @@ constexpr Gs1AiInfo kTable[] = {
 // The most data characters (AIs, data and separators) of one GS1-128 symbol.
 constexpr std::size_t kMaxDataCharacters = 48;
 
-enum class Kind : unsigned char { N, X, Y, Z };
-enum class Check : unsigned char {
-    None,
-    Csum,
-    Yymmd0,
-    Yymmdd,
-    Yymmddhh,
-    Yyyymmdd,
-    Hhmm,
-    Zero,
-    YesNo,
-    Hyphen
+// The lengths an AI's data may take: one or more ranges, ascending.
+struct Lengths {
+    std::array<std::pair<std::size_t, std::size_t>, 6> ranges{};
+    std::size_t count = 0;
+
+    // Adds lengths low to high: a range joins the one before where they meet;
+    // two single lengths stay apart ("6 or 7").
+    void add(std::size_t low, std::size_t high) {
+        if (count > 0) {
+            auto& last = ranges[count - 1];
+            const bool points = low == high && last.first == last.second;
+            if (low <= last.second || (low == last.second + 1 && !points)) {
+                last.second = std::max(last.second, high);
+                return;
+            }
+        }
+        ranges[count++] = {low, high};
+    }
+    bool contains(std::size_t n) const {
+        for (std::size_t k = 0; k < count; ++k)
+            if (n >= ranges[k].first && n <= ranges[k].second)
+                return true;
+        return false;
+    }
+    std::size_t max() const { return count == 0 ? 0 : ranges[count - 1].second; }
+    // "14", "13 to 30", "3, 6, 9, 12 or 15".
+    void describe(std::string& e) const {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k > 0)
+                e.append(k + 1 == count ? " or " : ", ");
+            e.append(std::to_string(ranges[k].first));
+            if (ranges[k].second != ranges[k].first) {
+                e.append(" to ");
+                e.append(std::to_string(ranges[k].second));
+            }
+        }
+    }
 };
 
-struct Component {
-    Kind kind = Kind::N;
-    unsigned char min = 0;
-    unsigned char max = 0;
-    bool optional = false;
-    Check check = Check::None;
-};
-
-// A table row made ready for checking.
+// A table entry made ready for checking.
 struct Row {
     const Gs1AiInfo* info = nullptr;
-    std::size_t aiLength = 0;
-    std::array<Component, 6> parts{};
-    std::size_t count = 0;
-    std::size_t minLength = 0; // of the data after the AI
-    std::size_t maxLength = 0;
+    Lengths lengths;
     bool allDigits = true;
-    bool optionalTail = false;    // ends in optional fixed components
     bool wholeCheckDigit = false; // one component ending in a check digit
 };
 
@@ -76,127 +92,49 @@ bool IndexOf(std::string_view ai, std::size_t& slot) {
     return true;
 }
 
-bool ParseNumber(std::string_view text, std::size_t& value) {
-    if (text.empty() || text.size() > 3)
+// The slot of an AI given as code points, false when it is no AI.
+bool IndexOf(std::u32string_view ai, std::size_t& slot) {
+    char text[4];
+    if (ai.size() < 2 || ai.size() > 4)
         return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
+    for (std::size_t k = 0; k < ai.size(); ++k) {
+        if (ai[k] < U'0' || ai[k] > U'9')
             return false;
-        value = value * 10 + std::size_t(c - '0');
+        text[k] = char(ai[k]);
     }
-    return true;
-}
-
-bool ParseCheck(std::string_view name, Check& check) {
-    static constexpr std::pair<std::string_view, Check> kChecks[] = {
-        {"csum", Check::Csum},         {"yymmd0", Check::Yymmd0},     {"yymmdd", Check::Yymmdd},
-        {"yymmddhh", Check::Yymmddhh}, {"yyyymmdd", Check::Yyyymmdd}, {"hhmm", Check::Hhmm},
-        {"zero", Check::Zero},         {"yesno", Check::YesNo},       {"hyphen", Check::Hyphen}};
-    for (const auto& [text, value] : kChecks) {
-        if (text == name) {
-            check = value;
-            return true;
-        }
-    }
-    return false;
-}
-
-// "N14,csum", "X..20", "N6..12", "[N4,hhmm]".
-bool ParseComponent(std::string_view text, Component& part) {
-    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-        part.optional = true;
-        text = text.substr(1, text.size() - 2);
-    }
-    const std::size_t comma = text.find(',');
-    if (comma != std::string_view::npos) {
-        if (!ParseCheck(text.substr(comma + 1), part.check))
-            return false;
-        text = text.substr(0, comma);
-    }
-    if (text.empty())
-        return false;
-    switch (text[0]) {
-    case 'N':
-        part.kind = Kind::N;
-        break;
-    case 'X':
-        part.kind = Kind::X;
-        break;
-    case 'Y':
-        part.kind = Kind::Y;
-        break;
-    case 'Z':
-        part.kind = Kind::Z;
-        break;
-    default:
-        return false;
-    }
-    text = text.substr(1);
-    const std::size_t dots = text.find("..");
-    std::size_t min = 0;
-    std::size_t max = 0;
-    if (dots == std::string_view::npos) {
-        if (!ParseNumber(text, min))
-            return false;
-        max = min;
-    } else {
-        if (dots == 0)
-            min = 1;
-        else if (!ParseNumber(text.substr(0, dots), min))
-            return false;
-        if (!ParseNumber(text.substr(dots + 2), max))
-            return false;
-    }
-    if (min == 0 || min > max || max > 99)
-        return false;
-    part.min = static_cast<unsigned char>(min);
-    part.max = static_cast<unsigned char>(max);
-    return true;
+    return IndexOf(std::string_view(text, ai.size()), slot);
 }
 
 bool CompileRow(const Gs1AiInfo& info, Row& row) {
     row.info = &info;
-    std::string_view format = info.format;
-    std::vector<std::string_view> pieces;
-    while (!format.empty()) {
-        const std::size_t plus = format.find('+');
-        pieces.push_back(format.substr(0, plus));
-        format = plus == std::string_view::npos ? std::string_view() : format.substr(plus + 1);
-    }
-    if (pieces.size() < 2 || pieces.size() - 1 > row.parts.size())
+    if (info.componentCount == 0 || info.componentCount > info.components.size())
         return false;
-    Component ai;
-    if (!ParseComponent(pieces[0], ai) || ai.kind != Kind::N || ai.min != ai.max || ai.optional ||
-        ai.check != Check::None)
-        return false;
-    row.aiLength = ai.min;
-    const std::size_t dash = info.ai.find('-');
-    if (info.ai.substr(0, dash).size() != row.aiLength)
-        return false;
-    row.count = pieces.size() - 1;
-    for (std::size_t k = 0; k < row.count; ++k) {
-        Component& part = row.parts[k];
-        if (!ParseComponent(pieces[k + 1], part))
-            return false;
-        const bool last = k + 1 == row.count;
-        const bool variable = part.min != part.max;
-        if (variable && (!last || row.optionalTail))
-            return false; // a variable component comes last, after fixed ones
-        if (part.optional && variable) {
-            // Zero to max characters at the end: the length range says all.
-        } else if (part.optional) {
-            row.optionalTail = true;
-        } else if (row.optionalTail) {
-            return false; // nothing mandatory after an optional component
+    std::size_t fixed = 0; // the length of the components before the current one
+    bool optionalSeen = false;
+    for (std::size_t k = 0; k < info.componentCount; ++k) {
+        const Gs1Component& part = info.components[k];
+        const bool last = k + 1 == info.componentCount;
+        if (part.min == 0 || part.min > part.max || (part.min != part.max && !last) ||
+            (optionalSeen && !part.optional))
+            return false; // only the last is variable; none mandatory after an optional one
+        if (part.optional) {
+            if (!optionalSeen)
+                row.lengths.add(fixed, fixed);
+            optionalSeen = true;
+            row.lengths.add(fixed + part.min, fixed + part.max);
+        } else if (last) {
+            row.lengths.add(fixed + part.min, fixed + part.max);
         }
-        row.minLength += part.optional ? 0 : part.min;
-        row.maxLength += part.max;
-        row.allDigits = row.allDigits && part.kind == Kind::N;
-        if (part.check == Check::Csum && (part.kind != Kind::N || variable || part.min < 2))
-            return false;
+        fixed += part.max;
+        row.allDigits = row.allDigits && part.charset == Gs1Charset::N;
+        for (Gs1Linter linter : part.linters)
+            if (linter == Gs1Linter::Csum &&
+                (part.charset != Gs1Charset::N || part.min != part.max))
+                return false;
     }
-    row.wholeCheckDigit = row.count == 1 && row.parts[0].check == Check::Csum;
+    const auto& first = info.components[0].linters;
+    row.wholeCheckDigit = info.componentCount == 1 &&
+                          std::find(first.begin(), first.end(), Gs1Linter::Csum) != first.end();
     return true;
 }
 
@@ -233,18 +171,7 @@ const Registry& TheRegistry() {
     return registry;
 }
 
-const Row* FindRow(std::u32string_view ai) {
-    char text[4];
-    if (ai.size() < 2 || ai.size() > 4)
-        return nullptr;
-    for (std::size_t k = 0; k < ai.size(); ++k) {
-        if (ai[k] < U'0' || ai[k] > U'9')
-            return nullptr;
-        text[k] = char(ai[k]);
-    }
-    std::size_t slot;
-    if (!IndexOf(std::string_view(text, ai.size()), slot))
-        return nullptr;
+const Row* RowAt(std::size_t slot) {
     const Registry& r = TheRegistry();
     return r.index[slot] < 0 ? nullptr : &r.rows[std::size_t(r.index[slot])];
 }
@@ -265,250 +192,33 @@ constexpr std::array<bool, 128> MakeSet(std::string_view extra, bool lower, bool
 constexpr auto kSetX = MakeSet("!\"%&'()*+,-./:;<=>?_", true, true);
 constexpr auto kSetY = MakeSet("#-/", false, true);
 constexpr auto kSetZ = MakeSet("-_=", true, true);
+// Unchecked data: CSET 82 and the # of CSET 39.
+constexpr auto kSetAny = MakeSet("!\"%&'()*+,-./:;<=>?_#", true, true);
 
-bool InSet(Kind kind, char32_t c) {
+bool InSet(Gs1Charset charset, char32_t c) {
     if (c > 127)
         return false;
-    switch (kind) {
-    case Kind::N:
+    switch (charset) {
+    case Gs1Charset::N:
         return c >= U'0' && c <= U'9';
-    case Kind::X:
+    case Gs1Charset::X:
         return kSetX[c];
-    case Kind::Y:
+    case Gs1Charset::Y:
         return kSetY[c];
-    case Kind::Z:
+    case Gs1Charset::Z:
         return kSetZ[c];
     }
     return false;
 }
 
-int Number(std::u32string_view digits) {
-    int v = 0;
-    for (char32_t c : digits)
-        v = v * 10 + int(c - U'0');
-    return v;
+bool AllDigits(std::u32string_view value) {
+    return std::all_of(value.begin(), value.end(),
+                       [](char32_t c) { return c >= U'0' && c <= U'9'; });
 }
 
-bool LeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// A date of a four-digit year, month and day; day 0 when allowed.
-bool ValidDate(int year, int month, int day, bool dayZero) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return false;
-    if (day == 0)
-        return dayZero;
-    const int days = kDays[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
-    return day <= days;
-}
-
-// Two-digit years: the leap years are those of the current century window
-// (YY divisible by 4), which holds for 2000 to 2099.
-bool ValidShortDate(std::u32string_view d, bool dayZero) {
-    return ValidDate(2000 + Number(d.substr(0, 2)), Number(d.substr(2, 2)), Number(d.substr(4, 2)),
-                     dayZero);
-}
-
-bool ValidTime(std::u32string_view hhmm) {
-    return Number(hhmm.substr(0, 2)) <= 23 && Number(hhmm.substr(2, 2)) <= 59;
-}
-
-void AppendAscii(std::string& out, std::u32string_view text) {
-    AppendUtf8(text, out);
-}
-
-class Checker {
-public:
-    Checker(const Row& row, std::u32string_view ai, Encoding& out)
-        : row_(row), ai_(ai), out_(out) {}
-
-    // The start of every message: "Error, AI (01) GTIN".
-    std::string& fail() {
-        out_.ok = false;
-        std::string& e = out_.error;
-        e.assign("Error, AI (");
-        AppendAscii(e, ai_);
-        e.append(") ");
-        e.append(row_.info->title);
-        return e;
-    }
-
-    // Checks value; a field one digit short gets its check digit in extra
-    // when complete is set.
-    bool check(std::u32string_view value, bool complete, char32_t& extra) {
-        extra = 0;
-        if (value.size() < row_.minLength || value.size() > row_.maxLength ||
-            (row_.optionalTail && !optionalLengthFits(value.size()))) {
-            if (row_.wholeCheckDigit && value.size() + 1 == row_.maxLength && allDigits(value)) {
-                const char32_t digit = Gs1CheckDigit(value);
-                if (complete) {
-                    extra = digit;
-                    return true;
-                }
-                lengthError(value.size())
-                    .append("; its check digit would be ")
-                    .push_back(char(digit));
-                return false;
-            }
-            lengthError(value.size());
-            return false;
-        }
-        std::size_t at = 0;
-        for (std::size_t k = 0; k < row_.count && at < value.size(); ++k) {
-            const Component& part = row_.parts[k];
-            const std::size_t length =
-                k + 1 == row_.count ? value.size() - at : std::size_t(part.max);
-            const std::u32string_view piece = value.substr(at, length);
-            for (char32_t c : piece) {
-                if (!InSet(part.kind, c)) {
-                    characterError(part.kind, c);
-                    return false;
-                }
-            }
-            if (!checkPiece(part, piece))
-                return false;
-            at += length;
-        }
-        return true;
-    }
-
-private:
-    static bool allDigits(std::u32string_view value) {
-        for (char32_t c : value)
-            if (c < U'0' || c > U'9')
-                return false;
-        return true;
-    }
-
-    bool optionalLengthFits(std::size_t length) const {
-        std::size_t fixed = row_.minLength;
-        for (std::size_t k = 0; k < row_.count; ++k) {
-            if (row_.parts[k].optional) {
-                if (length == fixed)
-                    return true;
-                fixed += row_.parts[k].max;
-            }
-        }
-        return length == fixed;
-    }
-
-    std::string& lengthError(std::size_t given) {
-        std::string& e = fail();
-        const char* unit = row_.allDigits ? " digits" : " characters";
-        e.append(" takes ");
-        if (row_.optionalTail) {
-            std::size_t fixed = row_.minLength;
-            e.append(std::to_string(fixed));
-            for (std::size_t k = 0; k < row_.count; ++k) {
-                if (row_.parts[k].optional) {
-                    fixed += row_.parts[k].max;
-                    e.append(fixed == row_.maxLength ? " or " : ", ");
-                    e.append(std::to_string(fixed));
-                }
-            }
-        } else if (row_.minLength == row_.maxLength) {
-            e.append(std::to_string(row_.maxLength));
-        } else {
-            e.append(std::to_string(row_.minLength));
-            e.append(" to ");
-            e.append(std::to_string(row_.maxLength));
-        }
-        e.append(unit);
-        e.append(", not ");
-        e.append(std::to_string(given));
-        // GTIN-8, GTIN-12 and GTIN-13 are written with zeros in front.
-        if (row_.aiLength == 2 && row_.maxLength == 14 && row_.wholeCheckDigit && given < 14)
-            e.append(" (a GTIN-8, -12 or -13 takes zeros in front)");
-        return e;
-    }
-
-    void characterError(Kind kind, char32_t c) {
-        std::string& e = fail();
-        e.append(": \"");
-        AppendUtf8(std::u32string_view(&c, 1), e);
-        switch (kind) {
-        case Kind::N:
-            e.append("\" is no digit");
-            break;
-        case Kind::X:
-            e.append("\" is not in the GS1 character set (letters, digits and "
-                     "!\"%&'()*+,-./:;<=>?_)");
-            break;
-        case Kind::Y:
-            e.append("\" is not one of the characters 0-9, A-Z, #, - and /");
-            break;
-        case Kind::Z:
-            e.append("\" is not a base64url character (letters, digits, -, _ and =)");
-            break;
-        }
-    }
-
-    bool checkPiece(const Component& part, std::u32string_view piece) {
-        switch (part.check) {
-        case Check::None:
-            return true;
-        case Check::Csum: {
-            const char32_t right = Gs1CheckDigit(piece.substr(0, piece.size() - 1));
-            if (right == piece.back())
-                return true;
-            std::string& e = fail();
-            e.append(": wrong check digit ");
-            e.push_back(char(piece.back()));
-            e.append(", the right one is ");
-            e.push_back(char(right));
-            return false;
-        }
-        case Check::Yymmd0:
-        case Check::Yymmdd:
-            if (ValidShortDate(piece, part.check == Check::Yymmd0))
-                return true;
-            return pieceError(piece, " is no date (YYMMDD)");
-        case Check::Yymmddhh:
-            if (ValidShortDate(piece, false) && Number(piece.substr(6, 2)) <= 23)
-                return true;
-            return pieceError(piece, " is no date and hour (YYMMDDHH)");
-        case Check::Yyyymmdd:
-            if (ValidDate(Number(piece.substr(0, 4)), Number(piece.substr(4, 2)),
-                          Number(piece.substr(6, 2)), false))
-                return true;
-            return pieceError(piece, " is no date (YYYYMMDD)");
-        case Check::Hhmm:
-            if (ValidTime(piece))
-                return true;
-            return pieceError(piece, " is no time of day (HHMM)");
-        case Check::Zero:
-            if (piece == U"0")
-                return true;
-            return pieceError(piece, " stands where only 0 may");
-        case Check::YesNo:
-            if (piece == U"0" || piece == U"1")
-                return true;
-            return pieceError(piece, " is neither 0 (no) nor 1 (yes)");
-        case Check::Hyphen:
-            if (piece == U"-")
-                return true;
-            return pieceError(piece, " stands where only a minus sign \"-\" may");
-        }
-        return true;
-    }
-
-    bool pieceError(std::u32string_view piece, std::string_view what) {
-        std::string& e = fail();
-        e.append(": ");
-        AppendUtf8(piece, e);
-        e.append(what);
-        return false;
-    }
-
-    const Row& row_;
-    std::u32string_view ai_;
-    Encoding& out_;
-};
-
-void Fail(Encoding& out, std::string_view message) {
+void Fail(Encoding& out, ErrorKind kind, std::string_view message) {
     out.ok = false;
+    out.errorKind = kind;
     out.error.assign(message);
 }
 
@@ -517,6 +227,485 @@ void AppendExcerpt(std::string& e, std::u32string_view text) {
     AppendUtf8(text.substr(0, 20), e);
     if (text.size() > 20)
         e.append("...");
+}
+
+// "AI (01) GTIN", or "AI (7777)" for an AI the table does not know.
+void AppendAiName(std::string& e, std::u32string_view ai, const Gs1AiInfo* info) {
+    e.append("AI (");
+    AppendUtf8(ai, e);
+    e.push_back(')');
+    if (info && !info->title.empty()) {
+        e.push_back(' ');
+        e.append(info->title);
+    }
+}
+
+// Checks one element's data against its AI's table entry.
+class Checker {
+public:
+    Checker(const Row* row, std::u32string_view ai, Encoding& out)
+        : row_(row), ai_(ai), out_(out) {}
+
+    // The start of every message: "Error, AI (01) GTIN".
+    std::string& fail(ErrorKind kind) {
+        out_.ok = false;
+        out_.errorKind = kind;
+        std::string& e = out_.error;
+        e.assign("Error, ");
+        AppendAiName(e, ai_, row_ ? row_->info : nullptr);
+        return e;
+    }
+
+    // Checks value; a field one digit short gets its check digit in extra
+    // when complete is set and the digits given are no whole number of their own.
+    bool check(std::u32string_view value, bool complete, char32_t& extra) {
+        extra = 0;
+        if (!row_->lengths.contains(value.size())) {
+            if (row_->wholeCheckDigit && value.size() + 1 == row_->lengths.max() &&
+                AllDigits(value))
+                return shortByOne(value, complete, extra);
+            lengthError(value.size());
+            return false;
+        }
+        const Gs1AiInfo& info = *row_->info;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < info.componentCount && at < value.size(); ++k) {
+            const Gs1Component& part = info.components[k];
+            const std::size_t length = part.min == part.max ? part.max : value.size() - at;
+            const std::u32string_view piece = value.substr(at, length);
+            for (char32_t c : piece) {
+                if (!InSet(part.charset, c)) {
+                    characterError(part.charset, c);
+                    return false;
+                }
+            }
+            for (Gs1Linter linter : part.linters) {
+                if (linter == Gs1Linter::None)
+                    break; // the checks stand first
+                if (!detail::Gs1Lint(linter, piece, lint_)) {
+                    fail(lint_.kind).append(": ").append(lint_.text);
+                    return false;
+                }
+            }
+            at += length;
+        }
+        return true;
+    }
+
+    // Unchecked data: the GS1 character sets, and the length of an AI of
+    // predefined length (total: AI and data), whose end no separator marks.
+    bool checkSyntax(std::u32string_view value, std::size_t total) {
+        const bool digits = row_ ? row_->allDigits : total > 0;
+        if (row_ && !row_->info->separator && !row_->lengths.contains(value.size())) {
+            lengthError(value.size());
+            return false;
+        }
+        if (!row_ && total > 0 && value.size() + ai_.size() != total) {
+            std::string& e = fail(ErrorKind::BadLength);
+            if (total <= ai_.size()) {
+                e.append(": the AIs beginning ")
+                    .append(ToUtf8(ai_.substr(0, 2)))
+                    .append(" have a predefined length of ")
+                    .append(std::to_string(total))
+                    .append(" digits, AI and data");
+                return false;
+            }
+            e.append(" takes ")
+                .append(std::to_string(total - ai_.size()))
+                .append(" digits (AIs beginning ")
+                .append(ToUtf8(ai_.substr(0, 2)))
+                .append(" have a predefined length), not ")
+                .append(std::to_string(value.size()));
+            return false;
+        }
+        for (char32_t c : value) {
+            if (digits ? !InSet(Gs1Charset::N, c) : (c > 127 || !kSetAny[c])) {
+                characterError(digits ? Gs1Charset::N : Gs1Charset::X, c);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // A check-digit field one digit short: completed only when asked, and
+    // never when the digits already end in their own check digit (a GTIN-13
+    // in a GTIN field): then either reading could be meant.
+    bool shortByOne(std::u32string_view value, bool complete, char32_t& extra) {
+        const char32_t digit = Gs1CheckDigit(value);
+        const bool whole =
+            value.size() >= 2 && Gs1CheckDigit(value.substr(0, value.size() - 1)) == value.back();
+        if (whole) {
+            std::string& e = lengthError(value.size(), false);
+            e.append(": ");
+            AppendUtf8(value, e);
+            if (row_->lengths.max() == 14)
+                e.append(" is itself a valid GTIN-").append(std::to_string(value.size()));
+            else
+                e.append(" already ends in a valid check digit");
+            e.append(": write it with zeros in front to ")
+                .append(std::to_string(row_->lengths.max()))
+                .append(" digits, (");
+            AppendUtf8(ai_, e);
+            e.append(")0");
+            AppendUtf8(value, e);
+            e.append(", or give it without its check digit, (");
+            AppendUtf8(ai_, e);
+            e.push_back(')');
+            AppendUtf8(value.substr(0, value.size() - 1), e);
+            e.append(", to have the check digit completed");
+            return false;
+        }
+        if (complete) {
+            extra = digit;
+            return true;
+        }
+        lengthError(value.size()).append("; its check digit would be ").push_back(char(digit));
+        return false;
+    }
+
+    std::string& lengthError(std::size_t given, bool gtinHint = true) {
+        std::string& e = fail(ErrorKind::BadLength);
+        e.append(" takes ");
+        row_->lengths.describe(e);
+        e.append(row_->allDigits ? " digits" : " characters");
+        e.append(", not ");
+        e.append(std::to_string(given));
+        // GTIN-8, GTIN-12 and GTIN-13 are written with zeros in front.
+        if (gtinHint && ai_.size() == 2 && row_->lengths.max() == 14 && row_->wholeCheckDigit &&
+            given < 14)
+            e.append(" (a GTIN-8, -12 or -13 takes zeros in front)");
+        return e;
+    }
+
+    void characterError(Gs1Charset charset, char32_t c) {
+        std::string& e = fail(ErrorKind::BadCharacter);
+        e.append(": \"");
+        AppendUtf8(std::u32string_view(&c, 1), e);
+        switch (charset) {
+        case Gs1Charset::N:
+            e.append("\" is no digit");
+            break;
+        case Gs1Charset::X:
+            e.append("\" is not in the GS1 character set (letters, digits and "
+                     "!\"%&'()*+,-./:;<=>?_)");
+            break;
+        case Gs1Charset::Y:
+            e.append("\" is not one of the characters 0-9, A-Z, #, - and /");
+            break;
+        case Gs1Charset::Z:
+            e.append("\" is not a base64url character (letters, digits, -, _ and =)");
+            break;
+        }
+    }
+
+    const Row* row_;
+    std::u32string_view ai_;
+    Encoding& out_;
+    detail::LintFailure lint_;
+};
+
+// The length (AI and data) of the element of an AI whose first two digits
+// GS1 gives a predefined length, 0 for the others.
+std::size_t PredefinedLength(std::u32string_view ai) {
+    const int prefix = int(ai[0] - U'0') * 10 + int(ai[1] - U'0');
+    std::size_t total = 0; // AI and data
+    if (prefix == 0)
+        total = 20;
+    else if (prefix <= 3)
+        total = 16;
+    else if (prefix == 4)
+        total = 18;
+    else if (prefix >= 11 && prefix <= 19)
+        total = 8;
+    else if (prefix == 20)
+        total = 4;
+    else if (prefix >= 31 && prefix <= 36)
+        total = 10;
+    else if (prefix == 41)
+        total = 16;
+    return total;
+}
+
+// One element as read from the element string.
+struct RawElement {
+    std::u32string_view ai;
+    std::u32string_view value;
+    std::size_t slot = 0;     // of the AI
+    const Row* row = nullptr; // nullptr: unknown (accepted only unchecked)
+    std::size_t next = 0;     // where the next element's bracket stands
+};
+
+// Reads the element whose opening bracket stands at data[i].
+bool ReadElement(std::u32string_view data, std::size_t i, char32_t open, char32_t close,
+                 bool unchecked, RawElement& element, Encoding& out) {
+    const std::size_t end = data.find(close, i + 1);
+    if (end == std::u32string_view::npos) {
+        std::string& e = out.error;
+        e.assign("Error, \"");
+        AppendExcerpt(e, data.substr(i));
+        e.append("\" has no closing bracket");
+        out.ok = false;
+        out.errorKind = ErrorKind::Gs1Syntax;
+        return false;
+    }
+    element.ai = data.substr(i + 1, end - i - 1);
+    const bool isAi = IndexOf(element.ai, element.slot);
+    element.row = isAi ? RowAt(element.slot) : nullptr;
+    if (element.row == nullptr && !(isAi && unchecked)) {
+        std::string& e = out.error;
+        e.assign(isAi ? "Error, unknown Application Identifier " : "Error, \"");
+        e.push_back(char(open));
+        AppendExcerpt(e, element.ai);
+        e.push_back(char(close));
+        if (!isAi)
+            e.append("\" is no Application Identifier (2 to 4 digits in brackets)");
+        out.ok = false;
+        out.errorKind = isAi ? ErrorKind::UnknownAi : ErrorKind::Gs1Syntax;
+        return false;
+    }
+    // The data runs to the next opening bracket; blanks next to the brackets
+    // (as in the human-readable line) are no part of it.
+    std::size_t from = end + 1;
+    std::size_t next = data.find(open, from);
+    if (next == std::u32string_view::npos)
+        next = data.size();
+    while (from < next && data[from] == U' ')
+        ++from;
+    std::size_t to = next;
+    while (to > from && data[to - 1] == U' ')
+        --to;
+    element.value = data.substr(from, to - from);
+    element.next = next;
+    return true;
+}
+
+// The elements read so far by the slots of their AIs, sorted, to find an AI
+// that stands twice without comparing every pair.
+class SeenAis {
+public:
+    // False when the AI stood before with other data.
+    bool add(std::size_t slot, std::size_t element, const Encoding& out) {
+        const auto at = std::lower_bound(seen_.begin(), seen_.begin() + count_,
+                                         std::pair<std::size_t, std::size_t>(slot, 0));
+        if (at != seen_.begin() + count_ && at->first == slot)
+            return out.elementValue(at->second) == out.elementValue(element);
+        if (count_ == seen_.size())
+            return true; // never reached: the length limit ends reading first
+        std::move_backward(at, seen_.begin() + count_, seen_.begin() + count_ + 1);
+        *at = {slot, element};
+        ++count_;
+        return true;
+    }
+
+private:
+    // Every element takes at least 3 characters, so reading stops after 17.
+    std::array<std::pair<std::size_t, std::size_t>, 24> seen_{};
+    std::size_t count_ = 0;
+};
+
+// Whether an AI matches a pattern of a pairing rule: "01", "31nn".
+bool Matches(std::u32string_view ai, std::string_view pattern) {
+    if (ai.size() != pattern.size())
+        return false;
+    for (std::size_t k = 0; k < ai.size(); ++k)
+        if (pattern[k] != 'n' && ai[k] != char32_t(pattern[k]))
+            return false;
+    return true;
+}
+
+// Calls f on each part of text between separators.
+template <typename F> void Split(std::string_view text, char separator, F f) {
+    while (!text.empty()) {
+        const std::size_t at = text.find(separator);
+        f(text.substr(0, at));
+        if (at == std::string_view::npos)
+            break;
+        text.remove_prefix(at + 1);
+    }
+}
+
+// "(01) with (21)" for "01+21".
+void AppendGroup(std::string& w, std::string_view group) {
+    bool first = true;
+    Split(group, '+', [&](std::string_view ai) {
+        w.append(first ? "(" : " with (").append(ai).push_back(')');
+        first = false;
+    });
+}
+
+// Whether an element other than those of AI except has an AI matching pattern.
+bool AnyMatches(const Encoding& out, std::string_view pattern, std::u32string_view except) {
+    for (std::size_t k = 0; k < out.elements.size(); ++k)
+        if (Matches(out.elementAi(k), pattern) && out.elementAi(k) != except)
+            return true;
+    return false;
+}
+
+// Whether the elements hold every AI of one of the groups of a req rule,
+// "01+21,02" ((01) with (21), or (02)).
+bool RuleMet(const Encoding& out, std::string_view rule) {
+    bool group = true;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= rule.size(); ++i) {
+        if (i < rule.size() && rule[i] != ',' && rule[i] != '+')
+            continue;
+        group = group && AnyMatches(out, rule.substr(from, i - from), std::u32string_view());
+        from = i + 1;
+        if (i == rule.size() || rule[i] == ',') {
+            if (group)
+                return true;
+            group = true;
+        }
+    }
+    return false;
+}
+
+void AddWarning(Encoding& out, std::string&& w) {
+    if (std::find(out.warnings.begin(), out.warnings.end(), w) == out.warnings.end())
+        out.warnings.push_back(std::move(w));
+}
+
+// "AI (10) BATCH/LOT needs (01), (02) or (01) with (21) on the same item".
+void WarnRequired(Encoding& out, std::size_t element, const Gs1AiInfo& info,
+                  std::string_view rule) {
+    std::string w;
+    AppendAiName(w, out.elementAi(element), &info);
+    w.append(" needs ");
+    const std::size_t groups = std::size_t(std::count(rule.begin(), rule.end(), ',')) + 1;
+    std::size_t index = 0;
+    Split(rule, ',', [&](std::string_view group) {
+        if (index > 0)
+            w.append(index + 1 == groups ? " or " : ", ");
+        AppendGroup(w, group);
+        ++index;
+    });
+    w.append(" on the same item");
+    AddWarning(out, std::move(w));
+}
+
+// "AIs (4330) and (4331) must not stand together on an item", in the order
+// of the elements, so that the rules of both AIs give one warning.
+void WarnExcluded(Encoding& out, std::size_t a, std::size_t b) {
+    std::string w = "AIs (";
+    AppendUtf8(out.elementAi(std::min(a, b)), w);
+    w.append(") and (");
+    AppendUtf8(out.elementAi(std::max(a, b)), w);
+    w.append(") must not stand together on an item");
+    AddWarning(out, std::move(w));
+}
+
+// The pairing rules, which hold for all the bar codes on an item: each AI's
+// mandatory companions (req) and the AIs it must not stand with (ex; an AI
+// never excludes itself). A broken rule is a warning, for another bar code
+// on the item may hold what this one lacks. rows: each element's table row.
+void CheckPairings(Encoding& out, const Row* const* rows) {
+    const std::size_t n = out.elements.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (rows[k] == nullptr)
+            continue;
+        const Gs1AiInfo& info = *rows[k]->info;
+        Split(info.req, ' ', [&](std::string_view rule) {
+            if (!RuleMet(out, rule))
+                WarnRequired(out, k, info, rule);
+        });
+        Split(info.ex, ',', [&](std::string_view pattern) {
+            for (std::size_t j = 0; j < n; ++j)
+                if (Matches(out.elementAi(j), pattern) && out.elementAi(j) != out.elementAi(k))
+                    WarnExcluded(out, j, k);
+        });
+    }
+}
+
+// The limit of a symbol passed: total characters counted so far, more to come
+// when the data goes on.
+void LimitError(Encoding& out, std::size_t total, bool more) {
+    std::string& e = out.error;
+    e.assign("Error, a GS1-128 bar code holds at most 48 characters of AIs, data and "
+             "separators, not ");
+    e.append(std::to_string(total));
+    if (more)
+        e.append(" or more");
+    out.ok = false;
+    out.errorKind = ErrorKind::TooLong;
+}
+
+// A blank before the first bracket or after the last character.
+bool CheckEdges(std::u32string_view data, Encoding& out) {
+    if (data.front() == U' ') {
+        Fail(out, ErrorKind::Gs1Syntax,
+             "Error, GS1 data begins with a blank: remove it, so that the data begins with an "
+             "Application Identifier in brackets, such as (01)");
+        return false;
+    }
+    if (data.back() == U' ') {
+        Fail(out, ErrorKind::Gs1Syntax,
+             "Error, GS1 data ends with a blank: remove it (the data of an AI holds no blanks)");
+        return false;
+    }
+    if (data.front() != U'(' && data.front() != U'[') {
+        Fail(out, ErrorKind::Gs1Syntax,
+             "Error, GS1 data begins with an Application Identifier in brackets, such as (01)");
+        return false;
+    }
+    return true;
+}
+
+// The symbols of the bar code: FNC1, then each element with a separator FNC1
+// before it when the one before needs one.
+class SymbolWriter {
+public:
+    SymbolWriter() { symbols_[count_++] = detail::kSymFnc1; }
+    // Adds an element; false when the symbol's limit is passed.
+    bool add(std::u32string_view aiAndValue, bool separatorAfter) {
+        total_ += (separatorDue_ ? 1 : 0) + aiAndValue.size();
+        if (total_ > kMaxDataCharacters)
+            return false;
+        if (separatorDue_)
+            symbols_[count_++] = detail::kSymFnc1;
+        for (char32_t c : aiAndValue)
+            symbols_[count_++] = static_cast<unsigned char>(c);
+        separatorDue_ = separatorAfter;
+        return true;
+    }
+    std::size_t total() const { return total_; }
+    void encode(bool noQuotes, Encoding& out) const {
+        detail::EncodeShortestSymbols(symbols_.data(), count_, noQuotes, out);
+    }
+
+private:
+    std::array<unsigned char, 1 + kMaxDataCharacters> symbols_{};
+    std::size_t count_ = 0;
+    std::size_t total_ = 0; // data characters, separators included
+    bool separatorDue_ = false;
+};
+
+// Adds a checked element (its value completed by extra, when not 0) to the
+// element string and the elements; returns its index.
+std::size_t AppendElement(const RawElement& raw, char32_t extra, Encoding& out) {
+    Gs1Element element;
+    element.title = raw.row ? raw.row->info->title : std::string_view();
+    element.aiBegin = std::uint32_t(out.elementString.size());
+    element.aiLength = std::uint32_t(raw.ai.size());
+    out.elementString.append(raw.ai);
+    element.valueBegin = std::uint32_t(out.elementString.size());
+    out.elementString.append(raw.value);
+    if (extra != 0)
+        out.elementString.push_back(extra);
+    element.valueLength = std::uint32_t(out.elementString.size() - element.valueBegin);
+    out.elements.push_back(element);
+    return out.elements.size() - 1;
+}
+
+// The human-readable line as a label prints it: "(01) 09501101530003 (10) AB1".
+void AppendHumanReadable(Encoding& out, std::size_t element) {
+    std::u32string& hr = out.humanReadableText;
+    if (!hr.empty())
+        hr.push_back(U' ');
+    hr.push_back(U'(');
+    hr.append(out.elementAi(element));
+    hr.append(U") ");
+    hr.append(out.elementValue(element));
 }
 
 } // namespace
@@ -532,8 +721,10 @@ char32_t Gs1CheckDigit(std::u32string_view digits) {
 }
 
 const Gs1AiInfo* FindGs1Ai(std::string_view ai) {
-    std::u32string wide(ai.begin(), ai.end());
-    const Row* row = FindRow(wide);
+    std::size_t slot = 0;
+    if (!IndexOf(ai, slot))
+        return nullptr;
+    const Row* row = RowAt(slot);
     return row ? row->info : nullptr;
 }
 
@@ -552,122 +743,54 @@ bool Gs1TableValid() {
 namespace detail {
 
 bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) {
-    // FNC1, the AIs, the data and the separators.
-    unsigned char symbols[1 + kMaxDataCharacters];
-    std::size_t count = 0;
-    std::size_t total = 0; // data characters, separators included
-    symbols[count++] = kSymFnc1;
     out.elementString.clear();
     out.elements.clear();
-    std::u32string& hr = out.humanReadableText;
-    hr.clear();
+    out.warnings.clear();
+    out.humanReadableText.clear();
+    if (!CheckEdges(data, out))
+        return false;
 
     const char32_t open = data[0];
-    if (open != U'(' && open != U'[') {
-        Fail(out,
-             "Error, GS1 data begins with an Application Identifier in brackets, such as (01)");
-        return false;
-    }
     const char32_t close = open == U'(' ? U')' : U']';
-    bool separatorDue = false;
-    for (std::size_t i = 0; i < data.size();) {
+    SymbolWriter symbols;
+    SeenAis seen;
+    RawElement raw;
+    // Every element takes at least 3 characters: reading stops after 17.
+    std::array<const Row*, 1 + kMaxDataCharacters / 3> rows{};
+    for (std::size_t i = 0; i < data.size(); i = raw.next) {
         // data[i] is an opening bracket.
-        const std::size_t end = data.find(close, i + 1);
-        if (end == std::u32string_view::npos) {
-            std::string& e = out.error;
-            e.assign("Error, \"");
-            AppendExcerpt(e, data.substr(i));
-            e.append("\" has no closing bracket");
-            out.ok = false;
+        if (!ReadElement(data, i, open, close, options.gs1Unchecked, raw, out))
             return false;
-        }
-        const std::u32string_view ai = data.substr(i + 1, end - i - 1);
-        const Row* row = FindRow(ai);
-        if (row == nullptr) {
-            std::string& e = out.error;
-            bool digits = ai.size() >= 2 && ai.size() <= 4;
-            for (char32_t c : ai)
-                digits = digits && c >= U'0' && c <= U'9';
-            e.assign(digits ? "Error, unknown Application Identifier " : "Error, \"");
-            e.push_back(char(open));
-            AppendExcerpt(e, ai);
-            e.push_back(char(close));
-            if (!digits)
-                e.append("\" is no Application Identifier (2 to 4 digits in brackets)");
-            out.ok = false;
-            return false;
-        }
-        // The data runs to the next opening bracket; blanks next to the
-        // brackets (as in the human-readable line) are no part of it.
-        std::size_t from = end + 1;
-        std::size_t next = data.find(open, from);
-        if (next == std::u32string_view::npos)
-            next = data.size();
-        while (from < next && data[from] == U' ')
-            ++from;
-        std::size_t to = next;
-        if (next < data.size())
-            while (to > from && data[to - 1] == U' ')
-                --to;
-        const std::u32string_view value = data.substr(from, to - from);
-        Checker checker(*row, ai, out);
-        if (value.empty()) {
-            checker.fail().append(" has no data");
+        Checker checker(raw.row, raw.ai, out);
+        if (raw.value.empty()) {
+            checker.fail(ErrorKind::Gs1Syntax).append(" has no data");
             return false;
         }
         char32_t extra = 0;
-        if (!checker.check(value, options.completeCheckDigit, extra))
+        if (options.gs1Unchecked ? !checker.checkSyntax(raw.value, PredefinedLength(raw.ai))
+                                 : !checker.check(raw.value, options.completeCheckDigit, extra))
             return false;
 
-        Gs1Element element;
-        element.title = row->info->title;
-        element.aiBegin = std::uint32_t(out.elementString.size());
-        element.aiLength = std::uint32_t(ai.size());
-        out.elementString.append(ai);
-        element.valueBegin = std::uint32_t(out.elementString.size());
-        out.elementString.append(value);
-        if (extra != 0)
-            out.elementString.push_back(extra);
-        element.valueLength = std::uint32_t(out.elementString.size() - element.valueBegin);
-        out.elements.push_back(element);
-        const std::size_t last = out.elements.size() - 1;
-        for (std::size_t k = 0; k < last; ++k) {
-            if (out.elementAi(k) == out.elementAi(last) &&
-                out.elementValue(k) != out.elementValue(last)) {
-                checker.fail().append(" stands twice, with different data");
-                return false;
-            }
+        const std::size_t last = AppendElement(raw, extra, out);
+        if (last < rows.size())
+            rows[last] = raw.row;
+        if (!seen.add(raw.slot, last, out)) {
+            checker.fail(ErrorKind::Gs1Syntax).append(" stands twice, with different data");
+            return false;
         }
-
-        const std::u32string_view both =
-            std::u32string_view(out.elementString).substr(element.aiBegin);
-        // Characters past what a bar code holds are counted, not kept.
-        total += (separatorDue ? 1 : 0) + both.size();
-        if (total <= kMaxDataCharacters) {
-            if (separatorDue)
-                symbols[count++] = kSymFnc1;
-            for (char32_t c : both)
-                symbols[count++] = static_cast<unsigned char>(c);
+        // Reading stops once the symbol is full, so that a long line costs no
+        // more than its first elements.
+        const bool separator = raw.row ? raw.row->info->separator : PredefinedLength(raw.ai) == 0;
+        if (!symbols.add(std::u32string_view(out.elementString).substr(out.elements[last].aiBegin),
+                         separator)) {
+            LimitError(out, symbols.total(), raw.next < data.size());
+            return false;
         }
-        separatorDue = row->info->separator;
-
-        if (!hr.empty())
-            hr.push_back(U' ');
-        hr.push_back(U'(');
-        hr.append(ai);
-        hr.append(U") ");
-        hr.append(out.elementValue(last));
-        i = next;
+        AppendHumanReadable(out, last);
     }
-    if (total > kMaxDataCharacters) {
-        std::string& e = out.error;
-        e.assign("Error, a GS1-128 bar code holds at most 48 characters of AIs, data and "
-                 "separators, not ");
-        e.append(std::to_string(total));
-        out.ok = false;
-        return false;
-    }
-    EncodeShortestSymbols(symbols, count, options.noQuotes, out);
+    if (!options.gs1Unchecked)
+        CheckPairings(out, rows.data());
+    symbols.encode(options.noQuotes, out);
     return true;
 }
 

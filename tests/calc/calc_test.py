@@ -38,11 +38,14 @@ ROWS = [
     ("(00)00614141123456789", "gs1", "complete-check-digit", ["--complete-check-digit"],
      "StrivaneC d"),
     ("Lot 12345678 ok", "SHORTEST", "height=A", [], "StrivaneC a"),
+    ("(7777)AB(10)1", "GS1", "gs1-unchecked", ["--gs1-unchecked"], "StrivaneC d"),
     # Errors: the cell shows the message tavimo-encode reports.
     ("123", "C", "", [], None),
     ("12a4", "C", "", [], None),
     ("123456789012", "SCC14", "", [], None),
     ("Bar€", "B", "", [], None),
+    # A valid GTIN-13 in the 14 digits of (01) is never completed.
+    ("(01)9501101530003", "GS1", "complete-check-digit", ["--complete-check-digit"], None),
 ]
 
 

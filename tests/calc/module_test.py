@@ -28,6 +28,11 @@ ITEMS = [
     ("12345678901234", "SCC14", "", []),
     ("", "B", "", []),
     ("{Tab}", "B", "escapes", ["--escapes"]),
+    # GS1: a valid GTIN-13 is never completed; AIs newer than the table unchecked.
+    ("(01)9501101530003", "GS1", "complete-check-digit", ["--complete-check-digit"]),
+    ("(01)950110153000", "GS1", "complete-check-digit", ["--complete-check-digit"]),
+    ("(7777)AB(10)1", "gs1", "gs1-unchecked", ["--gs1-unchecked"]),
+    ("(7777)AB(10)1", "gs1", "", []),
 ]
 
 

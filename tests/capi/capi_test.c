@@ -65,6 +65,8 @@ static const struct example examples[] = {
      "BC2r~",
      "(01) 09501101530003 (10) AB1", 3171, 81, 'r', 0},
     {"Lot\t1234", TAVIMO128_MODE_SHORTEST, 0, NULL, "Lot\t1234", 0, 0, 0, 0},
+    /* An AI newer than the table, unchecked. */
+    {"(7777)AB", TAVIMO128_MODE_GS1, TAVIMO128_GS1_UNCHECKED, NULL, "(7777) AB", 0, 0, 0, 0},
 };
 
 static void test_examples(void) {
@@ -135,6 +137,14 @@ static const struct failure failures_table[] = {
     {"ok", (size_t)-1, -1, 0, TAVIMO128_ERROR_ARGUMENT, NULL},
     {"ok", (size_t)-1, TAVIMO128_MODE_B, 1u << 20, TAVIMO128_ERROR_ARGUMENT, NULL},
     {NULL, 3, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ARGUMENT, NULL},
+    {"(7777)AB", (size_t)-1, TAVIMO128_MODE_GS1, 0, TAVIMO128_ERROR_DATA,
+     "Error, unknown Application Identifier (7777)"},
+    /* A valid GTIN-13 in the 14 digits of (01) is never completed. */
+    {"(01)9501101530003", (size_t)-1, TAVIMO128_MODE_GS1, TAVIMO128_COMPLETE_CHECK_DIGIT,
+     TAVIMO128_ERROR_DATA,
+     "Error, AI (01) GTIN takes 14 digits, not 13: 9501101530003 is itself a valid GTIN-13: "
+     "write it with zeros in front to 14 digits, (01)09501101530003, or give it without its "
+     "check digit, (01)950110153000, to have the check digit completed"},
 };
 
 static void test_failures(void) {

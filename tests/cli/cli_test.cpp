@@ -342,9 +342,10 @@ TEST(Usage, EveryModeOfTheTableByName) {
 TEST(Usage, HelpAndVersion) {
     const RunResult help = RunEncoder({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* text : {"--mode", "--escapes", "--json", "--codes", "--input", "Examples:",
-                             "Exit status:", "SHORTEST", "GS1", "--complete-check-digit",
-                             "tavimo-encode --mode GS1 \"(01)09501101530003(17)250101(10)ABC123\""})
+    for (const char* text :
+         {"--mode", "--escapes", "--json", "--codes", "--input",
+          "Examples:", "Exit status:", "SHORTEST", "GS1", "--complete-check-digit",
+          "--gs1-unchecked", "tavimo-encode --mode GS1 \"(01)09501101530003(17)250101(10)ABC123\""})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 
     const RunResult version = RunEncoder({"--version"});
@@ -445,7 +446,7 @@ TEST(Gs1, TextErrorsAndCheckDigitCompletion) {
     EXPECT_EQ(r.err,
               "tavimo-encode: line 2: Error, AI (00) SSCC takes 18 digits, not 17; its check "
               "digit would be 0\n"
-              "tavimo-encode: line 3: Error, AI (17) USE BY OR EXPIRY: 251301 is no date "
+              "tavimo-encode: line 3: Error, AI (17) USE BY or EXPIRY: 251301 is no date "
               "(YYMMDD)\n");
 
     const RunResult completed =
@@ -475,9 +476,10 @@ TEST(Gs1, JsonElements) {
         {"ai":"01","title":"GTIN","value":"09501101530003"},
         {"ai":"3103","title":"NET WEIGHT (kg)","value":"000123"},
         {"ai":"10","title":"BATCH/LOT","value":"ABC123"}])json"));
+    EXPECT_EQ(good["warnings"], nlohmann::json::array());
     const auto bad = nlohmann::json::parse(lines[1]);
     EXPECT_EQ(bad["error"], "Error, AI (99) INTERNAL has no data");
-    for (const char* key : {"fontString", "family", "humanReadable", "elements"})
+    for (const char* key : {"fontString", "family", "humanReadable", "elements", "warnings"})
         EXPECT_TRUE(bad[key].is_null()) << key;
 
     // Other modes have no elements; the family is that of the faces.
@@ -487,6 +489,57 @@ TEST(Gs1, JsonElements) {
     EXPECT_FALSE(j.contains("elements"));
     const RunResult shortest = RunEncoder({"--json", "--mode", "SHORTEST", "Bar Code"});
     EXPECT_EQ(nlohmann::json::parse(Lines(shortest.out).at(0))["family"], "C");
+    EXPECT_FALSE(j.contains("warnings"));
+}
+
+// Pairing rules broken within the bar code warn on standard error (and in
+// the JSON warnings) and the item is encoded: exit status 0.
+TEST(Gs1, PairingWarnings) {
+    const RunResult r = RunEncoder({"--mode", "GS1", "--input", "-"},
+                                   "(01)09501101530003(10)A\n(10)A(4330)001250-(4331)001250\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 2u);
+    EXPECT_EQ(
+        r.err,
+        "tavimo-encode: line 2: warning: AI (10) BATCH/LOT needs (01), (02), (03), (8006) or "
+        "(8026) on the same item\n"
+        "tavimo-encode: line 2: warning: AI (4330) MAX TEMP F. needs (00) on the same item\n"
+        "tavimo-encode: line 2: warning: AIs (4330) and (4331) must not stand together on "
+        "an item\n"
+        "tavimo-encode: line 2: warning: AI (4331) MAX TEMP C. needs (00) on the same item\n");
+
+    const RunResult json = RunEncoder({"--json", "--mode", "GS1", "(10)A"});
+    EXPECT_EQ(json.status, 0);
+    const auto item = nlohmann::json::parse(Lines(json.out).at(0));
+    EXPECT_TRUE(item["error"].is_null());
+    EXPECT_EQ(item["warnings"], nlohmann::json::parse(R"json(
+        ["AI (10) BATCH/LOT needs (01), (02), (03), (8006) or (8026) on the same item"])json"));
+    EXPECT_EQ(json.err, "tavimo-encode: line 1: warning: AI (10) BATCH/LOT needs (01), (02), (03), "
+                        "(8006) or (8026) on the same item\n");
+}
+
+TEST(Gs1, UncheckedAndClearMessages) {
+    const RunResult unknown = RunEncoder({"--mode", "GS1", "(7777)AB(10)1"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "tavimo-encode: line 1: Error, unknown Application Identifier (7777)\n");
+    const RunResult unchecked = RunEncoder({"--mode", "GS1", "--gs1-unchecked", "(7777)AB(10)1"});
+    EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+    EXPECT_EQ(unchecked.err, "");
+    EXPECT_FALSE(unchecked.out.empty());
+
+    const RunResult refused =
+        RunEncoder({"--mode", "GS1", "--complete-check-digit", "(01)9501101530003"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(
+        refused.err,
+        "tavimo-encode: line 1: Error, AI (01) GTIN takes 14 digits, not 13: 9501101530003 is "
+        "itself a valid GTIN-13: write it with zeros in front to 14 digits, "
+        "(01)09501101530003, or give it without its check digit, (01)950110153000, to have "
+        "the check digit completed\n");
+
+    const RunResult blank = RunEncoder({"--mode", "GS1", "(01)09501101530003 "});
+    EXPECT_EQ(blank.err, "tavimo-encode: line 1: Error, GS1 data ends with a blank: remove it (the "
+                         "data of an AI holds no blanks)\n");
 }
 
 } // namespace

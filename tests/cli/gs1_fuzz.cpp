@@ -2,7 +2,8 @@
 // refused with a message and nothing encoded, or encoded so that the font
 // string reads back (as a scanner reads it) as the elements' AIs and values
 // with a separator after exactly the elements whose AI needs one, and the
-// human-readable line and the elements agree with it.
+// human-readable line and the elements agree with it; checked, with check
+// digits completed, and unchecked (AIs the table does not know).
 //
 // Built as the plain test program tavimo_gs1_fuzz_check over fixed-seed
 // inputs (run by CTest), and with -DTAVIMO_FUZZ=ON and clang as the
@@ -27,10 +28,18 @@ namespace {
 
 tavimo::Encoding g_reused;
 
-void CheckOne(std::u32string_view data, bool complete) {
+// Whether the AIs beginning with these two digits have a predefined length.
+bool PredefinedPrefix(std::u32string_view ai) {
+    const int prefix = int(ai[0] - U'0') * 10 + int(ai[1] - U'0');
+    return prefix <= 4 || (prefix >= 11 && prefix <= 20) || (prefix >= 31 && prefix <= 36) ||
+           prefix == 41;
+}
+
+void CheckOne(std::u32string_view data, bool complete, bool unchecked) {
     tavimo::Options o;
     o.mode = tavimo::Mode::GS1;
     o.completeCheckDigit = complete;
+    o.gs1Unchecked = unchecked;
     tavimo::Encode(data, o, g_reused);
     const tavimo::Encoding& e = g_reused;
     if (!e.ok) {
@@ -49,14 +58,17 @@ void CheckOne(std::u32string_view data, bool complete) {
         const std::u32string_view ai = e.elementAi(k);
         const std::u32string_view value = e.elementValue(k);
         const tavimo::Gs1AiInfo* info = tavimo::FindGs1Ai(tavimo::ToUtf8(ai));
-        CHECK(info != nullptr);
-        CHECK(info->title == e.elements[k].title);
+        CHECK(info != nullptr || unchecked);
+        CHECK(info ? info->title == e.elements[k].title : e.elements[k].title.empty());
+        // Pairing rules only warn, and only checked data has them.
+        CHECK(!unchecked || e.warnings.empty());
         CHECK(!value.empty());
         for (char32_t c : value)
             CHECK(c > 32 && c < 127 && c != U'$' && c != U'@' && c != U'\\');
         expected += tavimo::ToUtf8(ai);
         expected += tavimo::ToUtf8(value);
-        if (k + 1 < e.elements.size() && info->separator)
+        const bool separator = info ? info->separator : !PredefinedPrefix(ai);
+        if (k + 1 < e.elements.size() && separator)
             expected.push_back('\x1d');
         if (k > 0)
             hr.push_back(U' ');
@@ -75,8 +87,9 @@ void CheckBytes(const std::uint8_t* bytes, std::size_t size) {
     if (!tavimo::DecodeUtf8(text, data))
         data = tavimo::FromUtf8(text);
     g_context = "data \"" + std::string(text) + "\"";
-    CheckOne(data, false);
-    CheckOne(data, true);
+    CheckOne(data, false, false);
+    CheckOne(data, true, false);
+    CheckOne(data, false, true);
 }
 
 } // namespace

@@ -34,6 +34,10 @@ struct Options {
     bool showChecksum = false; // "Show checksum?": report after the font string
     // GS1: a check-digit field given one digit short gets its check digit.
     bool completeCheckDigit = false;
+    // GS1: element strings checked for their syntax only (AIs of 2 to 4 digits,
+    // known or not, the GS1 character sets, the length of an AI of predefined
+    // length, the symbol's length), for AIs newer than the table.
+    bool gs1Unchecked = false;
 };
 
 // Fixed characters of both families.
@@ -130,6 +134,10 @@ struct Encoding {
     // values as the scanner reads them, separators aside), and the elements.
     std::u32string elementString;
     std::vector<Gs1Element> elements;
+    // GS1: the pairing rules of the AIs that this bar code breaks ("AI (10)
+    // BATCH/LOT needs (01), ... on the same item"). They hold for all the bar
+    // codes on an item, so they warn and do not fail.
+    std::vector<std::string> warnings;
     std::u32string_view elementAi(std::size_t i) const {
         return std::u32string_view(elementString).substr(elements[i].aiBegin, elements[i].aiLength);
     }

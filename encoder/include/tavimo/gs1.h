@@ -1,26 +1,91 @@
-// The GS1 Application Identifiers that the GS1-128 mode knows.
+// The GS1 Application Identifiers that the GS1-128 mode knows: the table
+// generated from the GS1 Barcode Syntax Dictionary (encoder/gs1/).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace tavimo {
 
-// One Application Identifier as its table row gives it.
-struct Gs1AiInfo {
-    std::string_view ai;     // "01", or a range of AIs sharing the row: "3100-3105"
-    std::string_view title;  // the data title, "GTIN"
-    std::string_view format; // the AI and its data, "N2+N14,csum" (see gs1.cpp)
-    bool separator;          // a separator FNC1 follows unless the element is last
+// The character set of a component: N digits, X the 82 characters of GS1's
+// CSET 82, Y the 39 of CSET 39 (digits, capitals, # - /), Z base64url.
+enum class Gs1Charset : unsigned char { N, X, Y, Z };
+
+// The named content checks of the dictionary ("linters"), each by its name
+// with a capital first letter.
+enum class Gs1Linter : unsigned char {
+    None,
+    Couponcode,     // North American coupon code (8110)
+    Couponposoffer, // positive offer file coupon code (8112)
+    Csum,           // GS1 modulo-10 check digit last
+    Csumalpha,      // the two check characters of an alphanumeric key (GMN)
+    Gcppos1,        // a GS1 Company Prefix at the start
+    Gcppos2,        // a GS1 Company Prefix from the second character
+    Hasnondigit,    // at least one character that is no digit
+    Hh,             // an hour, 00 to 23
+    Hhmi,           // hour and minute, 0000 to 2359
+    Hyphen,         // only "-"
+    Iban,           // an International Bank Account Number (ISO 13616)
+    Importeridx,    // an importer index: one base64url character but "="
+    Iso3166,        // an ISO 3166-1 numeric country code
+    Iso3166999,     // the same, or 999
+    Iso3166alpha2,  // an ISO 3166-1 alpha-2 country code
+    Iso4217,        // an ISO 4217 numeric currency code
+    Iso5218,        // a sex code of ISO/IEC 5218: 0, 1, 2 or 9
+    Latitude,       // ten digits, 0 to 1800000000
+    Longitude,      // ten digits, 0 to 3600000000
+    Mediatype,      // an AIDC media type code
+    Mi,             // a minute, 00 to 59
+    Nonzero,        // a number that is not 0
+    Nozeroprefix,   // no leading zero (unless the number is 0)
+    Packagetype,    // a package type code
+    Pcenc,          // percent-encoding: "%" and two hexadecimal digits
+    Pieceoftotal,   // piece number and total, piece not above total
+    Posinseqslash,  // position in a sequence, "1/2"
+    Ss,             // a second, 00 to 59
+    Winding,        // winding direction: 0, 1 or 9
+    Yesno,          // 0 or 1
+    Yymmd0,         // a date YYMMDD; day 00 for a whole month
+    Yymmdd,         // a date YYMMDD
+    Yyyymmdd,       // a date YYYYMMDD
+    Zero,           // only "0"
 };
 
-// The row of an AI given as its digits, or nullptr when the AI is unknown.
+// The name of a check as the dictionary writes it ("csum"), "" for None.
+std::string_view Gs1LinterName(Gs1Linter linter);
+
+// One component of an AI's data: "N14,csum", "[N3],iso3166", "X..20".
+struct Gs1Component {
+    Gs1Charset charset = Gs1Charset::N;
+    unsigned char min = 0; // characters
+    unsigned char max = 0;
+    bool optional = false; // may be left out at the end
+    std::array<Gs1Linter, 4> linters{};
+};
+
+// One Application Identifier as its dictionary entry gives it.
+struct Gs1AiInfo {
+    std::string_view ai;     // "01", or a range of AIs sharing the entry: "3100-3105"
+    std::string_view title;  // the data title, "GTIN"
+    std::string_view format; // the components as the dictionary writes them, "N14,csum,gcppos2"
+    bool separator;          // a separator FNC1 follows unless the element is last
+    // Pairings: each req= attribute, blank-separated, lists groups of AIs of
+    // which one must stand on the item ("01+21,02": (01) with (21), or (02));
+    // ex= lists AIs that must not ("310n": any AI 3100 to 3109). "n" is any digit.
+    std::string_view req;
+    std::string_view ex;
+    unsigned char componentCount;
+    std::array<Gs1Component, 5> components;
+};
+
+// The entry of an AI given as its digits, or nullptr when the AI is unknown.
 const Gs1AiInfo* FindGs1Ai(std::string_view ai);
 
-// The rows of the table, in ascending order of the AI.
+// The entries of the table, in the lexical order of their AIs.
 std::size_t Gs1AiCount();
 const Gs1AiInfo& Gs1AiAt(std::size_t index);
-// Whether every row of the table reads as a valid format (checked by tests).
+// Whether the table's entries index without overlap (checked by tests).
 bool Gs1TableValid();
 
 } // namespace tavimo
