@@ -76,12 +76,13 @@ QPoint fitInto(QRect frame, const QRect& area) {
             fit(frame.top(), frame.height(), area.top(), area.height())};
 }
 
-// Positions far outside any screen are cut down first, so that the sums
-// below cannot overflow.
-QRect bounded(QRect frame) {
+// A frame of `size` at `topLeft`. Positions far outside any screen (a stored
+// 2147483647) are cut down first, so that its right and bottom edges and the
+// sums below cannot overflow.
+QRect frameAt(QPoint topLeft, QSize size) {
     constexpr int kFar = 1 << 24;
-    frame.moveTo(std::clamp(frame.left(), -kFar, kFar), std::clamp(frame.top(), -kFar, kFar));
-    return frame;
+    return QRect(QPoint(std::clamp(topLeft.x(), -kFar, kFar), std::clamp(topLeft.y(), -kFar, kFar)),
+                 size);
 }
 
 } // namespace
@@ -90,7 +91,7 @@ QPoint keptOnScreen(const QRect& frameIn, Keep keep) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty() || frameIn.isEmpty())
         return frameIn.topLeft();
-    const QRect frame = bounded(frameIn);
+    const QRect frame = frameAt(frameIn.topLeft(), frameIn.size());
     // The screen that holds most of the frame, or the nearest one.
     const QScreen* best = nullptr;
     long long bestArea = 0, onScreens = 0;
@@ -132,7 +133,7 @@ void moveFrameTo(QWidget* window, QPoint frameTopLeft) {
 
 void moveFrameOnScreen(QWidget* window, QPoint frameTopLeft) {
     moveFrameTo(window, [window, frameTopLeft] {
-        return keptOnScreen(QRect(frameTopLeft, window->frameGeometry().size()),
+        return keptOnScreen(frameAt(frameTopLeft, window->frameGeometry().size()),
                             Keep::MostlyWithTitleBar);
     });
 }
@@ -145,7 +146,7 @@ void placeFromMainWindow(QWidget* window, const QWidget* mainWindow, QPoint offs
         window,
         [window, main, offset, fallback = mainWindow->frameGeometry().topLeft()] {
             const QPoint place = (main ? main->frameGeometry().topLeft() : fallback) + offset;
-            return keptOnScreen(QRect(place, window->frameGeometry().size()), Keep::Whole);
+            return keptOnScreen(frameAt(place, window->frameGeometry().size()), Keep::Whole);
         },
         mainWindow);
 }

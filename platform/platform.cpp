@@ -66,9 +66,14 @@ void QtPlatform::information(QWidget* mainWindow, const QString& text) {
 }
 
 bool QtPlatform::question(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, QLatin1String(kApplicationTitle), text,
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No); // the close box answers No
+    if (parent) {
+        box.show(); // lay it out before moving it
+        placeFromMainWindow(&box, parent, QPoint(100, 100));
+    }
     return box.exec() == QMessageBox::Yes;
 }
 

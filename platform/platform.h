@@ -22,8 +22,9 @@ public:
     virtual void information(QWidget* mainWindow, const QString& text) = 0;
     // The standard error box for an error that escaped a handler.
     virtual void errorBox(const QString& text) = 0;
-    // A question box with Yes and No buttons over parent (No is the default
-    // button); true when the user answered Yes.
+    // A question box "Confirm" with Yes and No buttons, placed as the warning
+    // box from parent (No is the default button, and the close box's
+    // answer); true when the user answered Yes.
     virtual bool question(QWidget* parent, const QString& text) = 0;
 };
 

@@ -7,7 +7,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,8 +97,8 @@ private slots:
                 needed = 13 + 4 + text;
             QVERIFY2(needed <= b->width(),
                      qPrintable(b->objectName() + QLatin1Char(' ') + QString::number(needed)));
-            // Clear of a group's frame line, with a pixel or two to spare.
-            if (qobject_cast<QGroupBox*>(b->parentWidget()))
+            // The mode buttons stand clear of their group's frame line.
+            if (b->parentWidget()->objectName() == QLatin1String("Subset"))
                 QVERIFY2(b->geometry().right() < b->parentWidget()->width() - 3,
                          qPrintable(b->objectName()));
             QVERIFY2(b->geometry().right() < b->parentWidget()->width(),

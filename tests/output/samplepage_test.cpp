@@ -700,11 +700,11 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::addColumn<int>("pageSize");
         const QString b40 = QStringLiteral("ABCDEFGHIJ abcdefghij 0123456789 KLMNOPQ");
-        const QString c60 = QStringLiteral("0123456789").repeated(6);
+        const QString c90 = QStringLiteral("0123456789").repeated(9);
         for (const auto& [name, size] :
              {std::pair{"A4", QPageSize::A4}, std::pair{"Letter", QPageSize::Letter}}) {
             QTest::addRow("subset B, 40 characters, %s", name) << "SubsetB" << b40 << int(size);
-            QTest::addRow("subset C, 60 digits, %s", name) << "SubsetC" << c60 << int(size);
+            QTest::addRow("subset C, 90 digits, %s", name) << "SubsetC" << c90 << int(size);
             QTest::addRow("subset B, 60 characters, %s", name)
                 << "SubsetB" << b40 + QStringLiteral("RSTUVWXYZ ") + b40.left(10) << int(size);
         }
@@ -779,9 +779,12 @@ private slots:
         QVERIFY(!image.isNull());
         image = image.convertToFormat(QImage::Format_Grayscale8);
         const double px = 300.0 / 72;
-        // Nothing is drawn right of the printable area.
+        // No sample is drawn right of the printable area (the text lines
+        // above them show the data as it is, however long).
         const int edge = int(std::ceil(area.right() * px)) + 1;
-        for (int y = 0; y < image.height(); ++y)
+        const PdfLine* firstLabel = findLine(lines, QStringLiteral("16 points:"));
+        QVERIFY(firstLabel);
+        for (int y = int(firstLabel->yMin * px) - 2; y < image.height(); ++y)
             for (int x = edge; x < image.width(); ++x)
                 QVERIFY2(image.constScanLine(y)[x] > 128,
                          qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));

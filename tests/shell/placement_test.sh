@@ -192,10 +192,10 @@ printf "${settings}InstDt=1001\n%s" "$tips" >"$ini"
 start
 dialog_at "Update" 135 114
 close_program "$(window "$main_title")"
-# A warning box: the tips are missing.
+# A question box: the tips are missing, shall tavimo-setup put them back?
 printf "${settings}InstDt=%s\n" "$month" >"$ini"
 start
-dialog_at "Warning" 100 100
+dialog_at "Confirm" 100 100
 close_program "$(window "$main_title")"
 
 # 4. A stored place off the screen, or far outside any: the frame comes back
