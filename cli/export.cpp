@@ -1,5 +1,7 @@
 #include "export.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include <malloc.h>
@@ -7,11 +9,36 @@
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/exportrender.h>
 #include <tavimo/picture/imagewriters.h>
+#include <tavimo/picture/vectorwriter.h>
+
+#include <cctype>
+#include <charconv>
 
 namespace tavimo::cli {
 
 bool IsPictureFileName(std::string_view path) {
     return formatOfFileName(path).has_value();
+}
+
+bool ParseLength(std::string_view text, double& points) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    if (r.ec != std::errc() || !(value >= 0) || !std::isfinite(value))
+        return false;
+    std::string_view unit(r.ptr, std::size_t(end - r.ptr));
+    while (!unit.empty() && unit.front() == ' ')
+        unit.remove_prefix(1);
+    std::string lower(unit);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "mm")
+        points = value * kPointsPerMm;
+    else if (lower == "mil")
+        points = value * kPointsPerMil;
+    else
+        return false;
+    return true;
 }
 
 std::string NamePattern::name(std::size_t number) const {
@@ -64,6 +91,14 @@ PictureSink::PictureSink(const PictureOptions& options, Mode mode,
 
 PictureSink::~PictureSink() = default;
 
+VectorLayout PictureSink::vectorLayoutOf(const ExportInput& input) {
+    if (options_.modulePoints <= 0) // the picture's drawing, in points
+        return vectorLayout(renderer_->layout(input));
+    // In real units; the height letter's bars without --bar-height.
+    return vectorLayout(input, options_.modulePoints, options_.barHeightPoints,
+                        options_.barReductionPoints);
+}
+
 void PictureSink::consume(const Item& item) {
     if (!item.error.empty())
         return; // reported by the batch; a failed item makes no picture
@@ -72,8 +107,14 @@ void PictureSink::consume(const Item& item) {
         const ExportInput input =
             makeExportInput(*item.encoding, mode_, options_.humanReadable, options_.height,
                             options_.widthPoints, options_.resolution);
-        renderer_->render(input, *picture_);
-        writeImage(*picture_, path, formatOfFileName(options_.path).value_or(ImageFormat::Png));
+        const ImageFormat format = formatOfFileName(options_.path).value_or(ImageFormat::Png);
+        if (isVectorFormat(format)) {
+            // The same file as the export dialog's for the same bar code.
+            writeVector(vectorLayoutOf(input), path, format);
+        } else {
+            renderer_->render(input, *picture_);
+            writeImage(*picture_, path, format);
+        }
         ++written_;
     } catch (const std::exception& e) {
         ++failures_;

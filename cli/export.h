@@ -1,6 +1,7 @@
 // The picture export of tavimo-encode: the bar code of each item saved as a
-// BMP, GIF, JPEG or PNG file, drawn by the export dialog's renderer. Plain
-// C++: no GUI library is started, whatever the display.
+// BMP, GIF, JPEG or PNG file, drawn by the export dialog's renderer, or as a
+// PDF, SVG or EPS file of the same drawing. Plain C++: no GUI library is
+// started, whatever the display.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,8 @@
 namespace tavimo {
 class ExportRenderer;
 struct Picture;
+struct ExportInput;
+struct BarCodeDrawing;
 } // namespace tavimo
 
 namespace tavimo::cli {
@@ -26,10 +29,19 @@ struct PictureOptions {
     char height = 'd';    // 'a' to 'f'
     int widthPoints = 22; // the Width box value
     bool humanReadable = false;
+    // Vector files in real units (points; 0: not given): --module, --bar-height
+    // and --bar-reduction.
+    double modulePoints = 0;
+    double barHeightPoints = 0;
+    double barReductionPoints = 0;
 };
 
+// A length with its unit, "0.33mm" or "13mil" (blanks allowed before the
+// unit), in points. False for anything else, or a negative length.
+bool ParseLength(std::string_view text, double& points);
+
 // Whether the extension of path names a picture format (.bmp, .gif, .jpg,
-// .jpeg or .png, in any case).
+// .jpeg, .png, .pdf, .svg or .eps, in any case).
 bool IsPictureFileName(std::string_view path);
 
 // A picture name with the item number in it: "{n}" stands for the number,
@@ -61,6 +73,8 @@ public:
     std::size_t written() const { return written_; }
 
 private:
+    BarCodeDrawing vectorLayoutOf(const ExportInput& input);
+
     PictureOptions options_;
     Mode mode_;
     std::optional<NamePattern> pattern_;

@@ -16,6 +16,9 @@
 
 #include "batch.h"
 #include "export.h"
+#ifdef TAVIMO_PICTURES
+#include <tavimo/picture/exportchoices.h>
+#endif
 #include <tavimo/modes.h>
 #include <tavimo/version.h>
 
@@ -113,8 +116,10 @@ Pictures (--export FILE, --export PATTERN):
   gives labels/label-0001.png, labels/label-0002.png, ... The placeholder may
   stand in the file name only, never in its folder: every picture stays in
   the pattern's folder, which must exist.
-  The extension chooses the format: .bmp, .gif, .jpg or .jpeg, .png. The
-  picture holds the font string alone, without the --show-checksum report.
+  The extension chooses the format: .bmp, .gif, .jpg or .jpeg, .png, and the
+  vector files .pdf, .svg and .eps (bars as exact rectangles, the text as
+  real text in an embedded font). The picture holds the font string alone,
+  without the --show-checksum report.
   --resolution, --height, --width and --human-readable act as the controls of
   the window: with --human-readable, modes A, B and C take the face with the
   text under the bars (the data's text: the checksum character has none),
@@ -123,6 +128,12 @@ Pictures (--export FILE, --export PATTERN):
   written is reported as "tavimo-encode: MESSAGE" (with a pattern
   "tavimo-encode: line N: MESSAGE") and gives exit status 1. No display is
   needed: pictures are drawn without any GUI library.
+  A vector file has the picture's proportions and its size at --resolution;
+  or give the size in real units: --module (the X dimension, as 0.33mm or
+  13mil), --bar-height (as 15mm; default the --height letter's bars, D 48
+  modules) and --bar-reduction (taken off every bar for ink spread, as
+  0.02mm). The page holds the quiet zones (10 modules either side); the PDF's
+  metadata, the SVG's <desc> and the EPS's comments state the sizes.
 )";
 #endif
 
@@ -149,6 +160,8 @@ constexpr const char* kPictureExamples =
   tavimo-encode --height A --width 36 --export label.gif "Bar Code"
   tavimo-encode --mode GS1 --human-readable --export gs1.png "(01)09501101530003(10)AB1"
   tavimo-encode --mode SSCC18 --human-readable --input sscc.txt --export "labels/sscc-{n:4}.png"
+  tavimo-encode --mode GS1 --human-readable --module 0.33mm --bar-height 15mm --export sscc.pdf "(00)012345678901234560"
+  tavimo-encode --module 13mil --bar-reduction 1mil --export code.eps "Bar Code"
 )";
 #endif
 
@@ -244,7 +257,8 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
         app.add_option("--export", cl.picture.path,
                        "Save the bar code of the one item as a picture, or of every item with "
                        "{n} (or {n:W}) in the name standing for its line number; the extension "
-                       "(.bmp, .gif, .jpg, .jpeg, .png) chooses the format")
+                       "(.bmp, .gif, .jpg, .jpeg, .png, or .pdf, .svg, .eps for vector files) "
+                       "chooses the format")
             ->check(
                 [](const std::string& path) -> std::string {
                     std::string error;
@@ -254,7 +268,8 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
                     return tavimo::cli::IsPictureFileName(path)
                                ? std::string()
                                : "unknown picture format of \"" + tavimo::cli::VisibleText(path) +
-                                     "\" (use a name ending in .bmp, .gif, .jpg, .jpeg or .png)";
+                                     "\" (use a name ending in .bmp, .gif, .jpg, .jpeg, .png, "
+                                     ".pdf, .svg or .eps)";
                 },
                 "FILE")
             ->option_text("FILE|PATTERN");
@@ -297,6 +312,36 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
                  "Human-readable text: the face with text under the bars for A, B and C, the "
                  "human-readable line for SCC14, SSCC18 and GS1")
         ->needs(exportFile);
+
+    // Sizes in real units, for the vector files.
+    const auto length = [](const char* what, double& points, bool zeroAllowed) {
+        return [what, &points, zeroAllowed](const std::string& text) -> std::string {
+            if (tavimo::cli::ParseLength(text, points) && (zeroAllowed || points > 0))
+                return std::string();
+            return std::string("the ") + what + " \"" + tavimo::cli::VisibleText(text) +
+                   "\" is no length in mm or mil (as 0.33mm or 13mil)";
+        };
+    };
+    auto* module = app.add_option_function<std::string>(
+                          "--module", [](const std::string&) {},
+                          "Vector files: the module width (X dimension), as 0.33mm or 13mil; "
+                          "without it the Width, height and resolution give the size")
+                       ->check(length("module", cl.picture.modulePoints, false), "LENGTH")
+                       ->option_text("LENGTH")
+                       ->needs(exportFile);
+    app.add_option_function<std::string>(
+           "--bar-height", [](const std::string&) {},
+           "Vector files: the bar height, as 15mm; default the "
+           "height letter's (D: 48 modules)")
+        ->check(length("bar height", cl.picture.barHeightPoints, false), "LENGTH")
+        ->option_text("LENGTH")
+        ->needs(module);
+    app.add_option_function<std::string>(
+           "--bar-reduction", [](const std::string&) {},
+           "Vector files: taken off every bar's width for ink spread, as 0.02mm or 1mil")
+        ->check(length("bar width reduction", cl.picture.barReductionPoints, true), "LENGTH")
+        ->option_text("LENGTH")
+        ->needs(module);
 }
 #endif
 
@@ -453,6 +498,16 @@ int main(int argc, char** argv) {
     });
     try {
         app.parse(argc, argv);
+#ifdef TAVIMO_PICTURES
+        // Sizes in real units are those of vector files; pictures are pixels.
+        if (cl.picture.modulePoints > 0 &&
+            !tavimo::isVectorFormat(
+                tavimo::formatOfFileName(cl.picture.path).value_or(tavimo::ImageFormat::Png)))
+            throw CLI::ValidationError("--module",
+                                       "--module, --bar-height and --bar-reduction size PDF, SVG "
+                                       "and EPS files; a picture's size is --width, --height "
+                                       "and --resolution");
+#endif
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         // Help and version succeed; every usage error is status 2.

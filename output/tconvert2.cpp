@@ -7,6 +7,7 @@
 #include "usererror.h"
 #include <tavimo/picture/exportrender.h>
 #include <tavimo/picture/imagewriters.h>
+#include <tavimo/picture/vectorwriter.h>
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +104,8 @@ ExportInput TConvert2::exportInput() const {
 void TConvert2::MakeGraphicClick() {
     // Everything that can refuse the export does so before the file is asked
     // for: a bad Width, or a picture too large to make.
-    const Picture picture = renderExport(exportInput());
+    const ExportInput input = exportInput();
+    const Picture picture = renderExport(input);
 
     int index = filter;
     QString offered = lastChosen;
@@ -124,7 +126,9 @@ void TConvert2::MakeGraphicClick() {
         }
         filter = chosenFilter;
         lastChosen = chosen;
-        writeImage(picture, QFile::encodeName(path).toStdString(), exportFormat(filter).format);
+        // A picture's pixels, or a PDF, SVG or EPS file of the same drawing.
+        writeExport(input, picture, QFile::encodeName(path).toStdString(),
+                    exportFormat(filter).format);
         return;
     }
 }

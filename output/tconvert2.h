@@ -34,9 +34,9 @@ public:
     int resolution() const;
     // Selects 1200, 900 or 600 dpi for those values and 300 dpi for any other.
     void setResolution(int dpi);
-    // The save dialog's filter: 1 bmp, 2 gif, 3 jpg, 4 png.
+    // The save dialog's filter: 1 bmp, 2 gif, 3 jpg, 4 png, 5 pdf, 6 svg, 7 eps.
     int filterIndex() const { return filter; }
-    // Takes 1 to 3 as they are and any other value as 4 (png).
+    // Takes 1 to 7 as they are and any other value as 4 (png).
     void setFilterIndex(int index);
     // The file name last chosen in this run, empty before the first save.
     QString lastFileName() const { return lastChosen; }

@@ -15,8 +15,9 @@ namespace tavimo {
 // The choices of the export and label dialogs, as the settings file keeps them.
 struct DialogChoices {
     int resolution = 600; // 300, 600, 900 or 1200
-    int filterIndex = 2;  // the save dialog's filter: 1 bmp, 2 gif, 3 jpg, 4 png
-    int labelSize = 4;    // 1 to 8, or 9 for the custom size
+    int filterIndex =
+        2;             // the save dialog's filter: 1 bmp, 2 gif, 3 jpg, 4 png, 5 pdf, 6 svg, 7 eps
+    int labelSize = 4; // 1 to 8, or 9 for the custom size
     bool labelExplain = true;
 };
 

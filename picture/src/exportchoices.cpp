@@ -24,14 +24,14 @@ const ExportFormatChoice& exportFormat(int filterIndex) {
     for (const ExportFormatChoice& f : kExportFormats)
         if (f.filterIndex == filterIndex)
             return f;
-    return kExportFormats.back();
+    return kExportFormats[kExportFallbackFilterIndex - 1];
 }
 
 int exportFilterFromSettings(std::string_view text) {
     for (const ExportFormatChoice& f : kExportFormats)
         if (f.suffix == text)
             return f.filterIndex;
-    return kExportFormats.back().filterIndex;
+    return kExportFallbackFilterIndex;
 }
 
 std::optional<ImageFormat> formatOfFileName(std::string_view path) {

@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -20,11 +21,6 @@ namespace tavimo {
 namespace {
 
 constexpr int kLogicalDpi = 96;
-constexpr int kStartAValue = 103;
-constexpr int kStopValue = 106;
-constexpr int kSpaceValue = -1; // the space: no bars, the width of a symbol
-constexpr int kNoValue = -2;
-
 std::string format(const char* pattern, auto... args) {
     char text[512];
     std::snprintf(text, sizeof text, pattern, args...);
@@ -36,59 +32,6 @@ PictureError fontTooLarge(int pixels) {
                                "pixels this program can draw. Choose a smaller Width or "
                                "resolution.",
                                pixels, kMaxExportFontPixels));
-}
-
-// The symbol value a character of the font string draws in its family: the
-// maps of the faces (FontCharAB, FontCharC) read backwards.
-int symbolValue(char32_t c, Family family) {
-    if (c >= tavimo::kStartA && c <= tavimo::kStartC)
-        return int(c - tavimo::kStartA) + kStartAValue;
-    if (c == kStop)
-        return kStopValue;
-    if (c == U' ')
-        return kSpaceValue;
-    if (family == Family::AB) {
-        if (c == 228)
-            return 0;
-        if (c == kAltQuote)
-            return 2;
-        if (c >= 33 && c <= 122)
-            return int(c) - 32;
-        if (c >= 194 && c <= 205)
-            return int(c) - 103;
-    } else {
-        if (c == kAltQuote)
-            return 1;
-        if (c >= 33 && c <= 122)
-            return int(c) - 33;
-        if (c >= 194 && c <= 206)
-            return int(c) - 104;
-    }
-    return kNoValue;
-}
-
-// The element widths of a value's glyph, and the white modules before and
-// after them (the quiet zones of the start and stop glyphs).
-struct Glyph {
-    std::string_view pattern;
-    int before = 0;
-    int after = 0;
-    int modules() const {
-        int sum = before + after;
-        for (char w : pattern)
-            sum += w - '0';
-        return sum;
-    }
-};
-
-Glyph glyphOf(int value) {
-    if (value == kSpaceValue)
-        return {"", faces::k_symbol_modules, 0};
-    if (value == kStopValue)
-        return {faces::k_stop_pattern, 0, faces::k_quiet_modules};
-    if (value >= kStartAValue)
-        return {faces::k_patterns[std::size_t(value)], faces::k_quiet_modules, 0};
-    return {faces::k_patterns[std::size_t(value)], 0, 0};
 }
 
 int heightIndex(char height) {
@@ -219,9 +162,31 @@ struct ExportRenderer::Fonts {
 ExportRenderer::ExportRenderer() : fonts(std::make_unique<Fonts>()) {}
 ExportRenderer::~ExportRenderer() = default;
 
-int exportFontSize(int widthPoints, int dpi, bool heightA) {
-    const int size = widthPoints * exportResolution(dpi).factor;
+namespace {
+
+// The bar code font size in points at a resolution's factor.
+int fontSizeAt(int widthPoints, int factor, bool heightA) {
+    const int size = widthPoints * factor;
     return heightA ? size / 2 : size;
+}
+
+void checkPictureSize(long long width, long long height) {
+    if (width > kMaxExportSide || height > kMaxExportSide)
+        throw PictureError(format("The picture would be %lld x %lld pixels, larger than the %d "
+                                  "pixels this program can export. Choose a smaller Width or "
+                                  "resolution.",
+                                  width, height, kMaxExportSide));
+    if (width * height > kMaxExportPixels)
+        throw PictureError(format("The picture would be %lld x %lld pixels, more than the %lld "
+                                  "million pixels this program can export. Choose a smaller "
+                                  "Width or resolution.",
+                                  width, height, kMaxExportPixels / 1'000'000));
+}
+
+} // namespace
+
+int exportFontSize(int widthPoints, int dpi, bool heightA) {
+    return fontSizeAt(widthPoints, exportResolution(dpi).factor, heightA);
 }
 
 int exportPixels(int points) {
@@ -232,11 +197,13 @@ int exportPixels(int points) {
 }
 
 ExportLayout ExportRenderer::layout(const ExportInput& input) {
+    // The resolution's row, looked up once: everything below is plain values.
     const ExportResolutionChoice& m = exportResolution(input.dpi);
     const bool heightA = input.height == 'a';
-    const int points = exportFontSize(input.widthPoints, input.dpi, heightA);
+    const int points = fontSizeAt(input.widthPoints, m.factor, heightA);
 
     ExportLayout layout;
+    layout.dpi = m.dpi;
     layout.fontPixels = exportPixels(points);
     if (layout.fontPixels < 1)
         throw PictureError(
@@ -250,14 +217,8 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
     layout.module =
         std::max(1, (layout.fontPixels * faces::k_module_units + faces::k_units_per_em / 2) /
                         faces::k_units_per_em);
-    for (char32_t c : input.fontString) {
-        const int value = symbolValue(c, input.family);
-        if (value == kNoValue)
-            throw PictureError(format("The bar code faces have no glyph for the character "
-                                      "U+%04X of the font string.",
-                                      unsigned(c)));
-        layout.modules += glyphOf(value).modules();
-    }
+    SymbolModules symbol = symbolModules(input.fontString, input.family);
+    layout.modules = symbol.modules;
     const int barModules = faces::k_height_modules[std::size_t(heightIndex(input.height))];
     const int descent =
         input.lettering ? faces::k_hr_descent_modules : faces::k_bars_descent_modules;
@@ -286,75 +247,92 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
         height = (long long)layout.H + X + m.bottom;
     }
     const long long width = (long long)layout.W + m.extraWidth;
-    if (width > kMaxExportSide || height > kMaxExportSide)
-        throw PictureError(format("The picture would be %lld x %lld pixels, larger than the %d "
-                                  "pixels this program can export. Choose a smaller Width or "
-                                  "resolution.",
-                                  width, height, kMaxExportSide));
-    if (width * height > kMaxExportPixels)
-        throw PictureError(format("The picture would be %lld x %lld pixels, more than the %lld "
-                                  "million pixels this program can export. Choose a smaller "
-                                  "Width or resolution.",
-                                  width, height, kMaxExportPixels / 1'000'000));
+    checkPictureSize(width, height);
     layout.width = int(width);
     layout.height = int(height);
+
+    BarCodeDrawing& d = layout.drawing;
+    d.width = layout.width;
+    d.height = layout.height;
+    d.x = layout.barCodeAt.x;
+    d.y = layout.barCodeAt.y;
+    d.module = layout.module;
+    d.barHeight = layout.barHeight;
+    d.modules = layout.modules;
+    d.bars = std::move(symbol.bars);
+    d.lettering = input.lettering && input.fontString.size() >= 3;
+    d.family = input.family;
+    d.heightLetter = input.height;
+    d.letteringDepth = faces::k_hr_descent_modules * layout.module;
+    if (d.lettering) {
+        d.fontString = input.fontString;
+        d.glyphStart = std::move(symbol.glyphStart);
+        d.lettered = std::move(symbol.lettered);
+    }
+    d.line = layout.hasHumanReadable && !input.humanReadableText.empty();
+    if (d.line) {
+        d.text = input.humanReadableText;
+        d.lineX = layout.humanReadableAt.x;
+        d.lineTop = layout.humanReadableAt.y;
+        d.lineEm = layout.hrFontPixels;
+        d.lineHeight = layout.Hh;
+    }
     return layout;
 }
 
-Picture ExportRenderer::render(const ExportInput& input) {
-    Picture picture;
-    render(input, picture);
-    return picture;
+namespace {
+
+int whole(double pixels) {
+    return int(std::lround(pixels));
 }
 
-void ExportRenderer::render(const ExportInput& input, Picture& picture) {
-    const ExportLayout layout = this->layout(input);
-    picture.width = layout.width;
-    picture.height = layout.height;
-    // Two shared rows: white, and the bars. Rows with lettering or text get
-    // their own as they are drawn on.
-    const std::size_t lettered = std::size_t(layout.height - layout.barCodeAt.y - layout.barHeight);
-    picture.pixels.reserve(std::size_t(layout.width) * (2 + lettered));
-    picture.pixels.assign(std::size_t(layout.width) * 2, 255);
-    picture.sharedRows = 2;
-    picture.rows.assign(std::size_t(layout.height), 0);
-    for (int y = 0; y < layout.barHeight; ++y)
-        picture.rows[std::size_t(layout.barCodeAt.y + y)] = 1;
+} // namespace
 
-    // The bars: one row drawn from the patterns, repeated down the bars'
-    // height. Bars and spaces are whole modules, so every edge is sharp.
-    const int module = layout.module;
-    std::vector<std::uint8_t> bars(std::size_t(layout.W), 255);
-    std::vector<int> glyphX; // left edge of each character's glyph
-    glyphX.reserve(input.fontString.size());
-    int x = 0;
-    for (char32_t c : input.fontString) {
-        glyphX.push_back(x);
-        const Glyph g = glyphOf(symbolValue(c, input.family));
-        x += g.before * module;
-        for (std::size_t i = 0; i < g.pattern.size(); ++i) {
-            const int w = (g.pattern[i] - '0') * module;
-            if (i % 2 == 0)
-                std::memset(bars.data() + x, 0, std::size_t(w));
-            x += w;
-        }
-        x += g.after * module;
+// Draws into a Picture: hard-edged bars in whole pixels, the lettering and the
+// line through FreeType, antialiased in four levels.
+class ExportRenderer::RasterSurface : public BarCodeSurface {
+public:
+    RasterSurface(Fonts& fonts, Picture& picture) : fonts(fonts), picture(picture) {}
+
+    void page(const BarCodeDrawing& d) override {
+        picture.width = whole(d.width);
+        picture.height = whole(d.height);
+        // Two shared rows: white, and the bars. Rows with lettering or text
+        // get their own as they are drawn on.
+        const std::size_t lettered = std::size_t(picture.height - whole(d.y) - whole(d.barHeight));
+        picture.pixels.reserve(std::size_t(picture.width) * (2 + lettered));
+        picture.pixels.assign(std::size_t(picture.width) * 2, 255);
+        picture.sharedRows = 2;
+        picture.rows.assign(std::size_t(picture.height), 0);
     }
-    std::memcpy(picture.pixels.data() + std::size_t(layout.width) + std::size_t(layout.barCodeAt.x),
-                bars.data(), bars.size());
-    const int baseline = layout.barCodeAt.y + layout.barHeight;
 
-    // The lettering of the "hr" faces: the part of each glyph below the bars,
-    // from the face file at the em that makes its module ours. The checksum
-    // character carries none: the text under the bars is the data alone.
-    const std::size_t n = input.fontString.size();
-    if (input.lettering && n >= 3) {
-        Fonts::Loaded& face = fonts->hrFace(input.family, input.height);
+    void bars(const BarCodeDrawing& d) override {
+        // One row drawn from the runs, repeated down the bars' height. Bars
+        // and spaces are whole modules, so every edge is sharp.
+        const int module = whole(d.module);
+        const int top = whole(d.y);
+        for (int y = 0; y < whole(d.barHeight); ++y)
+            picture.rows[std::size_t(top + y)] = 1;
+        std::uint8_t* row = picture.pixels.data() + std::size_t(picture.width) + whole(d.x);
+        for (const BarRun& run : d.bars)
+            std::memset(row + std::size_t(run.start) * std::size_t(module), 0,
+                        std::size_t(run.modules) * std::size_t(module));
+    }
+
+    void lettering(const BarCodeDrawing& d) override {
+        // The part of each glyph below the bars, from the face file at the em
+        // that makes its module ours. The checksum character carries none:
+        // the text under the bars is the data alone.
+        const int module = whole(d.module);
+        const int left = whole(d.x);
+        const int baseline = whole(d.y) + whole(d.barHeight);
+        const std::size_t n = d.fontString.size();
+        Fonts::Loaded& face = fonts.hrFace(d.family, d.heightLetter);
         const long em64 = (long(module) * faces::k_units_per_em * 64 + faces::k_module_units / 2) /
                           faces::k_module_units;
-        fonts->setSize(face, em64);
-        const unsigned count = fonts->shape(face, input.fontString);
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fonts->buffer, nullptr);
+        fonts.setSize(face, em64);
+        const unsigned count = fonts.shape(face, d.fontString);
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fonts.buffer, nullptr);
         const int cellWidth = faces::k_symbol_modules * module;
         const int rows = faces::k_hr_descent_modules * module;
         for (unsigned g = 0; g < count; ++g) {
@@ -369,32 +347,31 @@ void ExportRenderer::render(const ExportInput& input, Picture& picture) {
             // by their height into a bitmap that ends at the baseline.
             FT_Outline* outline = &face.face->glyph->outline;
             FT_Outline_Translate(outline, 0, FT_Pos(rows) * 64);
-            fonts->coverage.assign(std::size_t(cellWidth) * std::size_t(rows), 0);
+            fonts.coverage.assign(std::size_t(cellWidth) * std::size_t(rows), 0);
             FT_Bitmap target;
             FT_Bitmap_Init(&target);
             target.rows = unsigned(rows);
             target.width = unsigned(cellWidth);
             target.pitch = cellWidth;
-            target.buffer = fonts->coverage.data();
+            target.buffer = fonts.coverage.data();
             target.num_grays = 256;
             target.pixel_mode = FT_PIXEL_MODE_GRAY;
-            if (FT_Outline_Get_Bitmap(fonts->library, outline, &target) != 0)
+            if (FT_Outline_Get_Bitmap(fonts.library, outline, &target) != 0)
                 continue;
             darken(picture, target.buffer, target.pitch, cellWidth, rows,
-                   layout.barCodeAt.x + glyphX[index], baseline, baseline);
+                   left + d.glyphStart[index] * module, baseline, baseline);
         }
     }
 
-    // The human-readable line, under the bar code's cell.
-    if (layout.hasHumanReadable && !input.humanReadableText.empty()) {
-        Fonts::Loaded& line = fonts->lineFace();
-        fonts->setSize(line, long(layout.hrFontPixels) * 64);
-        const int lineBaseline =
-            layout.humanReadableAt.y + int((line.face->size->metrics.ascender + 63) / 64);
-        const unsigned count = fonts->shape(line, input.humanReadableText);
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fonts->buffer, nullptr);
-        const hb_glyph_position_t* positions =
-            hb_buffer_get_glyph_positions(fonts->buffer, nullptr);
+    void line(const BarCodeDrawing& d) override {
+        Fonts::Loaded& line = fonts.lineFace();
+        fonts.setSize(line, long(whole(d.lineEm)) * 64);
+        const int left = whole(d.lineX);
+        const int top = whole(d.lineTop);
+        const int lineBaseline = top + int((line.face->size->metrics.ascender + 63) / 64);
+        const unsigned count = fonts.shape(line, d.text);
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fonts.buffer, nullptr);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(fonts.buffer, nullptr);
         long pen = 0; // 1/64 pixels
         for (unsigned g = 0; g < count; ++g) {
             const long at = pen + positions[g].x_offset;
@@ -411,10 +388,28 @@ void ExportRenderer::render(const ExportInput& input, Picture& picture) {
             if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
                 continue;
             darken(picture, bitmap.buffer, bitmap.pitch, int(bitmap.width), int(bitmap.rows),
-                   layout.humanReadableAt.x + int(at >> 6) + slot->bitmap_left,
-                   lineBaseline - slot->bitmap_top, layout.humanReadableAt.y);
+                   left + int(at >> 6) + slot->bitmap_left, lineBaseline - slot->bitmap_top, top);
         }
     }
+
+private:
+    Fonts& fonts;
+    Picture& picture;
+};
+
+Picture ExportRenderer::render(const ExportInput& input) {
+    Picture picture;
+    render(input, picture);
+    return picture;
+}
+
+void ExportRenderer::render(const ExportInput& input, Picture& picture) {
+    draw(layout(input), picture);
+}
+
+void ExportRenderer::draw(const ExportLayout& layout, Picture& picture) {
+    RasterSurface surface(*fonts, picture);
+    drawBarCode(layout.drawing, surface);
 }
 
 namespace {

@@ -447,6 +447,8 @@ void writeImage(const Picture& picture, const std::string& path, ImageFormat for
         picture.pixels.size() % std::size_t(picture.width) != 0) {
         throw PictureError("Cannot write file \"" + path + "\". The picture is empty.");
     }
+    if (isVectorFormat(format)) // drawn by writeVector, never from pixels
+        throw PictureError("Cannot write file \"" + path + "\" from a picture's pixels.");
     OutputFile file(path);
     switch (format) {
     case ImageFormat::Bmp:
@@ -460,6 +462,8 @@ void writeImage(const Picture& picture, const std::string& path, ImageFormat for
         break;
     case ImageFormat::Png:
         writePng(picture, file);
+        break;
+    default:
         break;
     }
 }

@@ -26,9 +26,9 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 # What a user needs besides the programs: manual pages, the Debian documents,
 # the icons and the desktop entry.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
-for f in /usr/bin/tavimo /usr/bin/tavimo-encode /usr/bin/tavimo-setup \
+for f in /usr/bin/tavimo /usr/bin/tavimo-encode /usr/bin/tavimo-labels /usr/bin/tavimo-setup \
   /usr/share/man/man1/tavimo.1.gz /usr/share/man/man1/tavimo-encode.1.gz \
-  /usr/share/man/man1/tavimo-setup.1.gz \
+  /usr/share/man/man1/tavimo-labels.1.gz /usr/share/man/man1/tavimo-setup.1.gz \
   /usr/share/doc/tavimo/copyright /usr/share/doc/tavimo/changelog.gz \
   /usr/share/applications/tavimo.desktop \
   /usr/share/icons/hicolor/scalable/apps/tavimo.svg \

@@ -453,6 +453,8 @@ private slots:
         QTest::newRow("600 gif") << 600 << 600 << "RB600" << 2 << 2;
         QTest::newRow("other values") << 72 << 300 << "RB300" << 0 << 4;
         QTest::newRow("large values") << 2400 << 300 << "RB300" << 9 << 4;
+        QTest::newRow("300 pdf") << 300 << 300 << "RB300" << 5 << 5;
+        QTest::newRow("600 eps") << 600 << 600 << "RB600" << 7 << 7;
     }
 
     void settingsAccessors() {
@@ -600,6 +602,94 @@ private slots:
         QVERIFY(dialogBytes.size() > 100);
         QVERIFY(dialogBytes == cliFile.readAll());
     }
+
+    // PDF, SVG and EPS from the dialog's format list: the file decodes once
+    // rasterised (poppler, librsvg, Ghostscript), and is tavimo-encode's file
+    // of the same bar code byte for byte.
+    void vectorFiles_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("cliMode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("humanReadable");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("decoded");
+        QTest::newRow("SSCC-18 line PDF")
+            << "SSCC18"
+            << "SSCC18"
+            << "01234567890123456" << true << 5 << "00012345678901234560";
+        QTest::newRow("B lettering SVG") << "SubsetB"
+                                         << "B"
+                                         << "Bar Code" << true << 6 << "Bar Code";
+        QTest::newRow("C EPS") << "SubsetC"
+                               << "C"
+                               << "123456" << false << 7 << "123456";
+    }
+
+    void vectorFiles() {
+        QFETCH(QString, mode);
+        QFETCH(QString, cliMode);
+        QFETCH(QString, data);
+        QFETCH(bool, humanReadable);
+        QFETCH(int, filter);
+        QFETCH(QString, decoded);
+        const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        if (zbarimg.isEmpty())
+            QSKIP("zbarimg is not installed");
+        make(data, mode.toLatin1(), humanReadable);
+        convert->setResolution(300);
+        chooseWith(file(QStringLiteral("dialog")), filter);
+        convert->show();
+        saveAs();
+        QCOMPARE(fake.errors, QStringList());
+        QCOMPARE(convert->filterIndex(), filter);
+        const QString suffix = QString::fromLatin1(exportFormat(filter).suffix.data());
+        const QString written = file(QStringLiteral("dialog.") + suffix);
+        QFile dialogFile(written);
+        QVERIFY(dialogFile.open(QIODevice::ReadOnly));
+        const QByteArray dialogBytes = dialogFile.readAll();
+
+        // The same bar code from the batch encoder.
+        QStringList args{QStringLiteral("--mode"),       cliMode,
+                         QStringLiteral("--resolution"), QStringLiteral("300"),
+                         QStringLiteral("--export"),     file(QStringLiteral("cli.") + suffix)};
+        if (humanReadable)
+            args << QStringLiteral("--human-readable");
+        args << QStringLiteral("--") << data;
+        QProcess cli;
+        cli.start(QStringLiteral(TAVIMO_ENCODE_PATH), args);
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        QFile cliFile(file(QStringLiteral("cli.") + suffix));
+        QVERIFY(cliFile.open(QIODevice::ReadOnly));
+        QVERIFY(dialogBytes.size() > 500);
+        QVERIFY(dialogBytes == cliFile.readAll());
+
+        // Rasterised at 300 dpi and read back.
+        const QString png = file(QStringLiteral("raster.png"));
+        QProcess raster;
+        if (filter == 5)
+            raster.start(QStringLiteral("pdftoppm"),
+                         {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                          QStringLiteral("-singlefile"), written, file(QStringLiteral("raster"))});
+        else if (filter == 6)
+            raster.start(QStringLiteral("rsvg-convert"),
+                         {QStringLiteral("--dpi-x"), QStringLiteral("300"),
+                          QStringLiteral("--dpi-y"), QStringLiteral("300"), QStringLiteral("-o"),
+                          png, written});
+        else
+            raster.start(QStringLiteral("gs"),
+                         {QStringLiteral("-q"), QStringLiteral("-dSAFER"),
+                          QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+                          QStringLiteral("-dEPSCrop"), QStringLiteral("-sDEVICE=pnggray"),
+                          QStringLiteral("-r300"), QStringLiteral("-sOutputFile=") + png, written});
+        QVERIFY(raster.waitForFinished(30000));
+        QCOMPARE(raster.exitCode(), 0);
+        QProcess zbar;
+        zbar.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+        QVERIFY(zbar.waitForFinished(30000));
+        QCOMPARE(zbar.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), decoded);
+    }
 #endif
 
     void extensionFollowsFilter_data() {
@@ -690,7 +780,8 @@ private slots:
         QCOMPARE(save->defaultSuffix(), QStringLiteral("gif"));
         QCOMPARE(save->nameFilters(),
                  QStringList({"Windows BMP file (*.bmp)", "Windows GIF file (*.gif)",
-                              "Windows JPG file (*.jpg)", "Windows PNG file (*.png)"}));
+                              "Windows JPG file (*.jpg)", "Windows PNG file (*.png)",
+                              "PDF file (*.pdf)", "SVG file (*.svg)", "EPS file (*.eps)"}));
         QCOMPARE(fake.errors, QStringList());
         // The dialog adds its default suffix; the filter then decides.
         QCOMPARE(convert->lastFileName(), file(QStringLiteral("real.gif")));
@@ -776,10 +867,12 @@ private slots:
         QTest::addColumn<QList<bool>>("answers");
         QTest::addColumn<QStringList>("asked"); // the questions' files
         QTest::addColumn<QString>("written");   // empty: nothing written
-        const char* suffixes[] = {"bmp", "gif", "jpg", "png"};
-        for (int f = 1; f <= 4; ++f) {
+        const char* suffixes[] = {"bmp", "gif", "jpg", "png", "pdf", "svg", "eps"};
+        constexpr int kFormats = int(std::size(suffixes));
+        QCOMPARE(kFormats, int(kExportFormats.size()));
+        for (int f = 1; f <= kFormats; ++f) {
             const QString same = QLatin1String(suffixes[f - 1]);
-            const QString other = QLatin1String(suffixes[f % 4]);
+            const QString other = QLatin1String(suffixes[f % kFormats]);
             const QString label = QStringLiteral("label.") + same;
             const QString labelOther = QStringLiteral("label.") + other;
             const char* s = suffixes[f - 1];
@@ -849,9 +942,10 @@ private slots:
         }
         QStringList files = QDir(docs->path()).entryList(QDir::Files | QDir::Hidden);
         if (!written.isEmpty()) {
-            QImageReader reader(file(written));
-            reader.setDecideFormatFromContent(true);
-            QVERIFY2(reader.canRead(), qPrintable(written));
+            QFile f(file(written));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(written));
+            const QByteArray now = f.readAll();
+            QVERIFY2(now.size() > 100 && now != old, qPrintable(written));
             files.removeOne(written);
         }
         QStringList before = existing;

@@ -22,6 +22,7 @@ CASES = [
     ("encoder;platform;output;cli", None, "needs fonts, picture too"),
     ("encoder;calc", None, "needs capi too"),
     ("picture", None, "needs encoder, fonts too"),
+    ("encoder;labels", None, "needs fonts, picture too"),
     ("encoder;frobnicate", None, "unknown part"),
 ]
 

@@ -53,7 +53,9 @@ TEST(ExportChoices, FormatTable) {
     } rows[] = {
         {1, 1, ImageFormat::Bmp, "bmp"},  {2, 2, ImageFormat::Gif, "gif"},
         {3, 3, ImageFormat::Jpeg, "jpg"}, {4, 4, ImageFormat::Png, "png"},
-        {0, 4, ImageFormat::Png, "png"},  {7, 4, ImageFormat::Png, "png"},
+        {5, 5, ImageFormat::Pdf, "pdf"},  {6, 6, ImageFormat::Svg, "svg"},
+        {7, 7, ImageFormat::Eps, "eps"},  {0, 4, ImageFormat::Png, "png"},
+        {8, 4, ImageFormat::Png, "png"},  {-1, 4, ImageFormat::Png, "png"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(exportFormat(row.index).filterIndex, row.kept) << row.index;
@@ -63,7 +65,8 @@ TEST(ExportChoices, FormatTable) {
     }
     EXPECT_EQ(exportFilterFromSettings("tif"), 4);
     EXPECT_EQ(exportFilter(), "Windows BMP file|*.bmp|Windows GIF file|*.gif|Windows JPG "
-                              "file|*.jpg|Windows PNG file|*.png");
+                              "file|*.jpg|Windows PNG file|*.png|PDF file|*.pdf|SVG file|*.svg|"
+                              "EPS file|*.eps");
     EXPECT_EQ(kExportInitialFilterIndex, 2);
     EXPECT_EQ(kExportDefaultSuffix, "gif");
 
@@ -72,6 +75,9 @@ TEST(ExportChoices, FormatTable) {
     EXPECT_EQ(formatOfFileName("a.jpeg"), ImageFormat::Jpeg);
     EXPECT_EQ(formatOfFileName("a.Jpg"), ImageFormat::Jpeg);
     EXPECT_EQ(formatOfFileName("a.png"), ImageFormat::Png);
+    EXPECT_EQ(formatOfFileName("a.PDF"), ImageFormat::Pdf);
+    EXPECT_EQ(formatOfFileName("a.svg"), ImageFormat::Svg);
+    EXPECT_EQ(formatOfFileName("a.eps"), ImageFormat::Eps);
     EXPECT_EQ(formatOfFileName("a.tif"), std::nullopt);
     EXPECT_EQ(formatOfFileName("dir.png/a"), std::nullopt);
 }
@@ -88,7 +94,10 @@ TEST(ExportChoices, FileNameTakesTheFilterExtension) {
         {"/home/u/code.gif", 4, "/home/u/code.png"},
         {"/home/u/code.GIF", 2, "/home/u/code.gif"},
         {"/home/u/code.bmp", 0, "/home/u/code.png"},
-        {"/home/u/code.bmp", 7, "/home/u/code.png"},
+        {"/home/u/code.bmp", 8, "/home/u/code.png"},
+        {"/home/u/code.png", 5, "/home/u/code.pdf"},
+        {"/home/u/code", 6, "/home/u/code.svg"},
+        {"/home/u/code.gif", 7, "/home/u/code.eps"},
         {"/home/u/label.tar.gz", 2, "/home/u/label.tar.gif"},
         {"/home/u/code.", 3, "/home/u/code.jpg"},
         {"/home/my.pictures/code", 2, "/home/my.pictures/code.gif"},

@@ -14,7 +14,12 @@
 
 namespace tavimo {
 
-enum class ImageFormat { Bmp, Gif, Jpeg, Png };
+enum class ImageFormat { Bmp, Gif, Jpeg, Png, Pdf, Svg, Eps };
+
+// PDF, SVG and EPS are drawn as vectors (vectorwriter.h), the others as pixels.
+constexpr bool isVectorFormat(ImageFormat f) {
+    return f == ImageFormat::Pdf || f == ImageFormat::Svg || f == ImageFormat::Eps;
+}
 
 // One resolution: scale factor and margins in pixels.
 struct ExportResolutionChoice {
@@ -50,24 +55,29 @@ struct ExportFormatChoice {
     ImageFormat format;
 };
 
-inline constexpr std::array<ExportFormatChoice, 4> kExportFormats{{
+// The four pictures, then the vector files after them.
+inline constexpr std::array<ExportFormatChoice, 7> kExportFormats{{
     {1, "Windows BMP file", "bmp", ImageFormat::Bmp},
     {2, "Windows GIF file", "gif", ImageFormat::Gif},
     {3, "Windows JPG file", "jpg", ImageFormat::Jpeg},
     {4, "Windows PNG file", "png", ImageFormat::Png},
+    {5, "PDF file", "pdf", ImageFormat::Pdf},
+    {6, "SVG file", "svg", ImageFormat::Svg},
+    {7, "EPS file", "eps", ImageFormat::Eps},
 }};
-inline constexpr int kExportInitialFilterIndex = 2; // GIF
+inline constexpr int kExportInitialFilterIndex = 2;  // GIF
+inline constexpr int kExportFallbackFilterIndex = 4; // PNG: what an unknown index or text names
 inline constexpr std::string_view kExportDefaultSuffix = "gif";
 
-// The row of filter index 1 to 3, and the PNG row for any other index.
+// The row of a filter index of the table, and the PNG row for any other index.
 const ExportFormatChoice& exportFormat(int filterIndex);
 // The filter index a settings text names; PNG's for an unknown text.
 int exportFilterFromSettings(std::string_view text);
-// The format of a file name's extension (.bmp, .gif, .jpg, .jpeg, .png, in any
-// case), if it names one.
+// The format of a file name's extension (.bmp, .gif, .jpg, .jpeg, .png, .pdf,
+// .svg, .eps, in any case), if it names one.
 std::optional<ImageFormat> formatOfFileName(std::string_view path);
 
-// The save dialog's filter: "Windows BMP file|*.bmp|...|Windows PNG file|*.png".
+// The save dialog's filter: "Windows BMP file|*.bmp|...|EPS file|*.eps".
 std::string exportFilter();
 
 // The chosen file name with the extension of the selected filter: the part of

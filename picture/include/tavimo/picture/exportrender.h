@@ -10,6 +10,7 @@
 // antialiased.
 #pragma once
 
+#include <tavimo/picture/barcodedrawing.h>
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/picture.h>
 
@@ -47,6 +48,10 @@ struct ExportLayout {
     int hrFontPixels = 0; // em of the human-readable line's font
     int Hh = 0;           // height of the human-readable line's cell
     int gap = 0;          // between the bar code's cell and the line's cell
+    int dpi = 0;          // the resolution the picture stands for
+    // Everything above as the renderer draws it, in pixels: the bars as runs
+    // of modules, the lettering and the line with their texts.
+    BarCodeDrawing drawing;
 };
 
 // Limits of the picture: a side within what every writer takes, an area that
@@ -64,18 +69,22 @@ public:
     ExportRenderer(const ExportRenderer&) = delete;
     ExportRenderer& operator=(const ExportRenderer&) = delete;
 
-    // The picture's size and the positions of its parts. Throws PictureError,
-    // before anything is drawn, when the Width gives no font, the font string
-    // holds a character no face draws, or the picture would pass a limit.
+    // The picture's size and the positions of its parts, resolved once from
+    // the choices. Throws PictureError, before anything is drawn, when the
+    // Width gives no font, the font string holds a character no face draws,
+    // or the picture would pass a limit.
     ExportLayout layout(const ExportInput& input);
     // White, the bars in black, the lettering and the human-readable line
     // antialiased in two greys (85 and 170).
     Picture render(const ExportInput& input);
     // The same into picture, whose memory is used again.
     void render(const ExportInput& input, Picture& picture);
+    // Draws a layout made by layout() into picture.
+    void draw(const ExportLayout& layout, Picture& picture);
 
 private:
     struct Fonts;
+    class RasterSurface;
     std::unique_ptr<Fonts> fonts;
 };
 

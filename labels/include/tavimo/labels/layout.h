@@ -1,0 +1,74 @@
+// Where a label's bar code and text lines go: the bar code centred in the
+// label's printable area (the label less a margin) with its text lines under
+// it, its module (X dimension) the largest that fits the width with the quiet
+// zones (10 modules each side), or the one asked for, a whole number of printer dots when the
+// printer's resolution is known. Plain values: what to draw, not the drawing.
+#pragma once
+
+#include <tavimo/encoder.h>
+#include <tavimo/labels/sheets.h>
+#include <tavimo/picture/vectorwriter.h>
+
+#include <string>
+#include <vector>
+
+namespace tavimo::labels {
+
+struct LabelStyle {
+    double margin = -1;                     // points; negative: the template's or 1.5 mm
+    double module = 0;                      // points; 0: the largest that fits
+    double minModule = 0.25 * kPointsPerMm; // the smallest module a fitted bar code may get
+    int dpi = 0;                            // printer dots per inch; 0: any module
+    double barHeight = 0;                   // points; 0: the room left, at most one inch
+    double textSize = 8;                    // points, of the text lines
+    int quietModules = 10;                  // white modules each side of the bars
+    bool outlines = false;                  // draw the labels' outlines (test prints)
+};
+
+inline constexpr double kDefaultMargin = 1.5 * kPointsPerMm;
+inline constexpr std::size_t kMaxTextLines = 4;
+
+// One line of text: centred on centreX, its baseline at baselineY, set in
+// size points and shrunk when it is wider than maxWidth.
+struct TextLine {
+    std::string text; // UTF-8
+    double centreX = 0;
+    double baselineY = 0;
+    double size = 0;
+    double maxWidth = 0;
+};
+
+// One label of a page: blank, or a bar code and its text lines.
+struct LabelDrawing {
+    LabelRect rect;
+    bool blank = true;
+    // The bar code as the vector writer draws it (its page: the symbol with
+    // its quiet zones, the bars from the top), its page's top-left at x, y.
+    VectorLayout barCode;
+    double x = 0;
+    double y = 0;
+    std::vector<TextLine> lines;
+
+    // Moves the label's drawing by dx, dy.
+    void move(double dx, double dy);
+};
+
+struct PageDrawing {
+    double width = 0;
+    double height = 0;
+    std::vector<LabelDrawing> labels; // every position of the sheet, in reading order
+    bool outlines = false;
+};
+
+// The margin that applies to a product's labels.
+double labelMargin(const Product& product, const LabelStyle& style);
+
+// Lays out one label. lines are the text lines to go under the bars (the
+// human-readable line first when there is one). Returns an empty text when
+// the label holds the bar code, else why not (the width the bar code would
+// need at the smallest module, or too little height).
+std::string layoutLabel(const Product& product, const LabelStyle& style, const LabelRect& rect,
+                        const Encoding& encoding, const std::vector<std::string>& lines,
+                        LabelDrawing& out);
+
+} // namespace tavimo::labels

@@ -1,0 +1,57 @@
+// Drawing label pages with Cairo: one page into any cairo_t (a PDF page, or
+// an image surface for a preview), and a PDF file written page by page.
+#pragma once
+
+#include <tavimo/labels/layout.h>
+
+#include <cstdio>
+#include <string>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace tavimo::labels {
+
+// Draws a page in points, its top-left corner at the user space's origin:
+// the bars in black, the text lines in Liberation Sans (the program's
+// "Arial"), and with outlines each label's edge in a thin grey line. Scale
+// cr first to draw it at another size (a preview: pixels per point).
+void drawPage(cairo_t* cr, const PageDrawing& page);
+
+// A vector PDF written page by page: each page goes out when it is added, so
+// memory stays the same however many pages there are. The file is written
+// under a temporary name in the destination's folder and renamed to it by
+// finish(); a writer destroyed before finish() removes it, so no half-written
+// PDF is ever left. The same pages give the same bytes (no time stamps).
+class PdfWriter {
+public:
+    // Throws LabelsError when the temporary file cannot be made.
+    explicit PdfWriter(std::string path);
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    void addPage(const PageDrawing& page);
+    int pages() const { return pages_; }
+    // The temporary file being written (empty once renamed), for a signal
+    // handler that removes it when the program is interrupted.
+    const std::string& temporaryPath() const { return temporary_; }
+    // Completes the file and renames it. Throws LabelsError when it cannot be
+    // written.
+    void finish();
+
+private:
+    friend struct PdfStream;
+    bool write(const unsigned char* data, unsigned int length);
+
+    std::string path_;
+    std::string temporary_;
+    std::FILE* file_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    int pages_ = 0;
+    bool writeFailed_ = false;
+    int errno_ = 0;
+};
+
+} // namespace tavimo::labels

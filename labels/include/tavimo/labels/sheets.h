@@ -1,0 +1,143 @@
+// Label sheet products: the paper, the label's size and where the labels stand
+// on the sheet. The catalogue holds the eight sheets of the label dialog, the
+// label template database of gLabels when it is installed, and products read
+// from a user's own file in the same XML format. Lengths are in points
+// (1/72 inch) throughout; positions are measured from the page's top-left
+// corner.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace tavimo::labels {
+
+// A failure the user can fix: a file that cannot be read, a bad length, an
+// unknown sheet. The message is ready to show.
+class LabelsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr double kPointsPerInch = 72.0;
+inline constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// Parses a length: a number followed by in, mm, cm or pt, or a bare number of
+// points (as the template files write them). False when text is none.
+bool parseLength(std::string_view text, double& points);
+
+// One grid of labels: nx by ny labels, the first one's top-left corner at
+// (x0, y0), dx and dy from one label to the next.
+struct Grid {
+    int nx = 0;
+    int ny = 0;
+    double x0 = 0;
+    double y0 = 0;
+    double dx = 0;
+    double dy = 0;
+};
+
+enum class LabelShape { Rectangle, Round, Ellipse, Cd, Path };
+std::string_view shapeName(LabelShape shape); // "rectangle", "round" ...
+
+// A label's rectangle on the page.
+struct LabelRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+struct Product {
+    std::string brand;                // maker, "Avery"
+    std::string part;                 // part number, "5160"
+    std::vector<std::string> aliases; // further part numbers of the same product
+    std::string description;
+    std::string paper; // paper size id ("US-Letter", "A4") or "Other"
+    double pageWidth = 0;
+    double pageHeight = 0;
+    LabelShape shape = LabelShape::Rectangle;
+    double labelWidth = 0; // the bounding box for shapes other than rectangles
+    double labelHeight = 0;
+    double markupMargin = -1; // the template's margin, negative when it gives none
+    std::vector<Grid> grids;  // one per layout
+    std::string source;       // "built in", or the file it came from
+
+    std::string name() const { return brand + " " + part; }
+    bool supported() const { return shape == LabelShape::Rectangle && !grids.empty(); }
+    int labelsPerSheet() const;
+    // Every label of a sheet, in reading order: top to bottom, left to right.
+    std::vector<LabelRect> labels() const;
+};
+
+// The eight sheets of the label dialog, with the geometry of its templates.
+std::vector<Product> dialogSheets();
+
+// Where the gLabels template database is looked for, and its paper sizes.
+inline constexpr std::string_view kSystemTemplateFolder = "/usr/share/libglabels-3.0/templates";
+
+// Named paper sizes: A4 and US-Letter built in, the rest from the database's
+// paper-sizes.xml when it is installed.
+class PaperSizes {
+public:
+    PaperSizes();
+    void load(const std::string& file); // throws LabelsError
+    bool find(std::string_view id, double& width, double& height) const;
+
+private:
+    struct Size {
+        std::string id;
+        double width;
+        double height;
+    };
+    std::vector<Size> sizes_;
+};
+
+class Catalogue {
+public:
+    // Adds the label dialog's sheets (see dialogSheets).
+    void addDialogSheets();
+
+    // Adds the products of a template file. Products whose name is taken
+    // already are left out (the first wins: a user's file added first
+    // overrides everything). Throws LabelsError when the file cannot be read
+    // or is no template file.
+    void addFile(const std::string& path);
+    // Adds every *-templates.xml of folder (the system database by default),
+    // in name order, and its paper-sizes.xml. Returns false when the folder
+    // holds no template file.
+    bool addDatabase(std::string_view folder = kSystemTemplateFolder);
+
+    // Reads the named paper sizes of folder's paper-sizes.xml, when there is
+    // one, for the files added after it.
+    void addPaperSizes(std::string_view folder = kSystemTemplateFolder);
+
+    const std::vector<Product>& products() const { return products_; }
+
+    // Products whose maker, part number, aliases or description hold every
+    // word of query (case-insensitive); all products for an empty query.
+    std::vector<const Product*> search(std::string_view query) const;
+    // The product called name: "MAKER PART" or "MAKER ALIAS" (case-insensitive,
+    // blanks folded), or a part number alone when one product has it. Throws
+    // LabelsError naming the near matches when there is none, or when a part
+    // number alone names several.
+    const Product& find(std::string_view name) const;
+
+private:
+    void add(Product product);
+    void addFile(const std::string& path, bool strict);
+    // Reads one Template element (an xmlNode) into read; throws LabelsError.
+    void readTemplate(const void* node, const std::string& path, std::vector<Product>& read) const;
+    PaperSizes paper_;
+    std::vector<Product> products_;
+    std::unordered_set<std::string> names_; // folded names of products_
+};
+
+// The catalogue a program offers: userFile (when not empty) first, the
+// dialog's sheets, then the system database when installed.
+Catalogue standardCatalogue(const std::string& userFile = {});
+
+} // namespace tavimo::labels

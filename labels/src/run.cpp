@@ -1,0 +1,111 @@
+#include <tavimo/labels/run.h>
+
+#include <tavimo/escapes.h>
+
+namespace tavimo::labels {
+
+LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions options)
+    : product_(product), source_(source), options_(std::move(options)) {
+    if (!product_.supported())
+        throw LabelsError("the sheet " + product_.name() + " has " +
+                          std::string(shapeName(product_.shape)) +
+                          " labels; only rectangular labels are supported");
+    positions_ = product_.labels();
+    if (options_.firstPosition < 1 || std::size_t(options_.firstPosition) > positions_.size())
+        throw LabelsError("the first position " + std::to_string(options_.firstPosition) +
+                          " is not on the sheet (" + product_.name() + " has " +
+                          std::to_string(positions_.size()) + " labels)");
+    if (options_.copies < 1)
+        throw LabelsError("--copies must be at least 1");
+    if (options_.text.size() > kMaxTextLines)
+        throw LabelsError("at most " + std::to_string(kMaxTextLines) + " text lines a label");
+    const auto& names = source_.fieldNames();
+    barcode_ = FieldTemplate(options_.barcode, names, options_.escapes);
+    for (const std::string& t : options_.text)
+        text_.emplace_back(t, names);
+    nextPosition_ = std::size_t(options_.firstPosition - 1);
+}
+
+std::string LabelRun::makeLabel(const Record& record, const LabelRect& rect, LabelDrawing& out) {
+    out.rect = rect;
+    out.blank = true;
+    if (!record.error.empty())
+        return record.error;
+    barcode_.fill(record, data_);
+    if (!DecodeUtf8(data_, decoded_))
+        return "the bar code data is not valid text";
+    std::u32string_view data = decoded_;
+    if (options_.escapes &&
+        !TranslateEscapes(decoded_, options_.encoder.mode, scratch_, data, escapeError_))
+        return escapeError_;
+    Encode(data, options_.encoder, encoding_);
+    if (!encoding_.ok)
+        return encoding_.error;
+    lines_.clear();
+    if (options_.humanReadable)
+        lines_.push_back(encoding_.humanReadableText.empty() ? data_
+                                                             : ToUtf8(encoding_.humanReadableText));
+    for (const FieldTemplate& t : text_) {
+        lines_.emplace_back();
+        t.fill(record, lines_.back());
+    }
+    return layoutLabel(product_, options_.style, rect, encoding_, lines_, out);
+}
+
+PageDrawing blankPage(const Product& product, const LabelStyle& style) {
+    PageDrawing page;
+    page.width = product.pageWidth;
+    page.height = product.pageHeight;
+    page.outlines = style.outlines;
+    for (const LabelRect& rect : product.labels()) {
+        page.labels.emplace_back();
+        page.labels.back().rect = rect;
+    }
+    return page;
+}
+
+bool LabelRun::nextPage(PageDrawing& page) {
+    page.width = product_.pageWidth;
+    page.height = product_.pageHeight;
+    page.outlines = options_.style.outlines;
+    page.labels.resize(positions_.size());
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+        page.labels[i].rect = positions_[i];
+        page.labels[i].blank = true;
+    }
+    bool any = false;
+    while (!stopped_ && nextPosition_ < positions_.size()) {
+        if (copiesLeft_ == 0) {
+            if (exhausted_ || !source_.next(record_)) {
+                exhausted_ = true;
+                break;
+            }
+            ++records_;
+            copiesLeft_ = options_.copies;
+            const std::string error = makeLabel(record_, positions_[nextPosition_], current_);
+            currentOk_ = error.empty();
+            if (!currentOk_) {
+                ++failures_;
+                if (onError && !onError({record_.line, error})) {
+                    stopped_ = true;
+                    return false;
+                }
+            }
+        }
+        LabelDrawing& slot = page.labels[nextPosition_];
+        if (currentOk_) {
+            // Copies and later positions: the same drawing moved to the slot.
+            slot = current_;
+            slot.move(positions_[nextPosition_].x - current_.rect.x,
+                      positions_[nextPosition_].y - current_.rect.y);
+        }
+        any = true;
+        --copiesLeft_;
+        ++nextPosition_;
+    }
+    if (nextPosition_ >= positions_.size())
+        nextPosition_ = 0;
+    return any;
+}
+
+} // namespace tavimo::labels

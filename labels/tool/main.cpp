@@ -1,0 +1,381 @@
+// tavimo-labels: sheets of bar code labels from a CSV file, standard input or
+// a number sequence, written as a vector PDF.
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include <CLI/CLI.hpp>
+
+#include <tavimo/encoder.h>
+#include <tavimo/labels/render.h>
+#include <tavimo/labels/run.h>
+#include <tavimo/labels/sheets.h>
+#include <tavimo/modes.h>
+#include <tavimo/version.h>
+
+namespace {
+
+using namespace tavimo::labels;
+
+constexpr int kExitOk = 0;
+constexpr int kExitRecordFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct CommandLine {
+    std::string sheet;
+    std::string sheetsFile;
+    std::vector<std::string> listWords;
+    std::string data;
+    std::string sequence;
+    std::string delimiter;
+    bool noHeader = false;
+    std::string output;
+    bool stopOnError = false;
+    RunOptions run;
+};
+
+constexpr const char* kFooter = R"(
+Sheets:
+  --sheet names a label sheet by maker and part number ("Avery 5160"), or by
+  part number alone when one maker has it. The eight sheets of the label
+  dialog are built in (Avery 5167, 6570, 5160, 5161, 5162, 5197, 5163, 5164);
+  the gLabels template database (Debian's glabels-data, in
+  /usr/share/libglabels-3.0/templates) adds about 1,750 products when it is
+  installed, and --sheets-file adds your own file in its XML format (its
+  products come first). --list-sheets WORDS lists the sheets whose maker,
+  part number or description hold all the words. Only rectangular labels are
+  supported; round, elliptic, CD and free-form labels are listed as such.
+
+Data:
+  --data FILE reads a CSV file (- for standard input): fields separated by
+  commas, semicolons or tabs (found from the first line, or --delimiter),
+  fields in double quotes may hold delimiters, line ends and doubled quotes.
+  The first row names the fields unless --no-header; fields are also named by
+  number, 1, 2, ... UTF-8 with or without byte order mark; a field that is
+  not UTF-8 is read as Windows-1252. --sequence START:COUNT[:STEP] makes
+  COUNT records of one field, n, keeping START's zero padding (0001:500).
+
+Templates:
+  --barcode and --text take a field's name or number, or a template in which
+  {NAME} or {NUMBER} stands for a field: "{sku}-{lot}". {{ and }} are braces.
+  With --escapes the bar code's data may hold {FNC1}, {Tab} ... as
+  tavimo-encode reads them; a {NAME} that is no field stays for them.
+
+Layout:
+  The bar code is centred in the label less a margin (the template's, else
+  1.5 mm; --margin), its text lines under it. Its module is the largest that
+  fits the width with quiet zones of 10 modules, or --module; with --dpi a
+  whole number of printer dots. A record whose bar code does not fit at
+  --min-module (default 0.25 mm) is refused. Lengths take mm, cm, in, pt or
+  mil (a thousandth of an inch); a bare number is millimetres.
+
+Errors and exit status:
+  A record that makes no bar code is reported as
+  "tavimo-labels: line N: MESSAGE" (N the record's first line) and its labels
+  are left blank; --stop-on-error stops the run instead and writes no PDF.
+  The PDF is written under a temporary name and renamed when complete.
+  0 every record made its labels, 1 some did not, 2 bad options or input.
+
+Examples:
+  tavimo-labels --list-sheets avery address
+  tavimo-labels --sheet "Avery 5160" --data orders.csv --barcode '{order}' \
+    --text '{customer}' --mode AUTO -o labels.pdf
+  tavimo-labels --sheet 5167 --sequence 000001:800 --human-readable -o serials.pdf
+  cut -d, -f2 orders.csv | tavimo-labels --sheet 5161 --data - --no-header -o out.pdf
+)";
+
+// Text from the command line or a file, its control characters (C0, DEL and
+// C1) written visibly as "U+001B", so that messages cannot drive a terminal.
+std::string Visible(std::string_view text) {
+    std::string out;
+    std::u32string decoded;
+    if (!tavimo::DecodeUtf8(text, decoded))
+        decoded = tavimo::FromUtf8(text);
+    for (char32_t c : decoded) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            char code[12];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            out += code;
+        } else {
+            tavimo::AppendUtf8(std::u32string_view(&c, 1), out);
+        }
+    }
+    return out;
+}
+
+// The mode named by --mode, in any case, from the mode table.
+bool ParseMode(const std::string& text, tavimo::Mode& mode) {
+    const tavimo::ModeInfo* info = tavimo::FindMode(text);
+    if (info == nullptr)
+        return false;
+    mode = info->mode;
+    return true;
+}
+
+// "A, B, C, ... or GS1": the names of the mode table.
+std::string ModeNames() {
+    std::string names;
+    const auto modes = tavimo::Modes();
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == modes.size() ? " or " : ", ";
+        names += modes[i].name;
+    }
+    return names;
+}
+
+// A length option: mm, cm, in, pt or mil; a bare number is millimetres.
+bool ParseOptionLength(std::string text, double& points) {
+    std::string lowered;
+    for (char c : text)
+        lowered += char(std::tolower(static_cast<unsigned char>(c)));
+    if (lowered.ends_with("mil")) {
+        double value = 0;
+        const std::string number = lowered.substr(0, lowered.size() - 3);
+        const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (number.empty() || r.ec != std::errc() || r.ptr != number.data() + number.size() ||
+            !(value > 0) || !std::isfinite(value))
+            return false;
+        points = value * kPointsPerInch / 1000;
+        return true;
+    }
+    const bool bare =
+        !lowered.empty() &&
+        (std::isdigit(static_cast<unsigned char>(lowered.back())) || lowered.back() == '.');
+    if (!parseLength(bare ? lowered + "mm" : lowered, points))
+        return false;
+    return points <= 1000 * kPointsPerMm;
+}
+
+CLI::Option* AddLength(CLI::App& app, const std::string& name, double& points,
+                       const std::string& help, bool zeroAllowed = false) {
+    return app
+        .add_option_function<std::string>(
+            name, [&points](const std::string& text) { ParseOptionLength(text, points); }, help)
+        ->check(
+            [zeroAllowed](const std::string& text) -> std::string {
+                double p = 0;
+                if (ParseOptionLength(text, p) && (zeroAllowed || p > 0))
+                    return {};
+                return "\"" + Visible(text) +
+                       "\" is no length (a number with mm, cm, in, pt or mil)";
+            },
+            "LENGTH")
+        ->option_text("LENGTH");
+}
+
+void AddOptions(CLI::App& app, CommandLine& cl) {
+    app.add_option("--sheet,-s", cl.sheet, "The label sheet: maker and part number, \"Avery 5160\"")
+        ->option_text("NAME");
+    app.add_option("--sheets-file", cl.sheetsFile,
+                   "Also read the label sheets of FILE (gLabels template XML)")
+        ->option_text("FILE");
+    app.add_option("--list-sheets", cl.listWords,
+                   "List the sheets whose maker, part number or description hold all WORDS, and "
+                   "stop")
+        ->expected(0, -1)
+        ->option_text("[WORDS]");
+    auto* data = app.add_option("--data,-d", cl.data,
+                                "Read records from the CSV file FILE (- for "
+                                "standard input)")
+                     ->option_text("FILE");
+    auto* sequence = app.add_option("--sequence", cl.sequence,
+                                    "Make records of a number sequence: START:COUNT[:STEP]")
+                         ->option_text("START:COUNT[:STEP]");
+    data->excludes(sequence);
+    app.add_option("--delimiter", cl.delimiter,
+                   "The CSV field delimiter: , ; or tab (default: found from the first line)")
+        ->check(CLI::IsMember({",", ";", "tab", "\t"}))
+        ->option_text(", ; tab")
+        ->needs(data);
+    app.add_flag("--no-header", cl.noHeader,
+                 "The CSV file has no header row: fields are named 1, 2, ...")
+        ->needs(data);
+    app.add_option("--barcode,-b", cl.run.barcode,
+                   "The bar code's data: a field's name or number, or a template such as "
+                   "\"{sku}-{lot}\"; default the first field")
+        ->option_text("TEMPLATE");
+    app.add_option("--text,-t", cl.run.text,
+                   "A text line under the bar code (up to 4; repeat the option)")
+        ->option_text("TEMPLATE");
+    app.add_option_function<std::string>(
+           "--mode,-m", [&cl](const std::string& text) { ParseMode(text, cl.run.encoder.mode); },
+           "Encoding mode: " + ModeNames() + " (as tavimo-encode --mode); default " +
+               std::string(tavimo::InfoOf(tavimo::Options().mode).name))
+        ->check(
+            [](const std::string& text) -> std::string {
+                tavimo::Mode mode;
+                return ParseMode(text, mode)
+                           ? std::string()
+                           : "unknown mode \"" + Visible(text) + "\" (use " + ModeNames() + ")";
+            },
+            "MODE")
+        ->option_text("MODE");
+    app.add_flag("--ucc-ean", cl.run.encoder.uccEan, "UCC/EAN form: FNC1 after the start");
+    app.add_flag("--complete-check-digit", cl.run.encoder.completeCheckDigit,
+                 "GS1: complete a check-digit field given one digit short");
+    app.add_flag("--escapes,-e", cl.run.escapes,
+                 "Read {FNC1}, {Tab} ... escapes in the bar code data");
+    app.add_flag("--human-readable", cl.run.humanReadable,
+                 "The human-readable line under the bars (the data; for SCC14, SSCC18 and GS1 "
+                 "their line)");
+    AddLength(app, "--module", cl.run.style.module,
+              "The module (X dimension), e.g. 0.33mm or 13mil; default the largest that fits");
+    AddLength(app, "--min-module", cl.run.style.minModule,
+              "The smallest module a bar code may get; default 0.25mm");
+    app.add_option("--dpi", cl.run.style.dpi,
+                   "The printer's resolution: every module a whole number of its dots")
+        ->check(CLI::Range(72, 9600))
+        ->option_text("DPI");
+    AddLength(app, "--bar-height", cl.run.style.barHeight,
+              "The height of the bars; default the room left, at most 1 in");
+    AddLength(app, "--margin", cl.run.style.margin,
+              "The margin inside each label; default the sheet's, else 1.5mm", true);
+    app.add_option("--text-size", cl.run.style.textSize,
+                   "The text lines' size in points; default 8")
+        ->check(CLI::Range(2.0, 72.0))
+        ->option_text("POINTS");
+    app.add_option("--copies", cl.run.copies, "Labels per record; default 1")
+        ->check(CLI::Range(1, 10000))
+        ->option_text("N");
+    app.add_option("--first-position", cl.run.firstPosition,
+                   "The first label to use on the first sheet, from 1 (a sheet partly used)")
+        ->check(CLI::Range(1, 100000))
+        ->option_text("N");
+    app.add_flag("--outlines", cl.run.style.outlines, "Draw the labels' outlines (test prints)");
+    app.add_flag("--stop-on-error", cl.stopOnError,
+                 "Stop at the first record that makes no label, writing no PDF");
+    app.add_option("--output,-o", cl.output, "The PDF file to write")->option_text("FILE");
+}
+
+std::string Mm(double points) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", points / kPointsPerMm);
+    return text;
+}
+
+// The PDF being written, removed when the program is interrupted: no
+// half-written file is left behind.
+char gTemporary[4096];
+
+extern "C" void RemoveTemporaryAndExit(int signal) {
+    if (gTemporary[0] != 0)
+        ::unlink(gTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+int ListSheets(const Catalogue& catalogue, const std::vector<std::string>& words) {
+    std::string query;
+    for (const std::string& w : words)
+        query += w + " ";
+    const auto found = catalogue.search(query);
+    std::string out;
+    for (const Product* p : found) {
+        out += p->name() + "\t" + Mm(p->labelWidth) + " x " + Mm(p->labelHeight) + " mm\t" +
+               std::to_string(p->labelsPerSheet()) + " per sheet\t" + p->paper + "\t" +
+               p->description;
+        if (!p->aliases.empty()) {
+            out += "\t(also";
+            for (const std::string& a : p->aliases)
+                out += " " + a;
+            out += ")";
+        }
+        if (!p->supported())
+            out += "\t[" + std::string(shapeName(p->shape)) + " labels: not supported]";
+        out += "\n";
+    }
+    std::fputs(out.c_str(), stdout);
+    if (found.empty()) {
+        std::fprintf(stderr, "tavimo-labels: no label sheet matches \"%s\"\n",
+                     Visible(query.substr(0, query.size() - 1)).c_str());
+        return kExitRecordFailed;
+    }
+    return kExitOk;
+}
+
+int Run(CommandLine& cl, bool listing) {
+    Catalogue catalogue = standardCatalogue(cl.sheetsFile);
+    if (listing)
+        return ListSheets(catalogue, cl.listWords);
+    if (cl.sheet.empty())
+        throw LabelsError("--sheet is required (--list-sheets WORDS finds one)");
+    if (cl.output.empty())
+        throw LabelsError("--output FILE is required");
+    if (cl.data.empty() && cl.sequence.empty())
+        throw LabelsError("--data FILE or --sequence START:COUNT is required");
+    const Product& product = catalogue.find(cl.sheet);
+
+    std::unique_ptr<RecordSource> source;
+    CsvOptions csv;
+    csv.header = !cl.noHeader;
+    csv.delimiter = cl.delimiter.empty() ? 0 : cl.delimiter == "tab" ? '\t' : cl.delimiter[0];
+    if (!cl.sequence.empty())
+        source = openSequence(parseSequence(cl.sequence));
+    else if (cl.data == "-")
+        source = openCsv(STDIN_FILENO, "standard input", csv);
+    else
+        source = openCsvFile(cl.data, csv);
+
+    LabelRun run(product, *source, cl.run);
+    run.onError = [&cl](const RecordError& e) {
+        std::fprintf(stderr, "tavimo-labels: line %zu: %s\n", e.line, Visible(e.message).c_str());
+        return !cl.stopOnError;
+    };
+    PdfWriter writer(cl.output);
+    if (writer.temporaryPath().size() < sizeof gTemporary) {
+        std::memcpy(gTemporary, writer.temporaryPath().c_str(), writer.temporaryPath().size() + 1);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            std::signal(s, RemoveTemporaryAndExit);
+    }
+    PageDrawing page;
+    while (run.nextPage(page))
+        writer.addPage(page);
+    if (run.stopped())
+        return kExitRecordFailed;
+    if (writer.pages() == 0)
+        throw LabelsError("no records in " + (cl.sequence.empty() ? cl.data : cl.sequence) +
+                          ": no PDF written");
+    writer.finish();
+    gTemporary[0] = 0;
+    return run.failures() > 0 ? kExitRecordFailed : kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Sheets of Code 128 bar code labels from a CSV file, standard input or a number "
+                 "sequence, written as a vector PDF.",
+                 "tavimo-labels"};
+    app.set_version_flag("--version", "tavimo-labels " TAVIMO_VERSION);
+    app.footer(kFooter);
+    CommandLine cl;
+    AddOptions(app, cl);
+    app.get_formatter()->column_width(24);
+    // Usage errors echo the arguments: their control characters are shown.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "tavimo-labels: " + Visible(e.what()) + "\nRun with --help for more information.\n";
+    });
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        // Help and version succeed; every usage error is status 2.
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+    try {
+        return Run(cl, app.count("--list-sheets") > 0);
+    } catch (const LabelsError& e) {
+        std::fprintf(stderr, "tavimo-labels: %s\n", Visible(e.what()).c_str());
+        return kExitUsage;
+    }
+}

@@ -1,0 +1,567 @@
+#include <tavimo/picture/vectorwriter.h>
+
+#include <tavimo/picture/imagewriters.h>
+
+#include "facefiles.h"
+#include "facegeometry.h"
+
+#include <tavimo/version.h>
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <regex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavimo {
+
+namespace {
+
+// The largest page side: PDF readers take pages of up to 200 inches.
+constexpr double kMaxPagePoints = 14400;
+
+std::string format(const char* pattern, auto... args) {
+    std::string text(std::size_t(std::snprintf(nullptr, 0, pattern, args...)), '\0');
+    std::snprintf(text.data(), text.size() + 1, pattern, args...);
+    return text;
+}
+
+int heightIndex(char height) {
+    return height >= 'a' && height <= 'f' ? height - 'a' : 3;
+}
+
+// The faces of the vector files, loaded once for the program's run and kept:
+// Cairo's font faces hold on to FreeType's, and PDF, SVG and PS surfaces
+// subset them when they finish.
+class VectorFonts {
+public:
+    static VectorFonts& shared() {
+        static VectorFonts fonts;
+        return fonts;
+    }
+
+    struct Line {
+        cairo_font_face_t* face = nullptr;
+        hb_font_t* shaper = nullptr; // at the face's units: positions in font units
+        double unitsPerEm = 2048;
+        double ascender = 0; // font units
+        double descender = 0;
+    };
+
+    const Line& line() {
+        std::lock_guard lock(mutex);
+        if (!line_.face) {
+            const std::string path = humanReadableFontFile();
+            FT_Face face = nullptr;
+            if (path.empty() || FT_New_Face(library(), path.c_str(), 0, &face) != 0)
+                throw PictureError("The font Liberation Sans of the human-readable line is not "
+                                   "installed (Debian package fonts-liberation2).");
+            line_.unitsPerEm = face->units_per_EM;
+            line_.ascender = face->ascender;
+            line_.descender = face->descender;
+            line_.face = cairoFace(face);
+            hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+            hb_face_t* hbFace = hb_face_create(blob, 0);
+            line_.shaper = hb_font_create(hbFace);
+            hb_face_destroy(hbFace);
+            hb_blob_destroy(blob);
+        }
+        return line_;
+    }
+
+    struct Hr {
+        cairo_font_face_t* face = nullptr;
+        FT_Face ft = nullptr;
+    };
+
+    const Hr& hr(Family family, char height) {
+        std::lock_guard lock(mutex);
+        const std::size_t index = (family == Family::AB ? 0 : 6) + std::size_t(heightIndex(height));
+        Hr& hr = hr_[index];
+        if (!hr.face) {
+            const faces::FaceFile& file = faces::hrFaceFiles()[index];
+            if (FT_New_Memory_Face(library(), file.begin, FT_Long(file.end - file.begin), 0,
+                                   &hr.ft) != 0)
+                throw PictureError("The bar code face " + std::string(file.fileName) +
+                                   " cannot be read.");
+            hr.face = cairoFace(hr.ft);
+        }
+        return hr;
+    }
+
+private:
+    VectorFonts() = default;
+
+    FT_Library library() {
+        if (!library_ && FT_Init_FreeType(&library_) != 0)
+            throw PictureError("The font library cannot be started.");
+        return library_;
+    }
+
+    // A Cairo face on a FreeType face, which it closes when it goes.
+    static cairo_font_face_t* cairoFace(FT_Face face) {
+        static const cairo_user_data_key_t key{};
+        cairo_font_face_t* c = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+        cairo_font_face_set_user_data(c, &key, face, [](void* f) { FT_Done_Face(FT_Face(f)); });
+        return c;
+    }
+
+    std::mutex mutex;
+    FT_Library library_ = nullptr;
+    Line line_;
+    std::array<Hr, 12> hr_{};
+};
+
+void appendUtf8(std::string& out, char32_t c) {
+    out += ToUtf8(std::u32string_view(&c, 1));
+}
+
+// Unhinted outlines at exact advances: the same letters at every size.
+void setTextOptions(cairo_t* cr) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+}
+
+void drawBars(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
+    cairo_new_path(cr);
+    for (const BarRun& run : d.bars)
+        cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2, y0 + d.y,
+                        run.modules * d.module - d.barReduction, d.barHeight);
+    cairo_fill(cr);
+}
+
+// The lettering: the "hr" face's glyphs, clipped to the part under the bars,
+// each glyph a cluster of the text it shows.
+void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
+    if (d.lettered.empty())
+        return;
+    const VectorFonts::Hr& hr = VectorFonts::shared().hr(d.family, d.heightLetter);
+    cairo_save(cr);
+    const double baseline = y0 + d.y + d.barHeight;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x0, baseline, d.width, d.letteringDepth);
+    cairo_clip(cr);
+    cairo_set_font_face(cr, hr.face);
+    cairo_set_font_size(cr, d.module * faces::k_units_per_em / faces::k_module_units);
+    setTextOptions(cr);
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+    for (const LetteredGlyph& l : d.lettered) {
+        const FT_UInt id = FT_Get_Char_Index(hr.ft, FT_ULong(d.fontString[l.index]));
+        if (id == 0)
+            continue;
+        glyphs.push_back({id, x0 + d.x + l.module * d.module, baseline});
+        const std::string text = ToUtf8(l.text);
+        utf8 += text;
+        clusters.push_back({int(text.size()), 1});
+    }
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
+                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+    cairo_restore(cr);
+}
+
+// The human-readable line, shaped by HarfBuzz in font units and scaled to its
+// em; its clusters tie the glyphs to the text, which a PDF reader copies.
+void drawLine(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
+    const VectorFonts::Line& line = VectorFonts::shared().line();
+    const double scale = d.lineEm / line.unitsPerEm;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(d.text.data()),
+                        int(d.text.size()), 0, int(d.text.size()));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
+    hb_shape(line.shaper, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+
+    const double baseline = y0 + d.lineTop + line.ascender * scale;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+    double pen = 0;
+    for (unsigned g = 0; g < count; ++g) {
+        glyphs.push_back({infos[g].codepoint, x0 + d.lineX + (pen + positions[g].x_offset) * scale,
+                          baseline - positions[g].y_offset * scale});
+        pen += positions[g].x_advance;
+        // Glyphs of one cluster go together, with the characters up to the
+        // next cluster (left to right: clusters only grow).
+        if (g + 1 < count && infos[g + 1].cluster == infos[g].cluster) {
+            continue;
+        }
+        const std::size_t from = infos[g].cluster;
+        const std::size_t to = g + 1 < count ? infos[g + 1].cluster : d.text.size();
+        std::string text;
+        for (std::size_t i = from; i < to && i < d.text.size(); ++i)
+            appendUtf8(text, d.text[i]);
+        int glyphsOfCluster = 1;
+        while (int(g) - glyphsOfCluster >= 0 &&
+               infos[g - unsigned(glyphsOfCluster)].cluster == infos[g].cluster)
+            ++glyphsOfCluster;
+        utf8 += text;
+        clusters.push_back({int(text.size()), glyphsOfCluster});
+    }
+    hb_buffer_destroy(buffer);
+
+    cairo_save(cr);
+    cairo_set_font_face(cr, line.face);
+    cairo_set_font_size(cr, d.lineEm);
+    setTextOptions(cr);
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
+                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+    cairo_restore(cr);
+}
+
+// Draws on a cairo_t, the page's top-left at (x0, y0).
+class CairoSurface : public BarCodeSurface {
+public:
+    CairoSurface(cairo_t* cr, double x0, double y0, bool paintPage)
+        : cr(cr), x0(x0), y0(y0), paintPage(paintPage) {}
+    void page(const BarCodeDrawing& d) override {
+        if (!paintPage)
+            return;
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_rectangle(cr, x0, y0, d.width, d.height);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+    }
+    void bars(const BarCodeDrawing& d) override { drawBars(cr, d, x0, y0); }
+    void lettering(const BarCodeDrawing& d) override { drawLettering(cr, d, x0, y0); }
+    void line(const BarCodeDrawing& d) override { drawLine(cr, d, x0, y0); }
+
+private:
+    cairo_t* cr;
+    double x0, y0;
+    bool paintPage;
+};
+
+void draw(cairo_t* cr, const VectorLayout& layout, double xPt, double yPt, bool paintPage) {
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    CairoSurface surface(cr, xPt, yPt, paintPage);
+    drawBarCode(layout, surface);
+    cairo_restore(cr);
+}
+
+void checkSize(const char* what, double points) {
+    if (!(points > 0) || points > 1000 * kPointsPerMm)
+        throw PictureError(format("The %s %.3f mm is no size between 0 and 1000 mm.", what,
+                                  points / kPointsPerMm));
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::string xmlEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            // Control characters have no place in XML 1.0 text.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+                out += ' ';
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+// A DSC comment's text: printable ASCII on one line.
+std::string dscText(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
+}
+
+// Cairo's SVG surface draws glyphs as outlines. The same texts stand over them
+// as invisible SVG text, so a browser or editor finds, selects and copies them.
+std::string svgTextOverlay(const VectorLayout& d) {
+    std::string out;
+    if (d.line) {
+        const VectorFonts::Line& line = VectorFonts::shared().line();
+        out += format("<text x=\"%.3f\" y=\"%.3f\" font-family=\"Liberation Sans, Arial, "
+                      "sans-serif\" font-size=\"%.3f\" fill-opacity=\"0\">",
+                      d.lineX, d.lineTop + line.ascender / line.unitsPerEm * d.lineEm, d.lineEm);
+        out += xmlEscaped(ToUtf8(d.text)) + "</text>\n";
+    }
+    if (d.lettering && !d.lettered.empty()) {
+        std::string xs;
+        std::u32string text;
+        const double cell = faces::k_symbol_modules * d.module;
+        for (const LetteredGlyph& l : d.lettered)
+            for (std::size_t i = 0; i < l.text.size(); ++i) {
+                xs += format("%s%.3f", xs.empty() ? "" : " ",
+                             d.x + l.module * d.module +
+                                 cell * (0.5 + double(i)) / double(l.text.size() + 1));
+                text += l.text[i];
+            }
+        out += format("<text x=\"%s\" y=\"%.3f\" font-family=\"DejaVu Sans, sans-serif\" "
+                      "font-size=\"%.3f\" fill-opacity=\"0\">",
+                      xs.c_str(), d.y + d.barHeight + 9 * d.module, 9 * d.module);
+        out += xmlEscaped(ToUtf8(text)) + "</text>\n";
+    }
+    return out;
+}
+
+std::string titleOf(const VectorLayout& layout, const VectorFileInfo& info) {
+    if (!info.title.empty())
+        return info.title;
+    if (layout.line)
+        return ToUtf8(layout.text);
+    std::u32string lettered;
+    for (const LetteredGlyph& l : layout.lettered)
+        lettered += l.text;
+    return lettered.empty() ? std::string("Code 128 bar code") : ToUtf8(lettered);
+}
+
+} // namespace
+
+VectorLayout vectorLayout(const ExportInput& input, double modulePt, double barHeightPt,
+                          double barReductionPt) {
+    checkSize("module", modulePt);
+    if (barHeightPt <= 0)
+        barHeightPt = modulePt * faces::k_height_modules[std::size_t(heightIndex(input.height))];
+    checkSize("bar height", barHeightPt);
+    if (!(barReductionPt >= 0) || barReductionPt >= modulePt)
+        throw PictureError(format("The bar width reduction %.3f mm is not less than the module "
+                                  "%.3f mm.",
+                                  barReductionPt / kPointsPerMm, modulePt / kPointsPerMm));
+    SymbolModules symbol = symbolModules(input.fontString, input.family);
+    VectorLayout d;
+    d.module = modulePt;
+    d.barHeight = barHeightPt;
+    d.barReduction = barReductionPt;
+    d.modules = symbol.modules;
+    d.bars = std::move(symbol.bars);
+    d.width = d.modules * modulePt;
+    d.height = barHeightPt;
+    d.family = input.family;
+    d.heightLetter = input.height;
+    d.letteringDepth = faces::k_hr_descent_modules * modulePt;
+    if (input.lettering && input.fontString.size() >= 3) {
+        d.lettering = true;
+        d.fontString = input.fontString;
+        d.glyphStart = std::move(symbol.glyphStart);
+        d.lettered = std::move(symbol.lettered);
+        d.height += d.letteringDepth;
+    }
+    if (input.humanReadableLine && !input.humanReadableText.empty()) {
+        // As in the pictures: Liberation Sans at 7/24 of the bar code face's
+        // em, a module under the face's descent, from the first bar on.
+        const VectorFonts::Line& line = VectorFonts::shared().line();
+        d.line = true;
+        d.text = input.humanReadableText;
+        d.lineEm = modulePt * faces::k_units_per_em / faces::k_module_units * 7 / 24;
+        d.lineHeight = (line.ascender - line.descender) / line.unitsPerEm * d.lineEm;
+        d.lineX = faces::k_quiet_modules * modulePt;
+        d.lineTop = barHeightPt + (faces::k_bars_descent_modules + 1) * modulePt;
+        d.height = d.lineTop + d.lineHeight;
+    }
+    if (d.width > kMaxPagePoints || d.height > kMaxPagePoints)
+        throw PictureError(format("The page would be %.0f x %.0f mm, larger than the %.0f mm "
+                                  "a PDF reader takes. Choose a smaller module or bar height.",
+                                  d.width / kPointsPerMm, d.height / kPointsPerMm,
+                                  kMaxPagePoints / kPointsPerMm));
+    return d;
+}
+
+VectorLayout vectorLayout(const Encoding& made, Mode mode, bool humanReadable, double modulePt,
+                          double barHeightPt, double barReductionPt) {
+    return vectorLayout(makeExportInput(made, mode, humanReadable, 'd', 0, kExportDefaultDpi),
+                        modulePt, barHeightPt, barReductionPt);
+}
+
+VectorLayout vectorLayout(const ExportLayout& picture) {
+    return picture.drawing.scaled(72.0 / picture.dpi);
+}
+
+void drawBarCodeVector(cairo_t* cr, const VectorLayout& layout, double xPt, double yPt) {
+    draw(cr, layout, xPt, yPt, false);
+}
+
+std::string vectorSizesText(const VectorLayout& d) {
+    return format("page %.2f x %.2f mm, module %.3f mm, quiet zone %.2f mm, bar height %.2f mm",
+                  d.width / kPointsPerMm, d.height / kPointsPerMm, d.module / kPointsPerMm,
+                  faces::k_quiet_modules * d.module / kPointsPerMm, d.barHeight / kPointsPerMm) +
+           (d.barReduction > 0
+                ? format(", bar width reduction %.3f mm", d.barReduction / kPointsPerMm)
+                : std::string());
+}
+
+std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
+                            const VectorFileInfo& info) {
+    std::string bytes;
+    cairo_surface_t* surface = nullptr;
+    const std::string title = titleOf(layout, info);
+    const std::string sizes = vectorSizesText(layout);
+    const std::string creator = std::string("Tavimo ") + TAVIMO_VERSION;
+    switch (fileFormat) {
+    case ImageFormat::Pdf:
+        surface =
+            cairo_pdf_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT,
+                                       ("Code 128 bar code: " + sizes).c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS,
+                                       ("Code 128; " + sizes).c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+        // No dates: the same bar code gives the same file.
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, "");
+        break;
+    case ImageFormat::Svg:
+        surface =
+            cairo_svg_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
+        break;
+    case ImageFormat::Eps:
+        surface =
+            cairo_ps_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
+        cairo_ps_surface_set_eps(surface, 1);
+        cairo_ps_surface_dsc_comment(surface, ("%%Title: " + dscText(title)).c_str());
+        cairo_ps_surface_dsc_comment(surface, ("%%BarCodeSizes: " + sizes).c_str());
+        break;
+    default:
+        throw PictureError("Not a vector file format.");
+    }
+    cairo_t* cr = cairo_create(surface);
+    draw(cr, layout, 0, 0, true);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw PictureError(std::string("The vector file cannot be drawn: ") +
+                           cairo_status_to_string(status));
+
+    if (fileFormat == ImageFormat::Svg) {
+        // Cairo numbers its surfaces through the program's run; the file's
+        // one group is always the first.
+        static const std::regex surfaceId("surface[0-9]+");
+        bytes = std::regex_replace(bytes, surfaceId, "surface1");
+        // The sizes in a title and description after the opening tag.
+        const std::size_t svg = bytes.find("<svg");
+        const std::size_t end = svg == std::string::npos ? svg : bytes.find('>', svg);
+        if (end != std::string::npos)
+            bytes.insert(end + 1, "\n<title>" + xmlEscaped(title) + "</title>\n<desc>" +
+                                      xmlEscaped("Code 128 bar code, " + creator + ": " + sizes) +
+                                      "</desc>");
+        const std::size_t close = bytes.rfind("</svg>");
+        if (close != std::string::npos)
+            bytes.insert(close, svgTextOverlay(layout));
+    } else if (fileFormat == ImageFormat::Eps) {
+        // No date: the same bar code gives the same file.
+        const std::size_t date = bytes.find("%%CreationDate:");
+        if (date != std::string::npos)
+            bytes.erase(date, bytes.find('\n', date) + 1 - date);
+    }
+    return bytes;
+}
+
+void writeVector(const VectorLayout& layout, const std::string& path, ImageFormat fileFormat,
+                 const VectorFileInfo& info) {
+    const std::string bytes = vectorFileBytes(layout, fileFormat, info);
+    const auto fail = [&path](int error) {
+        throw PictureError("Cannot write file \"" + path + "\". " + std::strerror(error));
+    };
+    // A device or pipe given as the name is written to as it is.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw PictureError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int error = errno;
+                ::close(fd);
+                fail(error);
+            }
+            done += std::size_t(n);
+        }
+        ::close(fd);
+        return;
+    }
+    // Else a temporary file beside it, renamed over it when complete.
+    const std::size_t slash = path.find_last_of('/');
+    std::string temporary =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".tavimo-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw PictureError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    // Permissions as a newly created file gets them: 0666 less the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += std::size_t(n);
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        fail(error);
+    }
+}
+
+void writeExport(const ExportInput& input, const Picture& picture, const std::string& path,
+                 ImageFormat fileFormat) {
+    if (isVectorFormat(fileFormat))
+        writeVector(vectorLayout(layoutExport(input)), path, fileFormat);
+    else
+        writeImage(picture, path, fileFormat);
+}
+
+} // namespace tavimo

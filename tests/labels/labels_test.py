@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""tavimo-labels end to end: label sheets written as PDF, rasterised with
+pdftoppm and every label's bar code read back with zbarimg and ZXing-C++.
+
+Each label is cut out of the page picture as the product's own geometry
+places it (the gLabels template file read here with ElementTree, the label
+dialog's sheets from data/labels/make_label_templates.py), widened by the
+0.3 mm tolerance; both readers must find the expected value in it, and
+ZXing's corners of the bar code must lie inside it. A position that should
+stay blank must give neither reader anything.
+
+Usage: labels_test.py TAVIMO_LABELS SOURCE_DIR [CASE...]
+"""
+
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+import numpy as np
+import zxingcpp
+
+LABELS, SOURCE = sys.argv[1], sys.argv[2]
+ONLY = sys.argv[3:]
+DPI = 300
+TOLERANCE_MM = 0.3
+TEMPLATES = "/usr/share/libglabels-3.0/templates"
+UNITS = {"pt": 1.0, "in": 72.0, "mm": 72 / 25.4, "cm": 720 / 25.4, "": 1.0}
+
+
+def length(text):
+    m = re.fullmatch(r"\s*([0-9.]*)\s*([a-z]*)\s*", text or "")
+    return float(m.group(1) or 0) * UNITS[m.group(2)]
+
+
+def dialog_sheet(part):
+    location = importlib.util.spec_from_file_location(
+        "make_label_templates", os.path.join(SOURCE, "data/labels/make_label_templates.py"))
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
+    for s in module.SHEETS:
+        if s.number == part:
+            rects = [((s.x0 + c * s.dx) * 72, (s.y0 + r * s.dy) * 72, s.width * 72, s.height * 72)
+                     for r in range(s.rows) for c in range(s.columns)]
+            return (612, 792), rects
+    raise KeyError(part)
+
+
+def parse(path):
+    """A template file with its elements' namespace (some files have one) left out."""
+    root = ET.parse(path).getroot()
+    for e in root.iter():
+        e.tag = e.tag.split("}")[-1]
+    return root
+
+
+def database_sheet(brand, part):
+    """Page size and label rectangles (points, reading order) of a product."""
+    papers = {p.get("id"): (length(p.get("width")), length(p.get("height")))
+              for p in parse(os.path.join(TEMPLATES, "paper-sizes.xml"))}
+    for name in sorted(os.listdir(TEMPLATES)):
+        if not name.endswith("-templates.xml"):
+            continue
+        templates = parse(os.path.join(TEMPLATES, name)).findall("Template")
+        for t in templates:
+            if t.get("brand") != brand or t.get("part") != part:
+                continue
+            if t.get("equiv"):
+                return database_sheet(brand, t.get("equiv"))
+            size = papers.get(t.get("size")) or (length(t.get("width")), length(t.get("height")))
+            label = t.find("Label-rectangle")
+            w, h = length(label.get("width")), length(label.get("height"))
+            rects = []
+            for lay in label.findall("Layout"):
+                for iy in range(int(lay.get("ny"))):
+                    for ix in range(int(lay.get("nx"))):
+                        rects.append((length(lay.get("x0")) + ix * length(lay.get("dx")),
+                                      length(lay.get("y0")) + iy * length(lay.get("dy")), w, h))
+            rects.sort(key=lambda r: (round(r[1], 2), r[0]))
+            return size, rects
+    raise KeyError(brand + " " + part)
+
+
+def geometry(sheet):
+    brand, part = sheet.split(" ", 1)
+    if brand == "Avery" and part in ("5167", "6570", "5160", "5161", "5162", "5197", "5163", "5164"):
+        return dialog_sheet(part)
+    return database_sheet(brand, part)
+
+
+def read_pgm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    magic, dims, depth, pixels = data.split(b"\n", 3)
+    assert magic == b"P5" and depth == b"255"
+    w, h = map(int, dims.split())
+    return np.frombuffer(pixels, dtype=np.uint8)[: w * h].reshape(h, w)
+
+
+def write_pgm(path, image):
+    with open(path, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (image.shape[1], image.shape[0]))
+        f.write(np.ascontiguousarray(image).tobytes())
+
+
+def rasterise(pdf, page, folder):
+    prefix = os.path.join(folder, "page")
+    subprocess.run(["pdftoppm", "-r", str(DPI), "-gray", "-f", str(page), "-l", str(page),
+                    "-singlefile", pdf, prefix], check=True)
+    return read_pgm(prefix + ".pgm")
+
+
+def zbar(paths):
+    """zbarimg over many pictures at once: {path: [values]}."""
+    out = subprocess.run(["zbarimg", "--xml", "-q", "-Sdisable", "-Scode128.enable"] + paths,
+                         capture_output=True, text=True)
+    found = {p: [] for p in paths}
+    for source in ET.fromstring(out.stdout).iter("{http://zbar.sourceforge.net/2008/barcode}source"):
+        for data in source.iter("{http://zbar.sourceforge.net/2008/barcode}data"):
+            found[source.get("href")].append(data.text)
+    return found
+
+
+def check_page(image, rects, expected, folder, failures, where, gs1=False):
+    """expected[i]: the value label i must hold, or None for a blank one."""
+    scale = DPI / 72.0
+    pad = TOLERANCE_MM / 25.4 * DPI
+    crops, paths = [], []
+    for i, (x, y, w, h) in enumerate(rects):
+        x0, y0 = max(0, int(x * scale - pad)), max(0, int(y * scale - pad))
+        x1, y1 = int((x + w) * scale + pad + 1), int((y + h) * scale + pad + 1)
+        crop = image[y0:y1, x0:x1]
+        # White around the cut so that a code at the very edge keeps a quiet zone.
+        framed = np.full((crop.shape[0] + 40, crop.shape[1] + 40), 255, dtype=np.uint8)
+        framed[20:-20, 20:-20] = crop
+        crops.append((framed, crop.shape))
+        path = os.path.join(folder, "label-%03d.pgm" % i)
+        write_pgm(path, framed)
+        paths.append(path)
+    zfound = zbar(paths)
+    for i, want in enumerate(expected):
+        framed, (ch, cw) = crops[i]
+        z = zfound[paths[i]]
+        # Without the downscaled pass: ZXing-C++ 1.4 aborts on an assertion when
+        # it meets a large linear code at two scales.
+        results = zxingcpp.read_barcodes(framed, formats=zxingcpp.BarcodeFormat.Code128,
+                                         try_downscale=False)
+        x = [r.text for r in results[:1]]
+        label = "%s, label %d" % (where, i + 1)
+        if want is None:
+            if z or x:
+                failures.append("%s: should be blank, read zbar %r zxing %r" % (label, z, x))
+            continue
+        if z != [want]:
+            failures.append("%s: zbarimg read %r, expected %r" % (label, z, want))
+        if x != [want]:
+            failures.append("%s: ZXing read %r, expected %r" % (label, x, want))
+            continue
+        r = results[0]
+        if gs1 and r.symbology_identifier != "]C1":
+            failures.append("%s: ZXing symbology %s, expected ]C1" % (label, r.symbology_identifier))
+        for corner in ("top_left", "top_right", "bottom_left", "bottom_right"):
+            p = getattr(r.position, corner)
+            if not (20 <= p.x <= 20 + cw and 20 <= p.y <= 20 + ch):
+                failures.append("%s: the bar code's %s corner lies outside the label" % (label, corner))
+
+
+def run(args, stdin=None, cwd=None):
+    return subprocess.run([LABELS] + args, input=stdin, capture_output=True, cwd=cwd)
+
+
+def page_count(pdf):
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
+    return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+
+
+def write(folder, name, data):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+# Sheets, data shapes and modes. expected: per page, the values of the
+# labels in reading order (None blank); positions past the list stay blank.
+CASES = [
+    dict(name="dialog_5160_quoted_csv", sheet="Avery 5160",
+         csv=b'order,customer\nORD-0001,"Smith\nand Sons"\n"ORD-0002","Jones, ""Big"" Co"\nORD-0003,Lee\n',
+         args=["--barcode", "{order}", "--text", "{customer}", "--mode", "AUTO"],
+         pages=[["ORD-0001", "ORD-0002", "ORD-0003"]], text=['Jones, "Big" Co', "and Sons"]),
+    dict(name="dialog_5167_sequence", sheet="Avery 5167",
+         args=["--sequence", "0001:85", "--mode", "C"],
+         pages=[["%04d" % n for n in range(1, 81)], ["%04d" % n for n in range(81, 86)]]),
+    dict(name="dialog_5163_semicolon_bom_no_header", sheet="Avery 5163",
+         csv=b"\xef\xbb\xbfx;PART-1;a\r\ny;PART-2;b\r\n",
+         args=["--no-header", "--barcode", "2", "--text", "{1} {3}", "--mode", "SHORTEST"],
+         pages=[["PART-1", "PART-2"]], text=["x a", "y b"]),
+    dict(name="avery_l7160_a4_tab", sheet="Avery L7160",
+         csv=b"sku\tlot\nAB12\t7\nCD34\t8\n",
+         args=["--barcode", "{sku}-{lot}", "--text", "lot {lot}"],
+         pages=[["AB12-7", "CD34-8"]]),
+    dict(name="zweckform_3490_windows1252", sheet="Zweckform 3490",
+         csv="code,name\nK-1,M\u00fcller \u20ac5\n".encode("cp1252"),
+         args=["--barcode", "code", "--text", "{name}", "--mode", "A"],
+         pages=[["K-1"]], text=["M\u00fcller \u20ac5"]),
+    dict(name="worldlabel_wl75_stdin_scc14", sheet="Worldlabel WL-75", stdin=b"id\n1234567890123\n",
+         args=["--data", "-", "--mode", "SCC14", "--human-readable"],
+         pages=[["0112345678901231"]], text=["(01) 1 23 45678 90123 1"]),
+    dict(name="endisch_a5_sscc18", sheet="Endisch B104147A5",
+         args=["--sequence", "01234567890123456:2", "--mode", "SSCC18", "--human-readable"],
+         pages=[["00012345678901234560", "00012345678901234577"]]),
+    dict(name="jac_multi_layout_gs1", sheet="JAC 987349-2",
+         csv=b"e\n(01)09501101530003(10)A1\n(01)09501101530003(10)A2\n(01)09501101530003(10)A3\n"
+             b"(01)09501101530003(10)A4\n(01)09501101530003(10)A5\n(01)09501101530003(10)A6\n",
+         args=["--mode", "GS1"], gs1=True,
+         pages=[["010950110153000310A%d" % n for n in range(1, 6)], ["010950110153000310A6"]]),
+    dict(name="escapes_fnc1_dpi", sheet="Avery 5161", csv=b"gtin\n0112345678901231\n",
+         args=["--barcode", "{FNC1}{gtin}", "--escapes", "--mode", "C", "--dpi", "203"], gs1=True,
+         pages=[["0112345678901231"]]),
+    dict(name="first_position_copies_blank_on_error", sheet="Avery 5160",
+         csv=b"n\n12\n345\n56\n", args=["--mode", "C", "--first-position", "5", "--copies", "2"],
+         status=1, stderr=[b"tavimo-labels: line 3: Error, you must encode an even number of digits"],
+         pages=[[None] * 4 + ["12", "12", None, None, "56", "56"]]),
+    dict(name="record_line_after_embedded_newline", sheet="Avery 5161",
+         csv=b'a,b\n"x\ny",OK1\n"p\n\nq",\xc3\xa9\nz,OK3\n', args=["--barcode", "b", "--mode", "A"],
+         status=1, stderr=[b"tavimo-labels: line 4: Error: input character"],
+         pages=[["OK1", None, "OK3"]]),
+    dict(name="too_wide_refused", sheet="Avery 5167",
+         csv=b"d\nSHORT\nTHIS-DATA-IS-FAR-TOO-LONG-FOR-THE-LABEL\n", args=[], status=1,
+         stderr=[b"tavimo-labels: line 3: the bar code needs ", b"at the smallest module 0.25 mm"],
+         pages=[["SHORT"]]),
+]
+
+# Runs that must be refused before any PDF is written (status 2).
+REFUSALS = [
+    ("unknown_sheet", ["--sheet", "Nomaker 0000", "--sequence", "1:1"], b"no label sheet is called"),
+    ("round_labels", ["--sheet", "Avery 3274.2", "--sequence", "1:1"],
+     b"only rectangular labels" if os.path.isdir(TEMPLATES) else b"no label sheet is called"),
+    ("unknown_field", ["--sheet", "5160", "--data", "DATA", "--barcode", "{nope}"], b'no field "nope"'),
+    ("bad_module", ["--sheet", "5160", "--sequence", "1:1", "--module", "3furlongs"], b"no length"),
+    ("bad_sequence", ["--sheet", "5160", "--sequence", "12"], b"START:COUNT"),
+    ("missing_file", ["--sheet", "5160", "--data", "/nonexistent.csv"], b"cannot open /nonexistent.csv"),
+    ("first_position_off_sheet", ["--sheet", "5160", "--sequence", "1:1", "--first-position", "31"],
+     b"is not on the sheet"),
+    ("bad_sheets_file", ["--sheets-file", "DATA", "--list-sheets"], b"cannot read the template file"),
+    ("no_output", ["--sheet", "5160", "--sequence", "1:1"], b"--output"),
+]
+
+
+def run_case(case, folder, failures):
+    args = ["--sheet", case["sheet"], "-o", "out.pdf"] + case["args"]
+    if "csv" in case:
+        write(folder, "data.csv", case["csv"])
+        args += ["--data", "data.csv"]
+    result = run(args, stdin=case.get("stdin"), cwd=folder)
+    status = case.get("status", 0)
+    name = case["name"]
+    if result.returncode != status:
+        failures.append("%s: status %d, expected %d: %s" % (name, result.returncode, status,
+                                                            result.stderr.decode(errors="replace")))
+        return
+    for want in case.get("stderr", []):
+        if want not in result.stderr:
+            failures.append("%s: standard error lacks %r: %r" % (name, want, result.stderr))
+    pdf = os.path.join(folder, "out.pdf")
+    if page_count(pdf) != len(case["pages"]):
+        failures.append("%s: %d pages, expected %d" % (name, page_count(pdf), len(case["pages"])))
+        return
+    size, rects = geometry(case["sheet"])
+    for page, values in enumerate(case["pages"], 1):
+        image = rasterise(pdf, page, folder)
+        h, w = image.shape
+        if abs(w - size[0] * DPI / 72) > 2 or abs(h - size[1] * DPI / 72) > 2:
+            failures.append("%s: page %d is %dx%d pixels, the paper %.1fx%.1f pt" %
+                            (name, page, w, h, size[0], size[1]))
+        expected = values + [None] * (len(rects) - len(values))
+        check_page(image, rects, expected, folder, failures, "%s page %d" % (name, page),
+                   gs1=case.get("gs1", False))
+    if "text" in case:
+        # Blanks left out: pdftotext may not see a narrow word space.
+        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, check=True).stdout
+        text = re.sub(rb"\s+", b"", text)
+        for t in case["text"]:
+            if re.sub(r"\s+", "", t).encode() not in text:
+                failures.append("%s: the text %r is not in the PDF" % (name, t))
+    # The same input gives the same bytes.
+    again = run(args[:3] + ["again.pdf"] + args[4:], stdin=case.get("stdin"), cwd=folder)
+    with open(pdf, "rb") as a, open(os.path.join(folder, "again.pdf"), "rb") as b:
+        if again.returncode != status or a.read() != b.read():
+            failures.append("%s: a second run gives another PDF" % name)
+
+
+def stop_on_error(folder, failures):
+    write(folder, "data.csv", b"n\n12\n345\n56\n")
+    result = run(["--sheet", "5160", "--data", "data.csv", "--mode", "C", "--stop-on-error",
+                  "-o", "stop.pdf"], cwd=folder)
+    left = [n for n in os.listdir(folder) if "stop.pdf" in n]
+    if result.returncode != 1 or left or b"line 3:" not in result.stderr:
+        failures.append("stop_on_error: status %d, files %r, %r" % (result.returncode, left,
+                                                                    result.stderr))
+
+
+def interrupted(folder, failures):
+    """A run stopped by SIGTERM while writing leaves no file behind."""
+    out = os.path.join(folder, "interrupted")
+    os.mkdir(out)
+    child = subprocess.Popen([LABELS, "--sheet", "5160", "--sequence", "1:1000000", "-o",
+                              os.path.join(out, "big.pdf")], stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while not os.listdir(out) and time.monotonic() < deadline and child.poll() is None:
+        time.sleep(0.05)
+    child.terminate()
+    child.wait()
+    if os.listdir(out):
+        failures.append("interrupted: left %r" % os.listdir(out))
+
+
+def ten_thousand(folder, failures):
+    rows = b"sku,name\n" + b"".join(b"SKU%06d,Item %d\n" % (n, n) for n in range(1, 10001))
+    write(folder, "big.csv", rows)
+    result = run(["--sheet", "Avery 5160", "--data", "big.csv", "--text", "{name}", "-o",
+                  "big.pdf"], cwd=folder)
+    pdf = os.path.join(folder, "big.pdf")
+    if result.returncode != 0 or page_count(pdf) != 334:
+        failures.append("ten_thousand: status %d, pages %s" % (
+            result.returncode, page_count(pdf) if os.path.exists(pdf) else "none"))
+        return
+    # Page 200 holds records 5971 to 6000; the last page records 9991 to 10000.
+    size, rects = geometry("Avery 5160")
+    for page, first, count in ((200, 5971, 30), (334, 9991, 10)):
+        expected = ["SKU%06d" % n for n in range(first, first + count)]
+        check_page(rasterise(pdf, page, folder), rects, expected + [None] * (30 - count), folder,
+                   failures, "ten_thousand page %d" % page)
+
+
+def main():
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        database = os.path.isdir(TEMPLATES)
+        if not database:
+            print("glabels-data is not installed: the database sheets are left out")
+        for case in CASES:
+            built_in = case["sheet"].startswith("Avery 5") or case["sheet"].startswith("Avery 6")
+            if (not ONLY or case["name"] in ONLY) and (database or built_in):
+                run_case(case, folder, failures)
+        if not ONLY or "refusals" in ONLY:
+            write(folder, "DATA", b"a,b\n1,2\n")
+            for name, args, message in REFUSALS:
+                result = run(args + ([] if "-o" in args or name == "no_output" or name == "bad_sheets_file"
+                                     else ["-o", "refused.pdf"]), cwd=folder)
+                if result.returncode != 2 or message not in result.stderr:
+                    failures.append("refusal %s: status %d, %r" % (name, result.returncode,
+                                                                   result.stderr))
+                if os.path.exists(os.path.join(folder, "refused.pdf")):
+                    failures.append("refusal %s: a PDF was written" % name)
+        if not ONLY or "stop_on_error" in ONLY:
+            stop_on_error(folder, failures)
+        if not ONLY or "interrupted" in ONLY:
+            interrupted(folder, failures)
+        if not ONLY or "ten_thousand" in ONLY:
+            ten_thousand(folder, failures)
+        if (not ONLY or "list" in ONLY) and database:
+            out = run(["--list-sheets", "avery", "5160"]).stdout.decode()
+            if not out.startswith("Avery 5160\t66.7 x 25.4 mm\t30 per sheet\tUS-Letter"):
+                failures.append("list: %r" % out[:200])
+            out = run(["--list-sheets", "JAC", "987349"]).stdout.decode()
+            if "5 per sheet" not in out or "cd labels: not supported" not in out:
+                failures.append("list JAC: %r" % out)
+    for f in failures:
+        print("FAIL:", f)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
