@@ -3,6 +3,7 @@
 #include "samplepage.h"
 #include "tform1.h"
 #include "twarningbox.h"
+#include "ui_TForm1.h"
 
 #include <QCheckBox>
 
@@ -15,6 +16,7 @@ void TForm1::CopyClipBoardClickClick() {
                                         "board"));
         return;
     }
+    refuseUnusableWidth(ui->PointSize->currentText());
     if (!windows.warningBox)
         windows.warningBox = new TWarningBox(this);
     if (!windows.warningBox->noWarningBox()->isChecked())

@@ -9,6 +9,9 @@
 #include "uifont.h"
 #include "usererror.h"
 
+#include <tavimo/modes.h>
+
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
@@ -16,6 +19,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
+#include <iterator>
 
 // The button pictures live in this library's resources.
 static void initResources() {
@@ -24,24 +28,15 @@ static void initResources() {
 
 namespace tavimo {
 
-namespace {
-
-QString qs(std::u32string_view s) {
-    return QString::fromUcs4(s.data(), qsizetype(s.size()));
-}
-
-QString qs(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-} // namespace
-
 const QString TForm1::kProductPage = QStringLiteral("https://tavimo.quenlar.example/tavimo.htm");
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
     initResources();
     ui->setupUi(this);
     setFixedSize(477, 398);
+    // A window of one size has nothing to maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     applyFonts();
     // Typed texts stand as typed: no completion from the lists, and Enter
     // adds nothing to them.
@@ -49,6 +44,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
         box->setCompleter(nullptr);
         box->setInsertPolicy(QComboBox::NoInsert);
     }
+    // The mode buttons as one group, each with its mode as its id: the
+    // window's buttons stand in the order of the mode table's rows that the
+    // window offers.
+    modeButtons = new QButtonGroup(this);
+    modeButtons->setObjectName(QStringLiteral("modeButtons"));
+    QRadioButton* const buttons[] = {ui->SubsetA, ui->SubsetB, ui->SubsetC,
+                                     ui->SCC14,   ui->SSCC18,  ui->AutoSense};
+    std::size_t next = 0;
+    for (const ModeInfo& row : Modes()) {
+        if (row.inWindow && next < std::size(buttons))
+            modeButtons->addButton(buttons[next++], int(row.mode));
+    }
+    Q_ASSERT(next == std::size(buttons));
     connectControls();
 }
 
@@ -89,12 +97,10 @@ void TForm1::applyFonts() {
 }
 
 void TForm1::connectControls() {
-    for (QRadioButton* b :
-         {ui->SubsetA, ui->SubsetB, ui->SubsetC, ui->SCC14, ui->SSCC18, ui->AutoSense})
-        connect(b, &QRadioButton::toggled, this, guarded([this](bool on) {
-                    if (on)
-                        SubSetAClick();
-                }));
+    connect(modeButtons, &QButtonGroup::idToggled, this, guarded([this](int, bool on) {
+                if (on)
+                    SubSetAClick();
+            }));
     for (QRadioButton* b : {ui->FontA, ui->FontB, ui->FontC, ui->FontD, ui->FontE, ui->FontF})
         connect(b, &QRadioButton::toggled, this, guarded([this](bool on) {
                     if (on)
@@ -187,18 +193,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+std::optional<Mode> TForm1::checkedMode() const {
+    const int id = modeButtons->checkedId();
+    return id < 0 ? std::nullopt : std::optional<Mode>(Mode(id));
+}
+
+bool TForm1::shippingChosen() const {
+    return mode() == Mode::SCC14 || mode() == Mode::SSCC18;
+}
+
 Mode TForm1::mode() const {
-    if (ui->SubsetA->isChecked())
-        return Mode::SubsetA;
-    if (ui->SubsetB->isChecked())
-        return Mode::SubsetB;
-    if (ui->SubsetC->isChecked())
-        return Mode::SubsetC;
-    if (ui->SCC14->isChecked())
-        return Mode::SCC14;
-    if (ui->SSCC18->isChecked())
-        return Mode::SSCC18;
-    return Mode::AutoSense;
+    // AutoSense when no mode button is checked.
+    return checkedMode().value_or(Mode::AutoSense);
 }
 
 Options TForm1::options() const {
@@ -228,30 +234,14 @@ char TForm1::checkedHeight() const {
 }
 
 QRadioButton* TForm1::modeButton(Mode mode) const {
-    switch (mode) {
-    case Mode::SubsetA:
-        return ui->SubsetA;
-    case Mode::SubsetB:
-        return ui->SubsetB;
-    case Mode::SubsetC:
-        return ui->SubsetC;
-    case Mode::SCC14:
-        return ui->SCC14;
-    case Mode::SSCC18:
-        return ui->SSCC18;
-    default:
-        return ui->AutoSense;
-    }
+    // AutoSense's for a mode the window does not offer.
+    QAbstractButton* b = modeButtons->button(int(mode));
+    return static_cast<QRadioButton*>(b ? b : ui->AutoSense);
 }
 
 QString TForm1::BarCodeFontName() const {
-    // Subset C when none of the other mode buttons is checked.
-    const Mode faceMode = ui->SubsetA->isChecked()     ? Mode::SubsetA
-                          : ui->SubsetB->isChecked()   ? Mode::SubsetB
-                          : ui->SCC14->isChecked()     ? Mode::SCC14
-                          : ui->SSCC18->isChecked()    ? Mode::SSCC18
-                          : ui->AutoSense->isChecked() ? Mode::AutoSense
-                                                       : Mode::SubsetC;
+    // Subset C's faces when no mode button is checked.
+    const Mode faceMode = checkedMode().value_or(Mode::SubsetC);
     // The first checked height button gives the letter; none gives no face.
     return QString::fromStdString(
         tavimo::BarCodeFontName(faceMode, ui->HumanReadable->isChecked(), checkedHeight()));
@@ -267,7 +257,7 @@ BarCodeSnapshot TForm1::snapshot() const {
     s.fontString = ui->BarTextOut->text();
     s.faceName = BarCodeFontName();
     s.previewRuns = previewRuns(ui->BarCodeOut->document());
-    s.lastBarCode = LastBarCode;
+    s.lastBarCode = lastBarCode;
     return s;
 }
 
@@ -315,7 +305,9 @@ void TForm1::applySettings(const WindowSettings& s) {
     ui->DispSums->setChecked(s.showChecksum);
     ui->Quotes->setChecked(s.noQuotes);
     ui->BarTextInput->setText(s.data);
-    moveFrameTo(this, s.frame);
+    // A place off the screens (another monitor, a smaller screen) comes back
+    // onto the nearest one.
+    moveFrameOnScreen(this, s.frame);
 }
 
 bool TForm1::tipCheckBox() const {
@@ -340,23 +332,26 @@ void TForm1::UpdateInfoPanel() {
     ui->HumanReadable->show();
     ui->InsertFNC1->hide();
     QString line;
-    if (ui->SubsetA->isChecked()) {
+    switch (mode()) {
+    case Mode::SubsetA:
         line = first + QStringLiteral("A:  A-Z, 0-9, + control characters");
-    } else if (ui->SubsetB->isChecked()) {
+        break;
+    case Mode::SubsetB:
         line = first + QStringLiteral("B:  standard ASCII (A-Z, a-z, 0-9)");
-    } else if (ui->SubsetC->isChecked()) {
+        break;
+    case Mode::SubsetC:
         line = first + QStringLiteral("C:  high density numeric (00-99)");
-    } else if (ui->SCC14->isChecked()) {
+        break;
+    case Mode::SCC14:
+    case Mode::SSCC18:
         ui->UCCEAN->hide();
-        line = QStringLiteral("Shipping Code Container 14 digit bar code");
+        line = mode() == Mode::SCC14
+                   ? QStringLiteral("Shipping Code Container 14 digit bar code")
+                   : QStringLiteral("Serial Shipping Code Container 18 digit bar code");
         ui->BitBtn1->hide();
         ui->ComboBox1->hide();
-    } else if (ui->SSCC18->isChecked()) {
-        ui->UCCEAN->hide();
-        line = QStringLiteral("Serial Shipping Code Container 18 digit bar code");
-        ui->BitBtn1->hide();
-        ui->ComboBox1->hide();
-    } else {
+        break;
+    default:                                  // AutoSense
         ui->HumanReadable->setChecked(false); // runs its reaction when it was checked
         ui->UCCEAN->show();
         line = QStringLiteral("Automatically switch between subsets based on data");
@@ -364,6 +359,7 @@ void TForm1::UpdateInfoPanel() {
         ui->BitBtn1->show();
         ui->InsertFNC1->show();
         ui->ComboBox1->hide();
+        break;
     }
     ui->Label1->setText(line);
     ui->Label2->setText(ui->HumanReadable->isChecked() && !ui->AutoSense->isChecked()
@@ -377,8 +373,27 @@ void TForm1::DiscardBarCode() {
     ui->BarCodeOut->clear();
 }
 
+namespace {
+
+// The text with every control character (C0, DEL and C1) written visibly as
+// "U+0009", as tavimo-encode writes them: a Tab pasted into the data is
+// named in the message instead of showing as a blank, or as nothing.
+QString visibleText(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 void TForm1::ShowBarCodeError(const QString& message) {
-    setPreviewText(ui->BarCodeOut, message, pointFont(QStringLiteral("Arial"), 12));
+    setPreviewText(ui->BarCodeOut, visibleText(message), pointFont(QStringLiteral("Arial"), 12));
     ui->BarTextOut->clear();
     platform().beep();
     focusData();
@@ -424,7 +439,7 @@ void TForm1::MakeBarCodeClickClick() {
     // The width is checked before anything is written, so a bad width leaves
     // the last bar code as it was.
     const int points = widthValue();
-    e.updateLastBarCode(LastBarCode, mode());
+    e.updateLastBarCode(lastBarCode, mode());
     ui->BarTextOut->setText(qs(e.barTextOut()));
     setPreviewFromMake(e, points);
     barCodeMade = true;
@@ -481,7 +496,7 @@ void TForm1::UCCEANClick() {
 }
 
 void TForm1::HumanReadableClick() {
-    if (ui->SCC14->isChecked() || ui->SSCC18->isChecked())
+    if (shippingChosen())
         DiscardBarCode();
     UpdateInfoPanel();
     if (barCodeMade)
@@ -490,7 +505,7 @@ void TForm1::HumanReadableClick() {
 }
 
 void TForm1::FontAClick() {
-    if (ui->SCC14->isChecked() || ui->SSCC18->isChecked() || ui->DispSums->isChecked())
+    if (shippingChosen() || ui->DispSums->isChecked())
         DiscardBarCode();
     if (barCodeMade)
         RefreshPreview();

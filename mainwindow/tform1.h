@@ -10,7 +10,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QButtonGroup;
 class QDialog;
 class QRadioButton;
 
@@ -32,8 +34,9 @@ public:
     // True while the font string box and the preview hold a bar code made
     // from the current data and options.
     bool barCodeMade = false;
-    // What the last successful Make left for the output commands.
-    tavimo::LastBarCode LastBarCode;
+    // What the last successful Make left for the output commands (the
+    // classic LastBarCode record).
+    LastBarCode lastBarCode;
 
     Mode mode() const;
     Options options() const;
@@ -127,12 +130,18 @@ private:
     // The checked height button's letter 'a' to 'f'; '\0' when none is.
     char checkedHeight() const;
     QRadioButton* modeButton(Mode mode) const;
+    // The mode of the checked mode button; none when no button is checked.
+    std::optional<Mode> checkedMode() const;
+    // SCC-14 or SSCC-18.
+    bool shippingChosen() const;
     void connectControls();
     void applyFonts();
     void runStartUp();
     void setPreviewFromMake(const Encoding& e, int points);
 
     std::unique_ptr<Ui::TForm1> ui;
+    // SubsetA to AutoSense, each with its Mode as its id.
+    QButtonGroup* modeButtons = nullptr;
     bool startUpDone = false;
 };
 

@@ -1,5 +1,7 @@
 #include "clipboard.h"
 
+#include "usererror.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -116,6 +118,15 @@ QMimeData* previewMimeData(const std::vector<PreviewRun>& runs) {
     for (const char* type : {"text/rtf", "application/rtf", "text/richtext"})
         data->setData(QString::fromLatin1(type), rtf);
     return data;
+}
+
+void refuseUnusableWidth(const QString& widthText) {
+    bool number = false;
+    const int width = widthText.trimmed().toInt(&number, 10);
+    if (number && width < 1)
+        throw UserError(
+            QStringLiteral("The Width %1 is too small to copy the bar code. Choose a larger Width.")
+                .arg(width));
 }
 
 void CopyPreviewToClipboard(const BarCodeSnapshot& snapshot) {

@@ -35,18 +35,30 @@ const QString kPublisher[] = {
     QStringLiteral("https://www.quenlar.example   https://tavimo.quenlar.example"),
 };
 
+QString subsetText(Mode mode) {
+    switch (mode) {
+    case Mode::SubsetA:
+        return QStringLiteral("Subset A");
+    case Mode::SubsetB:
+        return QStringLiteral("Subset B");
+    case Mode::SubsetC:
+        return QStringLiteral("Subset C");
+    default:
+        return QString();
+    }
+}
+
+bool shippingCode(Mode mode) {
+    return mode == Mode::SCC14 || mode == Mode::SSCC18;
+}
+
 QString heading(const SampleInput& in) {
-    if (in.scc14)
+    if (in.mode == Mode::SCC14)
         return QStringLiteral("SCC-14 Bar Code");
-    if (in.sscc18)
+    if (in.mode == Mode::SSCC18)
         return QStringLiteral("SSCC-18 Bar Code");
-    QString text;
-    if (in.subsetA)
-        text = QStringLiteral("Bar Code 128, Subset A");
-    else if (in.subsetB)
-        text = QStringLiteral("Bar Code 128, Subset B");
-    else if (in.subsetC)
-        text = QStringLiteral("Bar Code 128, Subset C");
+    const QString subset = subsetText(in.mode);
+    QString text = subset.isEmpty() ? QString() : QStringLiteral("Bar Code 128, ") + subset;
     if (in.uccEan)
         text += QStringLiteral(", UCC/EAN");
     return text;
@@ -54,54 +66,35 @@ QString heading(const SampleInput& in) {
 
 QString checksumLine(const SampleInput& in) {
     QString line = QStringLiteral("Checksum value: ");
-    if (in.scc14 || in.sscc18)
+    if (shippingCode(in.mode))
         line += QLatin1Char(' ') + in.mod10Digit;
     return line + in.checksumText + QStringLiteral(",   Checksum Character: ") + in.checksumChar;
 }
 
 QString modeLine(const SampleInput& in) {
     QString line = QStringLiteral("Bar Code 128, ");
-    if (in.subsetA)
-        line += QStringLiteral("Subset A");
-    else if (in.subsetB)
-        line += QStringLiteral("Subset B");
-    else if (in.subsetC)
-        line += QStringLiteral("Subset C");
-    else if (in.scc14)
+    if (in.mode == Mode::SCC14)
         line += QStringLiteral("SCC-14");
-    else if (in.sscc18)
+    else if (in.mode == Mode::SSCC18)
         line += QStringLiteral("SSCC-18");
-    if (in.uccEan && !in.scc14 && !in.sscc18)
+    else
+        line += subsetText(in.mode);
+    if (in.uccEan && !shippingCode(in.mode))
         line += QStringLiteral(" UCC/EAN");
     return line;
-}
-
-QString qs(std::u32string_view s) {
-    return QString::fromUcs4(s.data(), qsizetype(s.size()));
-}
-
-QString qs(char32_t c) {
-    return c ? QString::fromUcs4(&c, 1) : QString();
 }
 
 } // namespace
 
 SampleInput sampleInput(const BarCodeSnapshot& snapshot) {
-    const Mode mode = snapshot.options.mode;
     const LastBarCode& last = snapshot.lastBarCode;
     SampleInput in;
     in.data = snapshot.data;
     in.fontString = snapshot.fontString;
     in.barCode = qs(last.fontString);
-    in.subsetA = mode == Mode::SubsetA;
-    in.subsetB = mode == Mode::SubsetB;
-    in.subsetC = mode == Mode::SubsetC;
-    in.scc14 = mode == Mode::SCC14;
-    in.sscc18 = mode == Mode::SSCC18;
+    in.mode = snapshot.options.mode;
     in.uccEan = snapshot.options.uccEan;
     in.humanReadable = snapshot.humanReadable;
-    in.fontE = snapshot.heightLetter == 'e';
-    in.fontF = snapshot.heightLetter == 'f';
     in.faceName = snapshot.faceName;
     in.checksumText = qs(last.checksumText);
     in.checksumChar = qs(last.checksumChar);
@@ -119,6 +112,13 @@ FaceExtent fontExtent(const QString& family) {
     return {metrics.ascent() / kPixels, metrics.descent() / kPixels};
 }
 
+double fontAdvance(const QString& family, const QString& text) {
+    constexpr int kPixels = 2048;
+    QFont font(family);
+    font.setPixelSize(kPixels);
+    return QFontMetricsF(font).horizontalAdvance(text) / kPixels;
+}
+
 double emDots(int points, int dpiY) {
     return points * std::abs(dpiY) / 72.0;
 }
@@ -132,12 +132,13 @@ SampleMetrics sampleMetrics(int dpiX, int dpiY) {
 }
 
 std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY, int pageHeight,
-                                         const FaceExtents& extents) {
+                                         int pageWidth, const FaceExtents& extents,
+                                         const TextAdvance& advance) {
     const SampleMetrics m = sampleMetrics(dpiX, dpiY);
     const int L = m.L;
     const int textX = 5 * m.C;
     const int barX = 15 * m.C;
-    const bool shipping = in.scc14 || in.sscc18;
+    const bool shipping = shippingCode(in.mode);
     const int w = shipping ? 13 : 12;
 
     std::vector<SampleText> page;
@@ -160,12 +161,12 @@ std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dp
          QStringLiteral("All Code 128 bar codes must have a checksum, calculated based on the data "
                         "in that bar code."),
          12);
-    if (in.scc14)
+    if (in.mode == Mode::SCC14)
         line(11,
              QStringLiteral("SCC-14 is a Shipping Container Code and is used on cartons, cases, "
                             "and pallets."),
              12);
-    else if (in.sscc18)
+    else if (in.mode == Mode::SSCC18)
         line(11,
              QStringLiteral("SSCC-18 is a Serial Shipping Container Code and is used on cartons, "
                             "cases, and pallets."),
@@ -180,29 +181,83 @@ std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dp
     // The samples. Each one's label stands on the line of the sample's top;
     // its bar code beside it, set from that top; below the bars the face's
     // own lettering (the "hr" faces) or, for the shipping codes, their
-    // human-readable line in Arial. Each sample reaches as deep as the face
-    // and that line do, and the next one starts a gap further down.
+    // human-readable line in Arial, centred under the bars. A sample printed
+    // smaller than its size, to fit the page's width, has a line under it
+    // that says so; a sample left out has that line in place of its bars.
+    // Each sample reaches as deep as all that does, and the next one starts
+    // a gap further down.
     struct Sample {
-        int points;
-        int height; // dots from the sample's top to its lowest text
-        int hrDrop; // dots from the top to the shipping codes' Arial line
+        int points;        // the size it stands for
+        int printedPoints; // the size its bars are printed at; 0: left out
+        int height;        // dots from the sample's top to its lowest text
+        int hrDrop;        // dots from the top to the shipping codes' Arial line
         int hrPoints;
+        int hrX;
+        QString note; // why it is smaller, or left out
+        int noteDrop; // dots from the top to the note
     };
     const FaceExtent bars = extents(in.faceName);
     const FaceExtent arial = extents(kArial);
-    const int labelHeight = int(std::ceil((arial.ascent + arial.descent) * emDots(10, dpiY)));
+    const auto arialHeight = [&](int points) {
+        return int(std::ceil((arial.ascent + arial.descent) * emDots(points, dpiY)));
+    };
+    const int labelHeight = arialHeight(10);
     const bool hrLine = shipping && in.humanReadable;
+    // Widths in dots: the bar code's advance, its quiet zones included.
+    const double barEms = in.barCode.isEmpty() ? 0 : advance(in.faceName, in.barCode);
+    const double hrEms = hrLine ? advance(kArial, in.humanReadableText) : 0;
+    const auto wide = [&](double ems, int points) { return ems * emDots(points, dpiX); };
+    const auto fits = [&](int points) {
+        return pageWidth <= 0 || std::ceil(wide(barEms, points)) <= pageWidth - barX;
+    };
+    const auto largestFitting = [&](int points) {
+        int p = points;
+        while (p > 0 && !fits(p))
+            --p;
+        return p;
+    };
     Sample samples[6];
     int total = 0;
+    int printedBefore = 0;
     for (int k = 0; k < 6; ++k) {
         Sample& s = samples[k];
         s.points = 16 + 4 * k;
-        s.hrPoints = s.points * 7 / 24;
-        const double em = emDots(s.points, dpiY);
+        s.printedPoints = largestFitting(s.points);
+        if (s.printedPoints < s.points &&
+            (s.printedPoints < kSmallestSamplePoints || s.printedPoints <= printedBefore)) {
+            s.note = s.printedPoints < kSmallestSamplePoints
+                         ? QStringLiteral("Left out: at %1 points this bar code is wider than "
+                                          "the page, and below %2 points its bars are too thin "
+                                          "to scan.")
+                               .arg(s.points)
+                               .arg(kSmallestSamplePoints)
+                         : QStringLiteral("Left out: at %1 points this bar code is wider than "
+                                          "the page; the largest size that fits is printed "
+                                          "above.")
+                               .arg(s.points);
+            s.printedPoints = 0;
+            s.height = labelHeight;
+            total += s.height;
+            continue;
+        }
+        printedBefore = s.printedPoints;
+        const double em = emDots(s.printedPoints, dpiY);
+        s.hrPoints = s.printedPoints * 7 / 24;
         s.hrDrop = int(std::ceil((bars.ascent + bars.descent) * em));
         s.height = s.hrDrop;
-        if (hrLine)
-            s.height += int(std::ceil((arial.ascent + arial.descent) * emDots(s.hrPoints, dpiY)));
+        if (hrLine) {
+            s.height += arialHeight(s.hrPoints);
+            s.hrX = barX +
+                    std::max(0, int((wide(barEms, s.printedPoints) - wide(hrEms, s.hrPoints)) / 2));
+        }
+        if (s.printedPoints < s.points) {
+            s.note = QStringLiteral("Printed at %1 points: at %2 points this bar code is wider "
+                                    "than the page.")
+                         .arg(s.printedPoints)
+                         .arg(s.points);
+            s.noteDrop = s.height;
+            s.height += labelHeight;
+        }
         s.height = std::max(s.height, labelHeight);
         total += s.height;
     }
@@ -219,9 +274,15 @@ std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dp
     int y = top;
     for (const Sample& s : samples) {
         page.push_back({QStringLiteral("%1 points:").arg(s.points), kArial, 10, textX, y});
-        page.push_back({in.barCode, in.faceName, s.points, barX, y});
-        if (hrLine)
-            page.push_back({in.humanReadableText, kArial, s.hrPoints, barX, y + s.hrDrop});
+        if (s.printedPoints == 0) {
+            page.push_back({s.note, kArial, 10, barX, y});
+        } else {
+            page.push_back({in.barCode, in.faceName, s.printedPoints, barX, y});
+            if (hrLine)
+                page.push_back({in.humanReadableText, kArial, s.hrPoints, s.hrX, y + s.hrDrop});
+            if (!s.note.isEmpty())
+                page.push_back({s.note, kArial, 10, barX, y + s.noteDrop});
+        }
         y += s.height + gap;
     }
     return page;
@@ -242,9 +303,9 @@ void drawSamplePage(QPainter& painter, const std::vector<SampleText>& texts) {
 
 void printSamplePage(QPrinter& printer, const SampleInput& in) {
     printer.setDocName(QString());
-    const std::vector<SampleText> page =
-        layoutSamplePage(in, printer.logicalDpiX(), printer.logicalDpiY(),
-                         printer.pageRect(QPrinter::DevicePixel).toRect().height());
+    const QRect printable = printer.pageRect(QPrinter::DevicePixel).toRect();
+    const std::vector<SampleText> page = layoutSamplePage(
+        in, printer.logicalDpiX(), printer.logicalDpiY(), printable.height(), printable.width());
     QPainter painter;
     if (!painter.begin(&printer))
         throw UserError(QStringLiteral("The printer could not be started"));

@@ -25,15 +25,9 @@ struct SampleInput {
     QString data;       // the data box, as it is now
     QString fontString; // the font string box (with a checksum report, if any)
     QString barCode;    // the last Make's font string alone: what the samples print
-    bool subsetA = false;
-    bool subsetB = false;
-    bool subsetC = false;
-    bool scc14 = false;
-    bool sscc18 = false; // AutoSense when none of the five is set
+    Mode mode = Mode::SubsetB;
     bool uccEan = false;
     bool humanReadable = false;
-    bool fontE = false;
-    bool fontF = false;
     QString faceName; // the bar code face for the current options
     // The last Make's record.
     QString checksumText;
@@ -76,12 +70,28 @@ struct SampleMetrics {
 };
 SampleMetrics sampleMetrics(int dpiX, int dpiY);
 
-// The texts of the page in drawing order. pageHeight is the height of the
-// printable area in dots (0: no limit); the gaps between the samples shrink
-// to keep them on it.
+// How far a text advances in a face, in ems.
+using TextAdvance = std::function<double(const QString& family, const QString& text)>;
+
+// The advance of text in the face the font database gives for family.
+double fontAdvance(const QString& family, const QString& text);
+
+// The smallest size a sample is printed at: below it the bars grow too thin
+// for many scanners.
+inline constexpr int kSmallestSamplePoints = 16;
+
+// The texts of the page in drawing order. pageHeight and pageWidth are the
+// size of the printable area in dots (0: no limit). The gaps between the
+// samples shrink to keep them on the page's height. A sample whose bar code
+// would run past the page's right edge is printed at the largest whole size
+// that fits, with a line under it that says so, or, when that size is below
+// kSmallestSamplePoints or not above the sample before it, left out with a
+// line that says why; no bar code is ever cut. The shipping codes' line
+// stands centred under its bars.
 std::vector<SampleText> layoutSamplePage(const SampleInput& in, int dpiX, int dpiY,
-                                         int pageHeight = 0,
-                                         const FaceExtents& extents = fontExtent);
+                                         int pageHeight = 0, int pageWidth = 0,
+                                         const FaceExtents& extents = fontExtent,
+                                         const TextAdvance& advance = fontAdvance);
 
 // The size of an em of a font of so many points, in dots.
 double emDots(int points, int dpiY);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace tavimo {
@@ -47,5 +48,17 @@ struct SnapshotSource {
 
 // A Width text as a whole number of points; throws UserError when it is none.
 int parseWidth(const QString& text);
+
+// The encoder's texts as Qt's: UTF-32 text, one character (none for 0), and
+// UTF-8 text.
+inline QString qs(std::u32string_view s) {
+    return QString::fromUcs4(s.data(), qsizetype(s.size()));
+}
+inline QString qs(char32_t c) {
+    return c ? QString::fromUcs4(&c, 1) : QString();
+}
+inline QString qs(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
 } // namespace tavimo

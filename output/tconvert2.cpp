@@ -9,8 +9,10 @@
 #include <tavimo/picture/imagewriters.h>
 #include <tavimo/picture/vectorwriter.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QStyle>
 
@@ -39,6 +41,12 @@ QStringList qtFilterEntries() {
 // The 1-based filter index of a Qt filter entry, 0 when it is none of them.
 int qtFilterIndex(const QString& entry) {
     return int(qtFilterEntries().indexOf(entry)) + 1;
+}
+
+// The file suffix of a filter index, without its dot.
+QString suffixOf(int filterIndex) {
+    const std::string_view suffix = exportFormat(filterIndex).suffix;
+    return QString::fromLatin1(suffix.data(), qsizetype(suffix.size()));
 }
 
 } // namespace
@@ -100,14 +108,34 @@ void TConvert2::MakeGraphicClick() {
     const Picture picture = renderExport(input);
 
     int index = filter;
-    const QString chosen = chooseFile ? chooseFile(index) : runSaveDialog(index);
-    if (chosen.isEmpty())
+    QString offered = lastChosen;
+    for (;;) {
+        const QString chosen = chooseFile ? chooseFile(index) : runSaveDialog(index, offered);
+        if (chosen.isEmpty())
+            return;
+        // The name is settled first, so that the question names the file
+        // that is written; No brings the save dialog back.
+        const int chosenFilter = validFilterIndex(index);
+        const QString path = savedFileName(chosen, chosenFilter);
+        if (QFileInfo::exists(path) &&
+            !platform().question(this,
+                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(path)))) {
+            offered = chosen;
+            continue;
+        }
+        filter = chosenFilter;
+        lastChosen = chosen;
+        // A picture's pixels, or a PDF, SVG or EPS file of the same drawing.
+        writeExport(input, picture, QFile::encodeName(path).toStdString(),
+                    exportFormat(filter).format);
         return;
-    filter = validFilterIndex(index);
-    lastChosen = chosen;
-    const std::string path = exportFileName(QFile::encodeName(chosen).toStdString(), filter);
-    // A picture's pixels, or a PDF, SVG or EPS file of the same drawing.
-    writeExport(input, picture, path, exportFormat(filter).format);
+    }
+}
+
+QString savedFileName(const QString& chosen, int filterIndex) {
+    return QFile::decodeName(QByteArray::fromStdString(
+        exportFileName(QFile::encodeName(chosen).toStdString(), filterIndex)));
 }
 
 QFileDialog& TConvert2::saveDialogForUse() {
@@ -120,23 +148,30 @@ QFileDialog& TConvert2::saveDialogForUse() {
         saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
         saveDialog->setAcceptMode(QFileDialog::AcceptSave);
         saveDialog->setFileMode(QFileDialog::AnyFile);
-        saveDialog->setDefaultSuffix(QString::fromLatin1(kExportDefaultSuffix.data(),
-                                                         qsizetype(kExportDefaultSuffix.size())));
         saveDialog->setNameFilters(qtFilterEntries());
+        // The overwrite question is asked once the file name has its format's
+        // extension (MakeGraphicClick); a name typed without an extension gets
+        // the one of the format chosen in the dialog.
+        saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+        connect(saveDialog, &QFileDialog::filterSelected, saveDialog,
+                [dialog = saveDialog](const QString& entry) {
+                    dialog->setDefaultSuffix(suffixOf(qtFilterIndex(entry)));
+                });
     }
     return *saveDialog;
 }
 
-QString TConvert2::runSaveDialog(int& filterIndex) {
+QString TConvert2::runSaveDialog(int& filterIndex, const QString& offered) {
     QFileDialog& dialog = saveDialogForUse();
     // The program's own folder is seldom writable on Linux; the user's
     // documents are where the pictures go. A name chosen earlier in this run
     // brings back its own folder.
     dialog.setDirectory(platform().documentsFolder());
-    if (!lastChosen.isEmpty())
-        dialog.selectFile(lastChosen);
+    if (!offered.isEmpty())
+        dialog.selectFile(offered);
     const QStringList filters = dialog.nameFilters();
     dialog.selectNameFilter(filters.value(validFilterIndex(filterIndex) - 1));
+    dialog.setDefaultSuffix(suffixOf(filterIndex));
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();

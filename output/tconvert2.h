@@ -43,6 +43,7 @@ public:
 
     // Asks for the file to write: gets the filter index to offer, sets the
     // one chosen and returns the chosen name, or an empty text on cancel.
+    // It asks no overwrite question (MakeGraphicClick does).
     // By default the save dialog SaveDialog1; tests put their own choice here.
     std::function<QString(int& filterIndex)> chooseFile;
 
@@ -50,12 +51,14 @@ public:
     // Throws UserError when the Width is no whole number.
     ExportInput exportInput() const;
 
-    // Renders the bar code, asks for the file and writes it. The dialog stays
-    // open.
+    // Renders the bar code, asks for the file and writes it: the chosen name
+    // with the extension of the chosen format. A file of that name is replaced
+    // only when the user says so; otherwise the file is asked for again. The
+    // dialog stays open.
     void MakeGraphicClick();
 
 private:
-    QString runSaveDialog(int& filterIndex);
+    QString runSaveDialog(int& filterIndex, const QString& offered);
     QFileDialog& saveDialogForUse();
 
     SnapshotSource source;
@@ -64,5 +67,9 @@ private:
     int filter;
     QString lastChosen;
 };
+
+// The file a picture chosen as `chosen` in format filterIndex is written to:
+// its extension replaced by the format's, or the format's appended.
+QString savedFileName(const QString& chosen, int filterIndex);
 
 } // namespace tavimo

@@ -40,8 +40,7 @@ QString missingCustomMessage(const QString& folder) {
 
 QString missingTemplateMessage(const QString& file, const QString& folder) {
     return QStringLiteral("The label template %1 is missing from the folder\n"
-                          "%2\n"
-                          "Please re-install this product.")
+                          "%2")
         .arg(file, folder);
 }
 
@@ -105,18 +104,33 @@ QString TForm3::templateFileName(int size) {
 void TForm3::PrintLabelsClick() {
     // The bar code goes to the clipboard first, so that it is there to paste
     // even when the template turns out to be missing.
-    if (source.take)
-        CopyPreviewToClipboard(source.take());
+    if (source.take) {
+        const BarCodeSnapshot now = source.take();
+        refuseUnusableWidth(now.widthText);
+        CopyPreviewToClipboard(now);
+    }
     if (source.focusData)
         source.focusData();
     const int size = labelSize();
     const QString file = templateFileName(size);
     const QString folder = folderForDisplay();
     if (!QFileInfo(productFolder() + file).isFile()) {
-        showWarningBox(mainWindow, size > 8 ? missingCustomMessage(folder)
-                                            : missingTemplateMessage(file, folder));
-        close();
-        return;
+        // A listed template is one the set-up step copies, so it can be put
+        // back; the custom one is the user's own.
+        bool restored = false;
+        if (size > 8)
+            showWarningBox(mainWindow, missingCustomMessage(folder));
+        else if (offerRestore)
+            restored = offerRestore(missingTemplateMessage(file, folder)) &&
+                       QFileInfo(productFolder() + file).isFile();
+        else
+            showWarningBox(mainWindow, missingTemplateMessage(file, folder) +
+                                           QStringLiteral("\n\nRun tavimo-setup in a terminal "
+                                                          "to put it back."));
+        if (!restored) {
+            close();
+            return;
+        }
     }
     if (ui->ExplainPaste->isChecked())
         showWarningBox(mainWindow, kExplanation);

@@ -7,6 +7,7 @@
 #include "snapshot.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -43,6 +44,11 @@ public:
     void PrintLabelsClick();
     // Gives the focus back to the main window's data box and closes.
     void ExitLabelsClick();
+
+    // Offers to put back a listed template that is missing; `missing` says
+    // which. True when it was put back. Set by the application (the set-up
+    // step of tavimo-setup); without it the user is told to run tavimo-setup.
+    std::function<bool(const QString& missing)> offerRestore;
 
 private:
     QWidget* mainWindow;

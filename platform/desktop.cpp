@@ -151,4 +151,13 @@ QDate QtDesktop::today() {
     return QDate::currentDate();
 }
 
+QString restoreQuestion(const QString& missing) {
+    return missing +
+           QStringLiteral(
+               "\n\ntavimo-setup puts back what is missing; it never "
+               "overwrites your settings or label templates. Run it now? You can also run it "
+               "in a terminal with:\n"
+               "    tavimo-setup");
+}
+
 } // namespace tavimo

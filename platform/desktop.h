@@ -67,4 +67,10 @@ struct Document {
 // user can open it another way.
 QString openFailureMessage(const Document& document, OpenFailure failure);
 
+// The question asked when a part of the product folder that the set-up step
+// makes is missing (the tips, a label template): `missing` says what, then
+// that tavimo-setup puts it back without overwriting anything, and asks
+// whether to do that now.
+QString restoreQuestion(const QString& missing);
+
 } // namespace tavimo

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace tavimo {
 
@@ -48,8 +51,91 @@ void moveFrameTo(QWidget* window, const std::function<QPoint()>& place, const QW
     }
 }
 
+namespace {
+
+long long areaOf(const QRect& r) {
+    return r.isEmpty() ? 0 : (long long)r.width() * r.height();
+}
+
+// How far a point lies from a rectangle (0 inside it), squared.
+long long distanceSquared(QPoint p, const QRect& r) {
+    const long long dx = std::max({r.left() - p.x(), 0, p.x() - r.right()});
+    const long long dy = std::max({r.top() - p.y(), 0, p.y() - r.bottom()});
+    return dx * dx + dy * dy;
+}
+
+// The frame moved by as little as it takes to lie inside area; a frame larger
+// than the area keeps its top-left corner, and so its title bar, inside.
+QPoint fitInto(QRect frame, const QRect& area) {
+    const auto fit = [](int start, int length, int areaStart, int areaLength) {
+        if (length >= areaLength)
+            return areaStart;
+        return std::clamp(start, areaStart, areaStart + areaLength - length);
+    };
+    return {fit(frame.left(), frame.width(), area.left(), area.width()),
+            fit(frame.top(), frame.height(), area.top(), area.height())};
+}
+
+// A frame of `size` at `topLeft`. Positions far outside any screen (a stored
+// 2147483647) are cut down first, so that its right and bottom edges and the
+// sums below cannot overflow.
+QRect frameAt(QPoint topLeft, QSize size) {
+    constexpr int kFar = 1 << 24;
+    return QRect(QPoint(std::clamp(topLeft.x(), -kFar, kFar), std::clamp(topLeft.y(), -kFar, kFar)),
+                 size);
+}
+
+} // namespace
+
+QPoint keptOnScreen(const QRect& frameIn, Keep keep) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty() || frameIn.isEmpty())
+        return frameIn.topLeft();
+    const QRect frame = frameAt(frameIn.topLeft(), frameIn.size());
+    // The screen that holds most of the frame, or the nearest one.
+    const QScreen* best = nullptr;
+    long long bestArea = 0, onScreens = 0;
+    for (const QScreen* screen : screens) {
+        const long long area = areaOf(frame & screen->availableGeometry());
+        onScreens += area;
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (!best) {
+        long long nearest = -1;
+        for (const QScreen* screen : screens) {
+            const long long d = distanceSquared(frame.center(), screen->availableGeometry());
+            if (nearest < 0 || d < nearest) {
+                best = screen;
+                nearest = d;
+            }
+        }
+    }
+    const QRect area = best->availableGeometry();
+    if (keep == Keep::MostlyWithTitleBar) {
+        // Left alone when most of it is on the screens and the top edge, where
+        // the title bar is, lies on the best one with room to grab it.
+        constexpr int kGrip = 48;
+        const QRect topEdge(frame.left(), frame.top(), frame.width(), 1);
+        const bool mostly = 2 * onScreens >= areaOf(frame);
+        const bool titleBarReachable = (topEdge & area).width() >= std::min(kGrip, frame.width());
+        if (mostly && titleBarReachable)
+            return frame.topLeft();
+    }
+    return fitInto(frame, area);
+}
+
 void moveFrameTo(QWidget* window, QPoint frameTopLeft) {
     moveFrameTo(window, [frameTopLeft] { return frameTopLeft; });
+}
+
+void moveFrameOnScreen(QWidget* window, QPoint frameTopLeft) {
+    moveFrameTo(window, [window, frameTopLeft] {
+        return keptOnScreen(frameAt(frameTopLeft, window->frameGeometry().size()),
+                            Keep::MostlyWithTitleBar);
+    });
 }
 
 void placeFromMainWindow(QWidget* window, const QWidget* mainWindow, QPoint offset) {
@@ -58,8 +144,9 @@ void placeFromMainWindow(QWidget* window, const QWidget* mainWindow, QPoint offs
     const QPointer<const QWidget> main(mainWindow);
     moveFrameTo(
         window,
-        [main, offset, fallback = mainWindow->frameGeometry().topLeft()] {
-            return (main ? main->frameGeometry().topLeft() : fallback) + offset;
+        [window, main, offset, fallback = mainWindow->frameGeometry().topLeft()] {
+            const QPoint place = (main ? main->frameGeometry().topLeft() : fallback) + offset;
+            return keptOnScreen(frameAt(place, window->frameGeometry().size()), Keep::Whole);
         },
         mainWindow);
 }
@@ -69,7 +156,7 @@ void centreOnMainWindow(QWidget* window, const QWidget* mainWindow) {
         return;
     QRect frame = window->frameGeometry();
     frame.moveCenter(mainWindow->frameGeometry().center());
-    moveFrameTo(window, frame.topLeft());
+    moveFrameTo(window, keptOnScreen(frame, Keep::Whole));
 }
 
 PlacedDialog::PlacedDialog(QWidget* mainWindow, std::optional<QPoint> offset)

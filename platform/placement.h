@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
 #include <functional>
 #include <optional>
 
@@ -21,11 +22,29 @@ void moveFrameTo(QWidget* window, QPoint frameTopLeft);
 void moveFrameTo(QWidget* window, const std::function<QPoint()>& place,
                  const QWidget* reference = nullptr);
 
+// How much of a frame must be on a screen.
+enum class Keep {
+    // The main window as the user left it: most of it on the screens and its
+    // title bar within reach.
+    MostlyWithTitleBar,
+    // A dialog: all of it on one screen.
+    Whole,
+};
+// Where a frame goes so that it is on the available area (without panels)
+// of the screen that holds most of it, or of the nearest screen: moved by as
+// little as it takes, and not at all when it is on a screen as `keep` asks.
+QPoint keptOnScreen(const QRect& frame, Keep keep);
+
+// moveFrameTo for a stored place: brought back onto a screen (Keep::
+// MostlyWithTitleBar) when the place is off the screens.
+void moveFrameOnScreen(QWidget* window, QPoint frameTopLeft);
+
 // Moves `window` to `offset` from the top-left corner of the main window's
-// frame.
+// frame, or as near to it as keeps the window on a screen.
 void placeFromMainWindow(QWidget* window, const QWidget* mainWindow, QPoint offset);
 
-// Moves `window` so that its frame's centre is that of the main window.
+// Moves `window` so that its frame's centre is that of the main window, kept
+// on a screen.
 void centreOnMainWindow(QWidget* window, const QWidget* mainWindow);
 
 // A dialog of the main window: a child of it (so it stays above it and has no

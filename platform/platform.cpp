@@ -42,14 +42,40 @@ void QtPlatform::beep() {
     QApplication::beep();
 }
 
-void QtPlatform::warning(QWidget* mainWindow, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
-                    mainWindow);
+namespace {
+
+// A message box with one OK button, its frame 100 pixels right of and below
+// the main window's.
+void showMessage(QMessageBox::Icon icon, const QString& title, QWidget* mainWindow,
+                 const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, mainWindow);
     if (mainWindow) {
         box.show(); // lay it out before moving it
         placeFromMainWindow(&box, mainWindow, QPoint(100, 100));
     }
     box.exec();
+}
+
+} // namespace
+
+void QtPlatform::warning(QWidget* mainWindow, const QString& text) {
+    showMessage(QMessageBox::Warning, QStringLiteral("Warning"), mainWindow, text);
+}
+
+void QtPlatform::information(QWidget* mainWindow, const QString& text) {
+    showMessage(QMessageBox::Information, QStringLiteral("Information"), mainWindow, text);
+}
+
+bool QtPlatform::question(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No); // the close box answers No
+    if (parent) {
+        box.show(); // lay it out before moving it
+        placeFromMainWindow(&box, parent, QPoint(100, 100));
+    }
+    return box.exec() == QMessageBox::Yes;
 }
 
 bool QtPlatform::choosePrinter(QWidget* parent, QPrinter& printer) {

@@ -19,12 +19,18 @@ public:
     // A warning box with one OK button, its top-left corner 100 pixels right of
     // and below the main window's top-left corner.
     virtual void warning(QWidget* mainWindow, const QString& text) = 0;
+    // An information box with one OK button, placed as the warning box.
+    virtual void information(QWidget* mainWindow, const QString& text) = 0;
     // The standard error box for an error that escaped a handler.
     virtual void errorBox(const QString& text) = 0;
     // The system's print dialog for printer, over parent: the user chooses a
     // printer (any that CUPS knows, or a file) and its settings, which are
     // set on printer. False when the user cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // A question box "Confirm" with Yes and No buttons, placed as the warning
+    // box from parent (No is the default button, and the close box's
+    // answer); true when the user answered Yes.
+    virtual bool question(QWidget* parent, const QString& text) = 0;
 };
 
 // The platform in use. Until setPlatform is called it is the real one.

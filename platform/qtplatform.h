@@ -12,8 +12,10 @@ class QtPlatform : public Platform {
 public:
     void beep() override;
     void warning(QWidget* mainWindow, const QString& text) override;
+    void information(QWidget* mainWindow, const QString& text) override;
     void errorBox(const QString& text) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    bool question(QWidget* parent, const QString& text) override;
 
     void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,
                    OpenFailed failed = {}) override {

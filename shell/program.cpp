@@ -1,6 +1,8 @@
 #include "program.h"
 
 #include "platform.h"
+#include "restore.h"
+#include "runguarded.h"
 #include "usersetup.h"
 #include <tavimo/version.h>
 
@@ -37,6 +39,22 @@ QString setUpWarning(const QString& folder, const UserSetup& setup) {
         .arg(folder, setup.problem);
 }
 
+QString facesWarning(const QString& problem) {
+    return QStringLiteral("The bar code faces could not be installed for your other programs: "
+                          "%1.\n\n"
+                          "Until they are, a bar code you copy pastes as plain letters. Install "
+                          "them in a terminal with:\n"
+                          "    tavimo-setup")
+        .arg(problem);
+}
+
+QString facesInstalledMessage(const FaceSetup& faces) {
+    return QStringLiteral("The Strivane bar code faces were installed for your other programs "
+                          "(%1 faces, in %2), so that a bar code you copy pastes as bars.")
+        .arg(faces.installed)
+        .arg(faces.folder);
+}
+
 } // namespace
 
 void LoadWindowSettings(TForm1& form, DialogChoices& choices, SettingsState& state) {
@@ -49,8 +67,9 @@ void SaveWindowSettings(const TForm1& form, const DialogChoices& choices) {
 }
 
 Program::Program()
-    : warningBox(&form1), tip(&form1), about(&form1), labels(&form1, form1.labelsSource()),
-      convert(&form1, form1.exportSource()), reminder(&form1),
+    : warningBox(&form1), tip(&form1), about(&form1, [this] { form1.focusData(); }),
+      labels(&form1, form1.labelsSource()), convert(&form1, form1.exportSource()),
+      reminder(&form1, [this] { form1.focusData(); }),
       labelsFromData(&form1, {[this] { return form1.snapshot(); }, [this] { form1.focusData(); }}) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavimo/icons/tavimo.svg")));
     form1.windows.warningBox = &warningBox;
@@ -59,6 +78,9 @@ Program::Program()
     form1.windows.labels = &labels;
     form1.windows.convert = &convert;
     form1.windows.labelsFromData = &labelsFromData;
+    labels.offerRestore = [this](const QString& missing) {
+        return offerRestore(&form1, missing, settingsFilePath());
+    };
     form1.startUp = [this] { HelpCheck(); };
     form1.closing = [this] { FormClose(); };
     form1.tipCheckBoxChanged = [this](bool on) {
@@ -92,46 +114,60 @@ void Program::HelpCheck() {
     for (QWidget* w : QApplication::allWidgets())
         w->setToolTipDuration(6000);
 
-    // A package cannot prepare each user's folder, so the first start does
-    // the per-user set-up that tavimo-setup does, and warns only when it fails.
-    const QString folder = productFolder();
-    if (!QDir(folder).exists()) {
-        const UserSetup setup = setUpProductFolder(dataFolder(), folder, settingsFilePath());
-        if (!setup.problem.isEmpty())
-            platform().warning(&form1, setUpWarning(folder, setup));
-    }
-    state.productFolderFound = QDir(folder).exists();
-    if (state.productFolderFound) {
-        DialogChoices choices = currentChoices();
-        LoadWindowSettings(form1, choices, state);
-        applyChoices(choices);
-        labelsFromData.applyChoices(LoadLabelsFromData(OpenSettingsFile()));
-        if (state.hintsOff)
-            switchOffHints();
-
-        IniFile ini = OpenSettingsFile();
-        if (state.monthToday - state.monthInstalled <= 100) {
-            if (ini.sectionExists("TipoftheDay")) {
-                form1.setTipCheckBox(ini.readBool("TipoftheDay", "Enabled", true));
-                if (form1.tipCheckBox())
-                    tip.exec();
-            } else {
-                platform().warning(&form1,
-                                   QStringLiteral("The Tip-of-the-Day file could not be "
-                                                  "found! Please re-install this product."));
-            }
-        } else {
-            reminder.stopUpdateReminder = false;
-            reminder.exec();
-            if (reminder.stopUpdateReminder) {
-                ini.writeInteger("Settings", "InstDt", YearMonthToday());
-                reminder.stopUpdateReminder = false;
-            }
-            form1.setTipCheckBox(ini.readBool("TipoftheDay", "Enabled", true));
-        }
-    }
+    // Whatever the settings file does (a read-only file stops this part at
+    // its first write, with the error shown), the window is set up.
+    runGuarded([this] { startFromProductFolder(); });
     form1.UpdateInfoPanel();
     form1.selectData();
+}
+
+void Program::firstStartSetUp(const QString& folder) {
+    // A package cannot prepare each user's folder, so the first start does
+    // the per-user set-up that tavimo-setup does, and warns only when it fails.
+    const UserSetup setup = setUpProductFolder(dataFolder(), folder, settingsFilePath());
+    if (!setup.problem.isEmpty())
+        platform().warning(&form1, setUpWarning(folder, setup));
+    // The faces for the user's other programs, so that a copied bar code
+    // pastes as bars: installed when fontconfig does not find them.
+    const FaceSetup faces = installFaces(dataFolder());
+    if (!faces.problem.isEmpty())
+        platform().warning(&form1, facesWarning(faces.problem));
+    else if (faces.installed > 0)
+        platform().information(&form1, facesInstalledMessage(faces));
+}
+
+void Program::startFromProductFolder() {
+    const QString folder = productFolder();
+    if (!QDir(folder).exists())
+        firstStartSetUp(folder);
+    state.productFolderFound = QDir(folder).exists();
+    if (!state.productFolderFound)
+        return;
+    DialogChoices choices = currentChoices();
+    LoadWindowSettings(form1, choices, state);
+    applyChoices(choices);
+    labelsFromData.applyChoices(LoadLabelsFromData(OpenSettingsFile()));
+    if (state.hintsOff)
+        switchOffHints();
+
+    if (state.monthToday - state.monthInstalled <= 100) {
+        const QString file = settingsFilePath();
+        if (OpenSettingsFile().sectionExists("TipoftheDay") ||
+            offerRestore(&form1, TTip::fileMissingText(file), file)) {
+            form1.setTipCheckBox(OpenSettingsFile().readBool("TipoftheDay", "Enabled", true));
+            if (form1.tipCheckBox())
+                tip.exec();
+        }
+    } else {
+        reminder.stopUpdateReminder = false;
+        reminder.exec();
+        IniFile ini = OpenSettingsFile();
+        if (reminder.stopUpdateReminder) {
+            ini.writeInteger("Settings", "InstDt", YearMonthToday());
+            reminder.stopUpdateReminder = false;
+        }
+        form1.setTipCheckBox(ini.readBool("TipoftheDay", "Enabled", true));
+    }
 }
 
 void Program::FormClose() {

@@ -45,6 +45,11 @@ public:
     SettingsState state;
 
 private:
+    // The part of the start-up work that the product folder and the
+    // settings file decide; a failed write ends it.
+    void startFromProductFolder();
+    // The set-up of a start that finds no product folder.
+    void firstStartSetUp(const QString& folder);
     DialogChoices currentChoices() const;
     void applyChoices(const DialogChoices& choices);
     void switchOffHints();

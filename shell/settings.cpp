@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace tavimo {
 
 namespace {
@@ -22,23 +24,29 @@ QString readString(const IniFile& ini, const char* key, const char* def) {
     return QString::fromStdString(ini.readString(kSettings, key, def));
 }
 
-// The letters that stand for the modes in "Subset" and the heights in
-// "FontSize". Reading takes the row of the stored letter, any other text the
-// last row; saving writes the letter of the value, the last row's for any
-// other value.
+// The letters that stand for the heights in "FontSize". Reading takes the
+// row of the stored letter, any other text the last row; saving writes the
+// letter of the value, the last row's for any other value.
 template <class T> struct Letter {
     T value;
     const char* letter;
 };
 
-constexpr Letter<Mode> kSubsets[] = {
-    {Mode::SubsetA, "A"}, {Mode::SubsetB, "B"}, {Mode::SubsetC, "C"},
-    {Mode::SCC14, "D"},   {Mode::SSCC18, "E"},  {Mode::AutoSense, "F"},
-};
-
 constexpr Letter<char> kHeights[] = {
     {'a', "A"}, {'b', "B"}, {'c', "C"}, {'d', "D"}, {'e', "E"}, {'f', "F"},
 };
+
+// "Subset" holds the mode table's settings value; an unknown letter reads,
+// and a mode the window does not offer saves, as AutoSense's.
+Mode modeForRead(const QString& stored) {
+    const ModeInfo* row = FindModeBySettingsValue(stored.toStdString());
+    return row ? row->mode : Mode::AutoSense;
+}
+
+const char* modeLetterForSave(Mode mode) {
+    const std::string_view letter = InfoOf(mode).settingsValue;
+    return (letter.empty() ? InfoOf(Mode::AutoSense).settingsValue : letter).data();
+}
 
 template <class T, std::size_t N>
 T valueForRead(const Letter<T> (&rows)[N], const QString& stored) {
@@ -152,7 +160,10 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
         WriteDefaultSettings(frame, ini);
         return std::nullopt;
     }
-    const int count = ini.readInteger(kSettings, "Count", 10) + 1;
+    // The counter stops at the largest number the file's integers hold
+    // rather than wrapping round to a negative one.
+    const int stored = ini.readInteger(kSettings, "Count", 10);
+    const int count = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
     ini.writeInteger(kSettings, "Count", count);
     if (count == 1) {
         ini.writeInteger(kSettings, "InstDt", YearMonthToday());
@@ -164,7 +175,7 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
 
     WindowSettings window;
     window.humanReadable = ini.readBool(kSettings, "HumanReadable", true);
-    window.mode = valueForRead(kSubsets, readString(ini, "Subset", "B"));
+    window.mode = modeForRead(readString(ini, "Subset", "B"));
     window.uccEan = ini.readBool(kSettings, "UccEan", false);
     window.heightLetter = valueForRead(kHeights, readString(ini, "FontSize", "D"));
     window.width = readString(ini, "PointSize", "24");
@@ -184,7 +195,7 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
 void SaveSettings(const WindowSettings& window, const DialogChoices& choices) {
     // One atomic write: either every setting is saved or the file stays as it was.
     IniChanges changes;
-    changes.setString(kSettings, "Subset", letterForSave(kSubsets, window.mode))
+    changes.setString(kSettings, "Subset", modeLetterForSave(window.mode))
         .setBool(kSettings, "HumanReadable", window.humanReadable)
         .setBool(kSettings, "UccEan", window.uccEan)
         .setString(kSettings, "FontSize", letterForSave(kHeights, window.heightLetter))
@@ -232,24 +243,27 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
 }
 
 void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
-    ini.writeString(kLabelsFromData, "Product", utf8(c.product));
-    ini.writeString(kLabelsFromData, "Data", nameOf(kDataKinds, c.data));
-    ini.writeString(kLabelsFromData, "CsvFile", utf8(c.csvFile));
-    ini.writeString(kLabelsFromData, "SequenceFirst", std::to_string(c.sequenceFirst));
-    ini.writeInteger(kLabelsFromData, "SequenceStep", c.sequenceStep);
-    ini.writeInteger(kLabelsFromData, "SequenceCount", c.sequenceCount);
-    ini.writeInteger(kLabelsFromData, "SequenceDigits", c.sequenceDigits);
-    ini.writeString(kLabelsFromData, "BarCodeField", utf8(c.barCodeField));
+    // One atomic write, like the window's settings.
+    IniChanges changes;
+    changes.setString(kLabelsFromData, "Product", utf8(c.product));
+    changes.setString(kLabelsFromData, "Data", nameOf(kDataKinds, c.data));
+    changes.setString(kLabelsFromData, "CsvFile", utf8(c.csvFile));
+    changes.setString(kLabelsFromData, "SequenceFirst", std::to_string(c.sequenceFirst));
+    changes.setInteger(kLabelsFromData, "SequenceStep", c.sequenceStep);
+    changes.setInteger(kLabelsFromData, "SequenceCount", c.sequenceCount);
+    changes.setInteger(kLabelsFromData, "SequenceDigits", c.sequenceDigits);
+    changes.setString(kLabelsFromData, "BarCodeField", utf8(c.barCodeField));
     for (int i = 1; i <= LabelsFromDataChoices::kTextLines; ++i)
-        ini.writeString(kLabelsFromData, "Text" + std::to_string(i),
+        changes.setString(kLabelsFromData, "Text" + std::to_string(i),
                         utf8(c.textLines.value(i - 1)));
-    ini.writeBool(kLabelsFromData, "FollowWindow", c.followWindow);
-    ini.writeString(kLabelsFromData, "Mode", InfoOf(c.mode).name);
-    ini.writeBool(kLabelsFromData, "UccEan", c.uccEan);
-    ini.writeBool(kLabelsFromData, "Quotes", c.noQuotes);
-    ini.writeBool(kLabelsFromData, "HumanReadable", c.humanReadable);
-    ini.writeInteger(kLabelsFromData, "Copies", c.copies);
-    ini.writeInteger(kLabelsFromData, "FirstPosition", c.firstPosition);
+    changes.setBool(kLabelsFromData, "FollowWindow", c.followWindow);
+    changes.setString(kLabelsFromData, "Mode", InfoOf(c.mode).name);
+    changes.setBool(kLabelsFromData, "UccEan", c.uccEan);
+    changes.setBool(kLabelsFromData, "Quotes", c.noQuotes);
+    changes.setBool(kLabelsFromData, "HumanReadable", c.humanReadable);
+    changes.setInteger(kLabelsFromData, "Copies", c.copies);
+    changes.setInteger(kLabelsFromData, "FirstPosition", c.firstPosition);
+    ini.write(changes);
 }
 
 } // namespace tavimo

@@ -23,13 +23,6 @@ QTextStream& out() {
     return s;
 }
 
-QString firstExisting(const QStringList& candidates) {
-    for (const QString& c : candidates)
-        if (QFileInfo::exists(c))
-            return QDir::cleanPath(c);
-    return QString();
-}
-
 // The spreadsheet functions: adds the Calc extension with LibreOffice's
 // unopkg when LibreOffice is installed. unopkg refuses to add for one user
 // as root, so root adds it for all users. A failure here is reported but does
@@ -89,15 +82,11 @@ int main(int argc, char** argv) try {
     }
 
     // The faces, for word processors and other programs.
-    const QString fonts = firstExisting(
-        {data + QStringLiteral("/../fonts/truetype/tavimo"), data + QStringLiteral("/../fonts")});
-    const QString installer = firstExisting({data + QStringLiteral("/install-fonts")});
-    if (!fonts.isEmpty() && !installer.isEmpty()) {
-        out().flush();
-        if (QProcess::execute(QStringLiteral("/bin/bash"), {installer, fonts}) != 0) {
-            std::fprintf(stderr, "tavimo-setup: installing the bar code faces failed\n");
-            return 1;
-        }
+    out().flush();
+    const FaceSetup faces = installFaces(data, true);
+    if (!faces.problem.isEmpty()) {
+        std::fprintf(stderr, "tavimo-setup: installing the bar code faces failed\n");
+        return 1;
     }
 
     addCalcFunctions(firstExisting({data + QStringLiteral("/tavimo128.oxt")}));

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
@@ -90,6 +92,50 @@ UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFo
     if (setup.problem.isEmpty())
         setup.problem = copyLabelTemplates(dataFolder, productFolder, setup.done);
     return setup;
+}
+
+QString firstExisting(const QStringList& candidates) {
+    for (const QString& c : candidates)
+        if (QFileInfo::exists(c))
+            return QDir::cleanPath(c);
+    return QString();
+}
+
+FaceSetup installFaces(const QString& dataFolder, bool forwardOutput) {
+    FaceSetup result;
+    // The package puts the faces beside the other fonts; a build keeps them
+    // in its own fonts folder next to its data.
+    const QString fonts = firstExisting({dataFolder + QStringLiteral("/../fonts/truetype/tavimo"),
+                                         dataFolder + QStringLiteral("/../fonts")});
+    const QString installer = firstExisting({dataFolder + QStringLiteral("/install-fonts")});
+    if (fonts.isEmpty() || installer.isEmpty())
+        return result;
+    result.attempted = true;
+    QProcess process;
+    process.setProcessChannelMode(forwardOutput ? QProcess::ForwardedChannels
+                                                : QProcess::MergedChannels);
+    process.start(QStringLiteral("/bin/bash"), {installer, fonts});
+    const bool finished = process.waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (!finished)
+            process.kill();
+        const QString last = output.trimmed().section(QLatin1Char('\n'), -1);
+        result.problem = last.isEmpty() ? process.errorString() : last;
+        if (result.problem.isEmpty())
+            result.problem = QStringLiteral("the face installer failed");
+        return result;
+    }
+    // Its last line: "install-fonts: N of M faces installed in FOLDER".
+    static const QRegularExpression summary(
+        QStringLiteral("install-fonts: (\\d+) of \\d+ faces installed in (.*)$"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = summary.match(output.trimmed());
+    if (m.hasMatch()) {
+        result.installed = m.captured(1).toInt();
+        result.folder = m.captured(2).trimmed();
+    }
+    return result;
 }
 
 QString settingsFileName(const QString& programFile) {

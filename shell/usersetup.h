@@ -31,6 +31,29 @@ struct UserSetup {
 UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFolder,
                              const QString& settingsFile);
 
+// The first of the paths that exists, cleaned; empty when none does.
+QString firstExisting(const QStringList& candidates);
+
+// The bar code faces installed for the user's other programs, by the face
+// installer that comes with the data (install-fonts), as tavimo-setup does.
+struct FaceSetup {
+    // Whether the data holds faces and the installer; without them nothing
+    // was tried (a build run from its folder, say).
+    bool attempted = false;
+    // How many faces were copied now: 0 when fontconfig found them all.
+    int installed = 0;
+    // Where they were copied.
+    QString folder;
+    // Why the installer failed, or empty.
+    QString problem;
+};
+
+// Runs the face installer of dataFolder on the faces that come with it. It
+// copies the faces that fontconfig does not find into the user's font folder
+// and refreshes the font cache. With forwardOutput its lines go to this
+// program's own output (tavimo-setup); otherwise they are read and counted.
+FaceSetup installFaces(const QString& dataFolder, bool forwardOutput = false);
+
 // The name of the settings file in the product folder, after the program's
 // file: "tavimo" gives "tavimotips.ini". The extension, from the last dot of
 // the name on, is replaced; a name without one gets "tips.ini" appended.

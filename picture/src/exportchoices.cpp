@@ -62,11 +62,12 @@ std::string exportFilter() {
 
 std::string exportFileName(std::string_view chosen, int filterIndex) {
     const std::string suffix = "." + std::string(exportFormat(filterIndex).suffix);
-    // Only a dot in the file name itself counts, not one in a folder name.
+    // Only a dot in the file name itself counts, not one in a folder name,
+    // nor the leading dot of a hidden file's name (".code" is a name).
     const std::size_t slash = chosen.find_last_of('/');
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::size_t dot = chosen.find_last_of('.');
-    if (dot != std::string_view::npos && dot >= nameStart)
+    if (dot != std::string_view::npos && dot > nameStart)
         return std::string(chosen.substr(0, dot)) + suffix;
     return std::string(chosen) + suffix;
 }

@@ -3,7 +3,6 @@
 #include "guarded.h"
 #include "platform.h"
 #include "runguarded.h"
-#include "tform1.h"
 #include "ui_TForm2.h"
 #include "uifont.h"
 #include <tavimo/version.h>
@@ -31,8 +30,8 @@ QString TForm2::rightsHolderLine() {
     return QStringLiteral("Copyright \u00a9 %1 Quenlar Fonts").arg(platform().today().year());
 }
 
-TForm2::TForm2(TForm1* mainWindow)
-    : PlacedDialog(mainWindow, QPoint(190, 109)), mainWindow(mainWindow),
+TForm2::TForm2(QWidget* mainWindow, std::function<void()> focusData)
+    : PlacedDialog(mainWindow, QPoint(190, 109)), focusData(std::move(focusData)),
       ui(std::make_unique<Ui::TForm2>()) {
     initResources();
     ui->setupUi(this);
@@ -87,16 +86,16 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm2::CurVersionClick() {
-    if (mainWindow)
-        mainWindow->focusData();
-    openForUser(mainWindow, {QStringLiteral("The web page that checks for updates"),
-                             QStringLiteral("a web browser"), kUpdateCheckPage,
-                             QStringLiteral("open"), QString()});
+    if (focusData)
+        focusData();
+    openForUser(mainWindow(), {QStringLiteral("The web page that checks for updates"),
+                               QStringLiteral("a web browser"), kUpdateCheckPage,
+                               QStringLiteral("open"), QString()});
 }
 
 void TForm2::BitBtn2Click() {
-    openForUser(mainWindow, {QStringLiteral("The manual"), QStringLiteral("a PDF viewer"),
-                             manualFile(), QString(), QString()});
+    openForUser(mainWindow(), {QStringLiteral("The manual"), QStringLiteral("a PDF viewer"),
+                               manualFile(), QString(), QString()});
 }
 
 } // namespace tavimo

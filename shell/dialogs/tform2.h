@@ -5,6 +5,7 @@
 #include "placement.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -13,13 +14,13 @@ class TForm2;
 
 namespace tavimo {
 
-class TForm1;
-
 class TForm2 : public PlacedDialog {
     Q_OBJECT
 
 public:
-    explicit TForm2(TForm1* mainWindow);
+    // A child of mainWindow, which places it; focusData gives the focus back
+    // to the main window's data box.
+    explicit TForm2(QWidget* mainWindow, std::function<void()> focusData = {});
     ~TForm2() override;
 
     Ui::TForm2& controls() { return *ui; }
@@ -41,7 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TForm1* mainWindow;
+    std::function<void()> focusData;
     std::unique_ptr<Ui::TForm2> ui;
 };
 

@@ -3,7 +3,6 @@
 #include "guarded.h"
 #include "platform.h"
 #include "runguarded.h"
-#include "tform1.h"
 #include "ui_TForm4.h"
 #include "uifont.h"
 
@@ -17,8 +16,8 @@ namespace tavimo {
 
 const QString TForm4::kUpdatePage = QStringLiteral("https://www.quenlar.example/update.php?p=128");
 
-TForm4::TForm4(TForm1* mainWindow)
-    : PlacedDialog(mainWindow, QPoint(135, 114)), mainWindow(mainWindow),
+TForm4::TForm4(QWidget* mainWindow, std::function<void()> focusData)
+    : PlacedDialog(mainWindow, QPoint(135, 114)), focusData(std::move(focusData)),
       ui(std::make_unique<Ui::TForm4>()) {
     initResources();
     ui->setupUi(this);
@@ -44,10 +43,10 @@ void TForm4::showEvent(QShowEvent* event) {
 }
 
 void TForm4::CheckUpdateClick() {
-    openForUser(mainWindow, {QStringLiteral("The update page"), QStringLiteral("a web browser"),
-                             kUpdatePage, QStringLiteral("open"), QString()});
-    if (mainWindow)
-        mainWindow->focusData();
+    openForUser(mainWindow(), {QStringLiteral("The update page"), QStringLiteral("a web browser"),
+                               kUpdatePage, QStringLiteral("open"), QString()});
+    if (focusData)
+        focusData();
     close();
 }
 

@@ -5,6 +5,7 @@
 #include "placement.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -13,13 +14,13 @@ class TForm4;
 
 namespace tavimo {
 
-class TForm1;
-
 class TForm4 : public PlacedDialog {
     Q_OBJECT
 
 public:
-    explicit TForm4(TForm1* mainWindow);
+    // A child of mainWindow, which places it; focusData gives the focus back
+    // to the main window's data box.
+    explicit TForm4(QWidget* mainWindow, std::function<void()> focusData = {});
     ~TForm4() override;
 
     Ui::TForm4& controls() { return *ui; }
@@ -37,7 +38,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TForm1* mainWindow;
+    std::function<void()> focusData;
     std::unique_ptr<Ui::TForm4> ui;
 };
 

@@ -3,9 +3,9 @@
 #include "guarded.h"
 #include "inifile.h"
 #include "platform.h"
+#include "restore.h"
 #include "runguarded.h"
 #include "settings.h"
-#include "tform1.h"
 #include "ui_TTip.h"
 #include "uifont.h"
 
@@ -39,14 +39,25 @@ IniFile tipsFile(const std::function<QString()>& path) {
 
 } // namespace
 
-const QString TTip::kFileMissing =
-    QStringLiteral("The Tip-of-the-Day file could not be found! Please re-install this product.");
-const QString TTip::kFileBad =
-    QStringLiteral("The Tip-of-the-Day file is bad! Please re-install this product.");
+QString TTip::fileMissingText(const QString& settingsFile) {
+    return QStringLiteral("The Tip-of-the-Day file could not be found: the tips are missing "
+                          "from the settings file\n%1")
+        .arg(settingsFile);
+}
 
-TTip::TTip(TForm1* mainWindow)
+QString TTip::fileBadText(const QString& settingsFile) {
+    return QStringLiteral("The Tip-of-the-Day file is bad: the first tip is missing from the "
+                          "settings file\n%1\n\n"
+                          "Delete its sections [TipoftheDay] and [Tips], then run in a "
+                          "terminal:\n"
+                          "    tavimo-setup\n"
+                          "which puts the tips back; it never overwrites your settings.")
+        .arg(settingsFile);
+}
+
+TTip::TTip(QWidget* mainWindow)
     : PlacedDialog(mainWindow, QPoint(131, 100)), settingsPath(&settingsFilePath),
-      mainWindow(mainWindow), ui(std::make_unique<Ui::TTip>()) {
+      ui(std::make_unique<Ui::TTip>()) {
     initResources();
     ui->setupUi(this);
     setFixedSize(300, 180);
@@ -69,12 +80,18 @@ void TTip::showEvent(QShowEvent* event) {
     guarded(this, &TTip::ShowNextTip)();
 }
 
+bool TTip::tipsThere() {
+    if (tipsFile(settingsPath).sectionExists(kTipSection))
+        return true;
+    const QString file = settingsPath();
+    return offerRestore(mainWindow(), fileMissingText(file), file) &&
+           tipsFile(settingsPath).sectionExists(kTipSection);
+}
+
 void TTip::ShowNextTip() {
-    IniFile ini = tipsFile(settingsPath);
-    if (!ini.sectionExists(kTipSection)) {
-        platform().warning(mainWindow, kFileMissing);
+    if (!tipsThere())
         return;
-    }
+    IniFile ini = tipsFile(settingsPath);
     ui->Memo1->clear();
     int position = ini.readInteger(kTipSection, kPosition, 0);
     const int maximum = ini.readInteger(kTipSection, kMaximum, 1);
@@ -84,7 +101,7 @@ void TTip::ShowNextTip() {
         ini.writeInteger(kTipSection, kPosition, 0);
         tip = ini.readString(kTips, "0", kMissing);
         if (tip == kMissing) {
-            platform().warning(mainWindow, kFileBad);
+            platform().warning(mainWindow(), fileBadText(settingsPath()));
             return;
         }
     }
@@ -97,11 +114,9 @@ void TTip::ShowNextTip() {
 
 void TTip::ShowPreviousTip() {
     {
-        IniFile ini = tipsFile(settingsPath);
-        if (!ini.sectionExists(kTipSection)) {
-            platform().warning(mainWindow, kFileMissing);
+        if (!tipsThere())
             return;
-        }
+        IniFile ini = tipsFile(settingsPath);
         const int position = ini.readInteger(kTipSection, kPosition, 0);
         if (position == 1)
             ini.writeInteger(kTipSection, kPosition, ini.readInteger(kTipSection, kMaximum, 0));

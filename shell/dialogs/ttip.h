@@ -14,13 +14,12 @@ class TTip;
 
 namespace tavimo {
 
-class TForm1;
-
 class TTip : public PlacedDialog {
     Q_OBJECT
 
 public:
-    explicit TTip(TForm1* mainWindow);
+    // A child of mainWindow, which places it and its warnings.
+    explicit TTip(QWidget* mainWindow);
     ~TTip() override;
 
     Ui::TTip& controls() { return *ui; }
@@ -36,14 +35,18 @@ public:
     // The file that holds the tips; built anew for every step.
     std::function<QString()> settingsPath;
 
-    static const QString kFileMissing;
-    static const QString kFileBad;
+    // The warnings about the settings file: no tip sections in it (with the
+    // offer to put them back), or no tip 0.
+    static QString fileMissingText(const QString& settingsFile);
+    static QString fileBadText(const QString& settingsFile);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TForm1* mainWindow;
+    // Whether the file has its tip sections, after offering to put them back.
+    bool tipsThere();
+
     std::unique_ptr<Ui::TTip> ui;
 };
 

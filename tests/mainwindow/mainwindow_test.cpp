@@ -4,6 +4,7 @@
 #include "preview.h"
 #include "tform1.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,7 +12,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
 
 #ifdef TAVIMO_HAVE_FONTS
@@ -93,6 +97,10 @@ private slots:
                 needed = 13 + 4 + text;
             QVERIFY2(needed <= b->width(),
                      qPrintable(b->objectName() + QLatin1Char(' ') + QString::number(needed)));
+            // The mode buttons stand clear of their group's frame line.
+            if (b->parentWidget()->objectName() == QLatin1String("Subset"))
+                QVERIFY2(b->geometry().right() < b->parentWidget()->width() - 3,
+                         qPrintable(b->objectName()));
             QVERIFY2(b->geometry().right() < b->parentWidget()->width(),
                      qPrintable(b->objectName()));
         }
@@ -302,6 +310,26 @@ private slots:
         QCOMPARE(box->findText(typed), -1);
     }
 
+    // An invisible character in a message is named, as tavimo-encode names it.
+    void invisibleCharacterShownVisibly_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Tab") << QStringLiteral("A\tB") << QStringLiteral("U+0009");
+        QTest::newRow("Escape") << QStringLiteral("\x1b") << QStringLiteral("U+001B");
+        QTest::newRow("C1") << QString(QChar(0x85)) << QStringLiteral("U+0085");
+    }
+    void invisibleCharacterShownVisibly() {
+        QFETCH(QString, data);
+        QFETCH(QString, shown);
+        choose("SubsetB");
+        setData(data);
+        make();
+        QVERIFY(!form->barCodeMade);
+        QCOMPARE(preview()->toPlainText(),
+                 QStringLiteral("Error: input character \"%1\" not legal in bar code 128 subset B")
+                     .arg(shown));
+    }
+
     void failedMakeMessageStays() {
         setData("caf\u00e9");
         make();
@@ -414,8 +442,8 @@ private slots:
         const auto r = runs();
         QCOMPARE(r.size(), size_t(3));
         QCOMPARE(r[2], pt(" (01) 1 23 45678 90123 1", "Arial", 14));
-        QCOMPARE(form->LastBarCode.humanReadableText, std::u32string(U" (01) 1 23 45678 90123 1"));
-        QCOMPARE(form->LastBarCode.mod10Digit, U'1');
+        QCOMPARE(form->lastBarCode.humanReadableText, std::u32string(U" (01) 1 23 45678 90123 1"));
+        QCOMPARE(form->lastBarCode.mod10Digit, U'1');
         // Without "Human readable" the preview holds the font string alone.
         check("HumanReadable", false);
         make();
@@ -482,6 +510,76 @@ private slots:
             check("HumanReadable", false);
             QVERIFY(form->barCodeMade);
             atTop(QStringLiteral("bars only"));
+        }
+    }
+
+    // A bar code never wraps: one line of bars, however long the data and
+    // large the Width; the box scrolls both ways, and the shipping codes'
+    // line can be scrolled into view.
+    void barCodeNeverWraps_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        const QString long40 = QStringLiteral("ABCDEFGHIJ abcdefghij 0123456789 KLMNOPQ");
+        QTest::newRow("B, 40 characters, 22") << "SubsetB" << long40 << "22"
+                                              << "FontD";
+        QTest::newRow("B, Bar Code, 48") << "SubsetB"
+                                         << "Bar Code"
+                                         << "48"
+                                         << "FontD";
+        QTest::newRow("B, Bar Code, 72, F") << "SubsetB"
+                                            << "Bar Code"
+                                            << "72"
+                                            << "FontF";
+        QTest::newRow("C, 60 digits, 48") << "SubsetC" << QString("0123456789").repeated(6) << "48"
+                                          << "FontA";
+        for (const char* height : {"FontD", "FontE", "FontF"}) {
+            QTest::addRow("SCC-14, 48, %s", height) << "SCC14"
+                                                    << "1234567890123"
+                                                    << "48" << height;
+            QTest::addRow("SSCC-18, 48, %s", height) << "SSCC18"
+                                                     << "01234567890123456"
+                                                     << "48" << height;
+        }
+        QTest::newRow("SSCC-18, 72, F") << "SSCC18"
+                                        << "01234567890123456"
+                                        << "72"
+                                        << "FontF";
+    }
+    void barCodeNeverWraps() {
+        QFETCH(QString, mode);
+        QFETCH(QString, data);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        choose(qPrintable(mode));
+        choose(qPrintable(height));
+        w<QComboBox>("PointSize")->setEditText(width);
+        setData(data);
+        make();
+        QVERIFY(form->barCodeMade);
+        QTextEdit* view = preview();
+        QTextDocument* doc = view->document();
+        doc->documentLayout()->documentSize(); // laid out now
+        const bool shipping = mode == QLatin1String("SCC14") || mode == QLatin1String("SSCC18");
+        QCOMPARE(doc->blockCount(), shipping ? 2 : 1);
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            QVERIFY2(b.layout()->lineCount() == 1, qPrintable(b.text()));
+        // Wider than the box: it scrolls sideways instead.
+        const QSizeF size = doc->size();
+        if (size.width() > view->viewport()->width())
+            QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+        // Every line can be scrolled into view, the last one included.
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        const QRectF last = doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+        const int visibleBottom = view->verticalScrollBar()->value() + view->viewport()->height();
+        QVERIFY2(last.bottom() <= visibleBottom + 1,
+                 qPrintable(QStringLiteral("last line ends at %1, the view at %2")
+                                .arg(last.bottom())
+                                .arg(visibleBottom)));
+        if (shipping) {
+            QCOMPARE(doc->lastBlock().text(),
+                     QString::fromStdU32String(form->lastBarCode.humanReadableText));
         }
     }
 

@@ -140,6 +140,39 @@ private slots:
         QCOMPARE(clipboard()->text(), made);
     }
 
+    // A Width below 1 is refused as the export refuses it: no warning, the
+    // clipboard as it was, a message that names the Width.
+    void unusableWidthRefused_data() {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("-5") << "-5" << true;
+        QTest::newRow("-22") << "-22" << true;
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("1") << "1" << false;
+        QTest::newRow("22") << "22" << false;
+    }
+    void unusableWidthRefused() {
+        QFETCH(QString, width);
+        QFETCH(bool, refused);
+        d.w<QComboBox>("PointSize")->setEditText(width);
+        d.setData(QStringLiteral("Bar Code"));
+        d.make();
+        QVERIFY(d.form->barCodeMade);
+        d.fake.errors.clear();
+        QCOMPARE(copy(), refused ? 0 : 1);
+        if (refused) {
+            QCOMPARE(d.fake.errors,
+                     QStringList{QStringLiteral("The Width %1 is too small to copy the bar code. "
+                                                "Choose a larger Width.")
+                                     .arg(width)});
+            QCOMPARE(clipboard()->text(), QStringLiteral("before"));
+        } else {
+            QCOMPARE(d.fake.errors, QStringList());
+            QCOMPARE(clipboard()->text(), d.preview()->toPlainText());
+        }
+        QVERIFY(d.form->barCodeMade);
+    }
+
     void dialogContents() {
         QCOMPARE(warning->windowTitle(), QStringLiteral("Clip Board Warning"));
         const QStringList expected = {

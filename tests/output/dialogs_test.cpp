@@ -254,8 +254,8 @@ private slots:
         QTest::newRow("listed template deleted")
             << 6 << true << "qf197.rtf" << false << ""
             << "The label template qf197.rtf is missing from the folder\n"
-               "{folder}\n"
-               "Please re-install this product.";
+               "{folder}\n\n"
+               "Run tavimo-setup in a terminal to put it back.";
     }
 
     void printLabels() {
@@ -303,6 +303,39 @@ private slots:
         // The choices stay for the next showing.
         QCOMPARE(labels->labelSize(), size);
         QCOMPARE(labels->explain(), explain);
+    }
+
+    // A listed template that is missing is offered back (the application
+    // runs the set-up step); put back, it opens, otherwise nothing does.
+    void missingTemplateOfferedBack_data() {
+        QTest::addColumn<bool>("putBack");
+        QTest::newRow("put back") << true;
+        QTest::newRow("not put back") << false;
+    }
+    void missingTemplateOfferedBack() {
+        QFETCH(bool, putBack);
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/qf197.rtf")));
+        QStringList offered;
+        labels->offerRestore = [&](const QString& missing) {
+            offered << missing;
+            if (putBack)
+                touch(folder() + QStringLiteral("/qf197.rtf"));
+            return putBack;
+        };
+        make(QStringLiteral("Label 42"));
+        labels->setLabelSize(6);
+        labels->setExplain(false);
+        QVERIFY(openModal("PrintLabels", labels.get(), [&] {
+            QTest::mouseClick(in<QPushButton>(labels.get(), "PrintLabels"), Qt::LeftButton);
+        }));
+        QCOMPARE(offered, QStringList{QStringLiteral("The label template qf197.rtf is missing "
+                                                     "from the folder\n") +
+                                      folder()});
+        QCOMPARE(fake.warnings, QStringList());
+        QCOMPARE(fake.opened.size(), size_t(putBack ? 1 : 0));
+        if (putBack)
+            QCOMPARE(fake.opened[0].target, QStringLiteral("qf197.rtf"));
+        QVERIFY(!labels->isVisible());
     }
 
     void returnLeavesClipboard() {
@@ -363,7 +396,7 @@ class ExportDialogTest : public DialogsFixture {
         in.dpi = dpi;
         in.humanReadableLine = hr && shipping;
         if (in.humanReadableLine)
-            in.humanReadableText = form->LastBarCode.humanReadableText;
+            in.humanReadableText = form->lastBarCode.humanReadableText;
         return in;
     }
 
@@ -824,6 +857,156 @@ private slots:
     }
 
     // The exported pictures are bar codes a scanner reads back.
+    // Save As over files that exist: the name is settled with the chosen
+    // format's extension first, and only that file is asked about and
+    // replaced; a No asks for the file again (here: cancelled).
+    void overwriteAsksAboutTheWrittenFile_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QStringList>("asked"); // the questions' files
+        QTest::addColumn<QString>("written");   // empty: nothing written
+        const char* suffixes[] = {"bmp", "gif", "jpg", "png", "pdf", "svg", "eps"};
+        constexpr int kFormats = int(std::size(suffixes));
+        QCOMPARE(kFormats, int(kExportFormats.size()));
+        for (int f = 1; f <= kFormats; ++f) {
+            const QString same = QLatin1String(suffixes[f - 1]);
+            const QString other = QLatin1String(suffixes[f % kFormats]);
+            const QString label = QStringLiteral("label.") + same;
+            const QString labelOther = QStringLiteral("label.") + other;
+            const char* s = suffixes[f - 1];
+            QTest::addRow("%s: same extension, yes", s)
+                << f << "label" << QStringList{label} << QList<bool>{true} << QStringList{label}
+                << label;
+            QTest::addRow("%s: same extension, no", s)
+                << f << "label" << QStringList{label} << QList<bool>{false} << QStringList{label}
+                << QString();
+            QTest::addRow("%s: other extension typed, only it exists", s)
+                << f << labelOther << QStringList{labelOther} << QList<bool>{} << QStringList{}
+                << label;
+            QTest::addRow("%s: other extension typed, both exist, yes", s)
+                << f << labelOther << QStringList{label, labelOther} << QList<bool>{true}
+                << QStringList{label} << label;
+            QTest::addRow("%s: other extension typed, both exist, no", s)
+                << f << labelOther << QStringList{label, labelOther} << QList<bool>{false}
+                << QStringList{label} << QString();
+            QTest::addRow("%s: nothing there", s) << f << "label" << QStringList{labelOther}
+                                                  << QList<bool>{} << QStringList{} << label;
+            QTest::addRow("%s: hidden name", s)
+                << f << ".hidden" << QStringList{QStringLiteral(".") + same} << QList<bool>{}
+                << QStringList{} << QStringLiteral(".hidden.") + same;
+        }
+    }
+
+    void overwriteAsksAboutTheWrittenFile() {
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, existing);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(QString, written);
+        make(QStringLiteral("Bar Code"));
+        convert->setResolution(300);
+        const QByteArray old = "old contents";
+        for (const QString& name : existing) {
+            QFile f(file(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        fake.questions.clear();
+        fake.answers = answers;
+        fake.answerYes = false;
+        // The name on the first request, a cancel on any later one.
+        convert->chooseFile = [&](int& index) {
+            ++chooserCalls;
+            index = filter;
+            return chooserCalls == 1 ? file(typed) : QString();
+        };
+        convert->show();
+        saveAs();
+        QCOMPARE(fake.errors, QStringList());
+        QStringList expectedQuestions;
+        for (const QString& name : asked)
+            expectedQuestions << file(name) + QStringLiteral(" already exists.\nDo you want to "
+                                                             "replace it?");
+        QCOMPARE(fake.questions, expectedQuestions);
+        QCOMPARE(chooserCalls, written.isEmpty() ? 2 : 1);
+        // Every file that was there and is not the written one is untouched.
+        for (const QString& name : existing) {
+            if (name == written)
+                continue;
+            QFile f(file(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(f.readAll() == old, qPrintable(name));
+        }
+        QStringList files = QDir(docs->path()).entryList(QDir::Files | QDir::Hidden);
+        if (!written.isEmpty()) {
+            QFile f(file(written));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(written));
+            const QByteArray now = f.readAll();
+            QVERIFY2(now.size() > 100 && now != old, qPrintable(written));
+            files.removeOne(written);
+        }
+        QStringList before = existing;
+        before.removeOne(written);
+        files.sort();
+        before.sort();
+        QCOMPARE(files, before);
+    }
+
+    // The real save dialog: the format chosen in it gives a typed name its
+    // extension, it asks nothing itself, and the question names that file.
+    void saveDialogTakesTheChosenFormatsExtension() {
+        make(QStringLiteral("Bar Code"));
+        convert->setResolution(300);
+        convert->show();
+        for (const char* name : {"label.png", "label.gif"}) {
+            QFile f(file(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        fake.questions.clear();
+        fake.answerYes = true;
+        QStringList dialogsSeen;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            // As a user picks it: the list's activation.
+            types->setCurrentIndex(3);
+            emit types->activated(3);
+            emit types->textActivated(types->currentText());
+            QCOMPARE(dialog->defaultSuffix(), QStringLiteral("png"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QStringLiteral("label"));
+            // Any box other than the file dialog would be a question of its own.
+            QTimer::singleShot(0, this, [&] {
+                if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    dialogsSeen << box->metaObject()->className();
+                    box->reject();
+                }
+            });
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        saveAs();
+        QCOMPARE(fake.errors, QStringList());
+        QCOMPARE(fake.questions,
+                 QStringList{file(QStringLiteral("label.png")) +
+                             QStringLiteral(" already exists.\nDo you want to replace it?")});
+        QCOMPARE(convert->filterIndex(), 4);
+        QImageReader reader(file(QStringLiteral("label.png")));
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), QByteArray("png"));
+        QFile gif(file(QStringLiteral("label.gif")));
+        QVERIFY(gif.open(QIODevice::ReadOnly));
+        QCOMPARE(gif.readAll(), QByteArray("old"));
+        QVERIFY(!dialogsSeen.contains(QStringLiteral("QMessageBox")));
+    }
+
     void decodes_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("data");

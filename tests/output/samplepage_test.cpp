@@ -40,7 +40,7 @@ SampleInput subsetB() {
     in.data = QStringLiteral("Bar Code");
     in.fontString = codes({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126});
     in.barCode = in.fontString;
-    in.subsetB = true;
+    in.mode = Mode::SubsetB;
     in.humanReadable = true;
     in.faceName = QStringLiteral("StrivaneABhr d");
     in.checksumText = QStringLiteral("  28");
@@ -51,8 +51,7 @@ SampleInput subsetB() {
 // SCC-14 1234567890123; SSCC-18 01234567890123456.
 SampleInput shipping(bool scc14, bool humanReadable) {
     SampleInput in;
-    in.scc14 = scc14;
-    in.sscc18 = !scc14;
+    in.mode = scc14 ? Mode::SCC14 : Mode::SSCC18;
     in.humanReadable = humanReadable;
     in.faceName = QStringLiteral("StrivaneC d");
     if (scc14) {
@@ -74,13 +73,21 @@ SampleInput shipping(bool scc14, bool humanReadable) {
     return in;
 }
 
+bool isShipping(const SampleInput& in) {
+    return in.mode == Mode::SCC14 || in.mode == Mode::SSCC18;
+}
+
+// Subset "A", "B" or "C"; "" keeps a shipping code and is AutoSense otherwise.
 SampleInput withMode(SampleInput in, const QString& mode, bool ucc, QChar height) {
-    in.subsetA = mode == QLatin1String("A");
-    in.subsetB = mode == QLatin1String("B");
-    in.subsetC = mode == QLatin1String("C");
+    if (mode == QLatin1String("A"))
+        in.mode = Mode::SubsetA;
+    else if (mode == QLatin1String("B"))
+        in.mode = Mode::SubsetB;
+    else if (mode == QLatin1String("C"))
+        in.mode = Mode::SubsetC;
+    else if (!isShipping(in))
+        in.mode = Mode::AutoSense;
     in.uccEan = ucc;
-    in.fontE = height == u'E';
-    in.fontF = height == u'F';
     in.faceName.back() = height.toLower();
     return in;
 }
@@ -334,7 +341,7 @@ private slots:
         QFETCH(QList<int>, hrPoints);
         const SampleMetrics m = sampleMetrics(dpi, dpi);
         const int L = m.L;
-        const bool ship = in.scc14 || in.sscc18;
+        const bool ship = isShipping(in);
         const int w = ship ? 13 : 12;
 
         // The text column, line by line, above the samples.
@@ -347,9 +354,12 @@ private slots:
                 QCOMPARE(t.y % L, 0);
                 QVERIFY2(!column.count(t.y / L), qPrintable(t.text));
                 column[t.y / L] = t;
+            } else if (t.family == kArial) {
+                QVERIFY(t.x >= 15 * m.C); // centred under the bars
+                hr.push_back(t);
             } else {
                 QCOMPARE(t.x, 15 * m.C);
-                (t.family == kArial ? hr : bars).push_back(t);
+                bars.push_back(t);
             }
         }
         std::map<int, QString> texts = {{2, kHead[0]}, {4, kHead[1]}, {5, kHead[2]}, {6, kHead[3]},
@@ -425,8 +435,6 @@ private slots:
                                                    humanReadable && mode.size() == 1 ? "hr" : "");
                         }
                         in = withMode(in, mode.size() == 1 ? mode : QString(), false, letter);
-                        in.scc14 = mode == QLatin1String("SCC-14");
-                        in.sscc18 = mode == QLatin1String("SSCC-18");
                         QTest::addRow("%s, %s, %s, %c", page.name, qPrintable(mode),
                                       humanReadable ? "human readable" : "bars only",
                                       letter.toLatin1())
@@ -453,7 +461,7 @@ private slots:
             }
             if (t.text.endsWith(QLatin1String(" points:")))
                 samples.push_back(all);
-            else if (t.x == 15 * sampleMetrics(dpi, dpi).C)
+            else if (t.x >= 15 * sampleMetrics(dpi, dpi).C)
                 samples.back() |= all;
         }
         QCOMPARE(int(bars.size()), 6);
@@ -523,16 +531,19 @@ private slots:
                     y = area.top() + t.y * 72.0 / dpi;
             return y;
         };
+        const PdfWord* biggest = nullptr; // the 36 point bar code
         for (const char* label : {"16 points:", "28 points:", "36 points:"}) {
             const double y = findLine(lines, QString::fromLatin1(label))->yMin;
             QVERIFY2(qAbs(y - placed(QString::fromLatin1(label))) < 1.5, label);
-            bool found = false;
+            const PdfWord* found = nullptr;
             for (const PdfLine& l : lines) {
                 for (const PdfWord& word : l.words)
-                    found = found || (word.text == in.fontString && qAbs(word.yMin - y) < 2 &&
-                                      qAbs(word.xMin - (area.left() + 108)) < 0.5);
+                    if (word.text == in.fontString && qAbs(word.yMin - y) < 2 &&
+                        qAbs(word.xMin - (area.left() + 108)) < 0.5)
+                        found = &word;
             }
             QVERIFY2(found, label);
+            biggest = found;
         }
         // 24 points over 12: twice the height.
         const double big =
@@ -549,9 +560,14 @@ private slots:
         }
         QVERIFY(hr);
         QVERIFY(qAbs(hr->yMin - placed(in.humanReadableText)) < 1.0);
-        // Its text starts with a blank, which poppler does not count.
+        // Centred under the bars: its text starts with a blank, which poppler
+        // does not count, and it starts right of the bars' quiet zone.
         const double blank = 10 * 0.278;
-        QVERIFY2(qAbs(hr->xMin - (area.left() + 108 + blank)) < 0.5, qPrintable(hr->text));
+        const double quietZone = 10 * 66.0 / 2048 * 36;
+        QVERIFY2(qAbs((hr->xMin - blank + hr->words.back().xMax) / 2 -
+                      (biggest->xMin + biggest->xMax) / 2) < 1.0,
+                 qPrintable(hr->text));
+        QVERIFY(hr->xMin > biggest->xMin + quietZone);
         QVERIFY(qAbs((hr->yMax - hr->yMin) - (small->yMax - small->yMin) * 10 / 12) < 0.5);
         // The job has no title.
         const QString info = pdfTool("pdfinfo", pdf);
@@ -660,7 +676,7 @@ private slots:
         }
         QVERIFY(!bars.empty());
         int words = 0;
-        const QString barCode = QString::fromStdU32String(d.form->LastBarCode.fontString);
+        const QString barCode = QString::fromStdU32String(d.form->lastBarCode.fontString);
         for (const PdfLine& line : lines) {
             for (const PdfWord& word : line.words) {
                 if (barCode.contains(word.text) && word.xMin > 100)
@@ -676,6 +692,164 @@ private slots:
         }
         QVERIFY(words > 30);
     }
+    // Long data on A4 and Letter: no bar code crosses the printable area's
+    // right edge, every sample printed scans, and each one printed smaller
+    // or left out says so.
+    void longDataFitsThePage_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<int>("pageSize");
+        const QString b40 = QStringLiteral("ABCDEFGHIJ abcdefghij 0123456789 KLMNOPQ");
+        const QString c90 = QStringLiteral("0123456789").repeated(9);
+        for (const auto& [name, size] :
+             {std::pair{"A4", QPageSize::A4}, std::pair{"Letter", QPageSize::Letter}}) {
+            QTest::addRow("subset B, 40 characters, %s", name) << "SubsetB" << b40 << int(size);
+            QTest::addRow("subset C, 90 digits, %s", name) << "SubsetC" << c90 << int(size);
+            QTest::addRow("subset B, 60 characters, %s", name)
+                << "SubsetB" << b40 + QStringLiteral("RSTUVWXYZ ") + b40.left(10) << int(size);
+        }
+    }
+    void longDataFitsThePage() {
+        QFETCH(QString, mode);
+        QFETCH(QString, data);
+        QFETCH(int, pageSize);
+        QCOMPARE(data.size() >= 40, true);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        QRectF area;
+        QRect printable;
+        SamplePrintDialog::of(*d.form).choosePrinter = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::PageSizeId(pageSize)));
+            printer.setResolution(600);
+            area = printer.pageRect(QPrinter::Point);
+            printable = printer.pageRect(QPrinter::DevicePixel).toRect();
+            return true;
+        };
+        d.set(qPrintable(mode), true);
+        d.set("FontD", true);
+        d.w<QComboBox>("PointSize")->setEditText(QStringLiteral("22"));
+        d.setData(data);
+        d.make();
+        QVERIFY(d.form->barCodeMade);
+        d.click("PrintBarCodeClick");
+        QVERIFY(d.fake.errors.isEmpty());
+        if (qEnvironmentVariableIsSet("TAVIMO_KEEP_SAMPLES"))
+            QFile::copy(pdf, QStringLiteral("%1/%2.pdf")
+                                 .arg(qEnvironmentVariable("TAVIMO_KEEP_SAMPLES"),
+                                      QTest::currentDataTag()));
+
+        // The page as laid out for this printer: each bar code within the
+        // printable width, each sample printed or replaced by a line that
+        // says why; poppler finds those lines on the page.
+        const auto layout = layoutSamplePage(sampleInput(d.form->snapshot()), 600, 600,
+                                             printable.height(), printable.width());
+        const QString face = d.form->BarCodeFontName();
+        int printed = 0, smaller = 0, leftOut = 0;
+        for (const SampleText& t : layout) {
+            if (t.family == face) {
+                ++printed;
+                const double right = t.x + fontAdvance(face, t.text) * emDots(t.points, 600);
+                QVERIFY2(right <= printable.width(),
+                         qPrintable(QStringLiteral("%1 points: bars end at %2, the page at %3")
+                                        .arg(t.points)
+                                        .arg(right)
+                                        .arg(printable.width())));
+            }
+            smaller += t.text.startsWith(QLatin1String("Printed at"));
+            leftOut += t.text.startsWith(QLatin1String("Left out:"));
+        }
+        QCOMPARE(printed + leftOut, 6);
+        QVERIFY2(smaller + leftOut > 0, "the data is too short to test the page's width");
+        QVERIFY(printed > 0);
+        const auto lines = pdfLines(pdf);
+        int notes = 0;
+        for (const PdfLine& l : lines)
+            notes += l.text.startsWith(QLatin1String("Printed at")) ||
+                     l.text.startsWith(QLatin1String("Left out:"));
+        QCOMPARE(notes, smaller + leftOut);
+
+        // Every printed sample scans: one strip each, from a label to the next.
+        QProcess render;
+        render.start(poppler("pdftoppm"), {"-r", "300", "-gray", "-png", "-singlefile", pdf,
+                                           dir.filePath(QStringLiteral("page"))});
+        QVERIFY(render.waitForFinished(60000) && render.exitCode() == 0);
+        QImage image(dir.filePath(QStringLiteral("page.png")));
+        QVERIFY(!image.isNull());
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+        const double px = 300.0 / 72;
+        // No sample is drawn right of the printable area (the text lines
+        // above them show the data as it is, however long).
+        const int edge = int(std::ceil(area.right() * px)) + 1;
+        const PdfLine* firstLabel = findLine(lines, QStringLiteral("16 points:"));
+        QVERIFY(firstLabel);
+        for (int y = int(firstLabel->yMin * px) - 2; y < image.height(); ++y)
+            for (int x = edge; x < image.width(); ++x)
+                QVERIFY2(image.constScanLine(y)[x] > 128,
+                         qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));
+        QStringList strips;
+        for (int k = 0; k < 6; ++k) {
+            const PdfLine* label = findLine(lines, QStringLiteral("%1 points:").arg(16 + 4 * k));
+            const PdfLine* next = findLine(lines, QStringLiteral("%1 points:").arg(20 + 4 * k));
+            QVERIFY(label);
+            const int top = int(label->yMin * px) - 2;
+            const int bottom = next ? int(next->yMin * px) - 2 : image.height();
+            strips << dir.filePath(QStringLiteral("strip%1.png").arg(k));
+            QVERIFY(image.copy(0, top, image.width(), bottom - top).save(strips.back()));
+        }
+        QProcess scan;
+        scan.start(QStandardPaths::findExecutable(QStringLiteral("zbarimg")),
+                   QStringList{"-q", "--raw", "--nodbus", "-Sdisable", "-Scode128.enable"} +
+                       strips);
+        QVERIFY(scan.waitForFinished(60000));
+        const QStringList read = QString::fromUtf8(scan.readAllStandardOutput())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(read.size(), printed);
+        for (const QString& r : read)
+            QCOMPARE(r, data);
+    }
+
+    // The layout alone: a bar code too wide for the page at a size is set at
+    // the largest size that fits, never below the smallest sample size, and
+    // never twice at one size.
+    void widthFitting() {
+        SampleInput in = subsetB();
+        const int dpi = 600;
+        const int C = sampleMetrics(dpi, dpi).C;
+        // A bar code 10 ems wide, its text 1 em.
+        const auto extents = [](const QString&) { return FaceExtent{0.8, 0.2}; };
+        const auto advance = [](const QString& family, const QString&) {
+            return family == kArial ? 1.0 : 10.0;
+        };
+        // Room for 29 points: 10 ems at 29 points is 29 × 10 / 72 inches.
+        const int pageWidth = 15 * C + int(std::ceil(29 * 10.0 / 72 * dpi));
+        const auto page = layoutSamplePage(in, dpi, dpi, 0, pageWidth, extents, advance);
+        QStringList got;
+        for (const SampleText& t : page) {
+            if (t.family == in.faceName)
+                got << QStringLiteral("bars %1").arg(t.points);
+            else if (t.text.startsWith(QLatin1String("Printed at")) ||
+                     t.text.startsWith(QLatin1String("Left out")))
+                got << t.text;
+        }
+        QCOMPARE(got, QStringList({"bars 16", "bars 20", "bars 24", "bars 28", "bars 29",
+                                   "Printed at 29 points: at 32 points this bar code is wider "
+                                   "than the page.",
+                                   "Left out: at 36 points this bar code is wider than the page; "
+                                   "the largest size that fits is printed above."}));
+        // Too wide even at 16 points: every sample left out, with the reason.
+        const auto narrow = layoutSamplePage(in, dpi, dpi, 0, 15 * C + dpi, extents, advance);
+        int leftOut = 0;
+        for (const SampleText& t : narrow) {
+            QVERIFY(t.family != in.faceName);
+            leftOut += t.text.startsWith(QLatin1String("Left out: at ")) &&
+                       t.text.endsWith(QLatin1String("and below 16 points its bars are too thin "
+                                                     "to scan."));
+        }
+        QCOMPARE(leftOut, 6);
+    }
+
     void cleanup() {
         d.form.reset();
     }

@@ -102,7 +102,10 @@ TEST(ExportChoices, FileNameTakesTheFilterExtension) {
         {"/home/u/code.", 3, "/home/u/code.jpg"},
         {"/home/my.pictures/code", 2, "/home/my.pictures/code.gif"},
         {"/home/my.pictures/code.jpeg", 3, "/home/my.pictures/code.jpg"},
-        {"/home/u/.code", 1, "/home/u/.bmp"},
+        {"/home/u/.code", 1, "/home/u/.code.bmp"},
+        {".code", 2, ".code.gif"},
+        {"/home/u/.code.png", 3, "/home/u/.code.jpg"},
+        {"/home/u/..", 4, "/home/u/..png"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(exportFileName(row.chosen, row.filter), row.result)

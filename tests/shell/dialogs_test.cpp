@@ -25,10 +25,10 @@ using namespace tavimo;
 
 namespace {
 
-const QString kNotFound =
-    QStringLiteral("The Tip-of-the-Day file could not be found! Please re-install this product.");
-const QString kBad =
-    QStringLiteral("The Tip-of-the-Day file is bad! Please re-install this product.");
+// Stand-ins for the messages about the settings file, which name it: the
+// offer to put the tips back, and the warning about a bad tips section.
+const QString kNotFound = QStringLiteral("{missing}");
+const QString kBad = QStringLiteral("{bad}");
 
 // Tips "0" to "9" whose texts name their index.
 QString tenTips() {
@@ -62,6 +62,17 @@ class DialogsTest : public QObject {
     FakePlatform fake;
     QTemporaryDir documents;
     std::unique_ptr<TForm1> form;
+
+    // The messages with the stand-ins for those about the settings file.
+    QStringList messages(QStringList list) const {
+        for (QString& m : list) {
+            if (m == kNotFound)
+                m = restoreQuestion(TTip::fileMissingText(tipsPath()));
+            else if (m == kBad)
+                m = TTip::fileBadText(tipsPath());
+        }
+        return list;
+    }
 
     // Where the settings file of this program lives: its file name with
     // "tips.ini" in place of the extension, in the product folder.
@@ -117,6 +128,8 @@ private slots:
 
     void init() {
         fake.warnings.clear();
+        fake.questions.clear();
+        fake.answerYes = false;
         fake.errors.clear();
         fake.opened.clear();
         QFile::remove(tipsPath());
@@ -150,7 +163,7 @@ private slots:
         QCOMPARE(child(&tip, "TipLabel")->pos(), QPoint(8, 152));
         QVERIFY(!child<QLabel>(&tip, "Image1")->pixmap().isNull());
         auto* memo = child<QPlainTextEdit>(&tip, "Memo1");
-        QCOMPARE(memo->toPlainText(), QStringLiteral("A helpfull hint goes here."));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("A helpful hint goes here."));
         QCOMPARE(memo->frameShape(), QFrame::NoFrame);
         QVERIFY(!(memo->focusPolicy() & Qt::TabFocus));
         QVERIFY(child<QLabel>(&tip, "TipLabel")->text().isEmpty());
@@ -237,14 +250,14 @@ private slots:
             << "Tip text 0"
             << "1" << none;
         QTest::newRow("no tip section") << tenTips() << QStringList{"show", "next", "prev"} << ""
-                                        << "A helpfull hint goes here."
+                                        << "A helpful hint goes here."
                                         << "none" << QStringList{kNotFound, kNotFound, kNotFound};
         QTest::newRow("tip section without keys")
             << QStringLiteral("[TipoftheDay]\n\n") + tenTips() << QStringList{"next"} << ""
-            << "A helpfull hint goes here."
+            << "A helpful hint goes here."
             << "none" << QStringList{kNotFound};
         QTest::newRow("no file") << QString() << QStringList{"next"} << ""
-                                 << "A helpfull hint goes here."
+                                 << "A helpful hint goes here."
                                  << "none" << QStringList{kNotFound};
         QTest::newRow("no tip 0") << tipState("4", "9") + QStringLiteral("[Tips]\n4=Tip text 4\n")
                                   << QStringList{"next", "next"} << "Tip 5 of 10"
@@ -273,9 +286,44 @@ private slots:
         QCOMPARE(child<QPlainTextEdit>(&tip, "Memo1")->toPlainText(), text);
         QCOMPARE(child<QPlainTextEdit>(&tip, "Memo1")->document()->blockCount(), 1);
         QCOMPARE(storedPosition(), position);
-        QCOMPARE(fake.warnings, warnings);
+        QCOMPARE(fake.warnings + fake.questions, messages(warnings));
         QVERIFY(fake.errors.isEmpty());
         QCOMPARE(QFile::exists(tipsPath()), !file.isNull());
+    }
+
+    // Missing tips: Yes puts them back from the data folder, as tavimo-setup
+    // does, without touching the rest of the settings file; the tip follows.
+    void tipsPutBackWhenAskedTo() {
+        QTemporaryDir data;
+        QFile shipped(data.filePath(QStringLiteral("tavimotips.ini")));
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+        shipped.write("[TipoftheDay]\nPosition=0\nMaximum=1\nEnabled=1\n[Tips]\n0=Shipped tip\n"
+                      "1=Another\n");
+        shipped.close();
+        fake.data = data.path();
+        writeTipsFile(QStringLiteral("[Settings]\nData=Kept\n"));
+        fake.answerYes = true;
+        TTip tip(form.get());
+        tip.show();
+        QCOMPARE(fake.questions, messages({kNotFound}));
+        QCOMPARE(fake.warnings, QStringList());
+        QCOMPARE(child<QPlainTextEdit>(&tip, "Memo1")->toPlainText(),
+                 QStringLiteral("Shipped tip"));
+        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 1 of 2"));
+        QFile settings(tipsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().startsWith("[Settings]\nData=Kept\n"));
+        // Without the shipped tips the set-up fails, and says why.
+        QFile::remove(tipsPath());
+        QFile::remove(shipped.fileName());
+        fake.questions.clear();
+        child<QToolButton>(&tip, "NextTip")->click();
+        QCOMPARE(fake.questions, messages({kNotFound}));
+        QCOMPARE(fake.warnings.size(), 1);
+        QVERIFY2(fake.warnings[0].startsWith(QStringLiteral(
+                     "Putting back what was missing could not finish: the tips file")),
+                 qPrintable(fake.warnings[0]));
+        fake.data.clear();
     }
 
     void tipWriteFails() {
@@ -325,7 +373,8 @@ private slots:
         fake.documents = other.path();
         child<QToolButton>(&tip, "NextTip")->click();
         fake.documents = kept;
-        QCOMPARE(fake.warnings, QStringList{kNotFound});
+        QCOMPARE(fake.questions, QStringList{restoreQuestion(TTip::fileMissingText(
+                                     other.path() + tipsPath().mid(fake.documents.size())))});
         child<QToolButton>(&tip, "NextTip")->click();
         QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 1 of 10"));
     }
@@ -353,7 +402,7 @@ private slots:
         QFETCH(QPoint, place);
         QFETCH(QString, text);
         fake.date = QDate(2031, 4, 9);
-        TForm2 about(form.get());
+        TForm2 about(form.get(), [this] { form->focusData(); });
         child<QLabel>(&about, "CurVersion")->setText(QStringLiteral("V0"));
         about.show();
         auto* label = child<QLabel>(&about, name.toLatin1());
@@ -365,7 +414,7 @@ private slots:
     }
 
     void aboutLayout() {
-        TForm2 about(form.get());
+        TForm2 about(form.get(), [this] { form->focusData(); });
         QCOMPARE(about.windowTitle(), QStringLiteral("About"));
         QCOMPARE(about.size(), QSize(190, 200));
         QCOMPARE(about.minimumSize(), about.maximumSize());
@@ -417,7 +466,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, verb);
         QFETCH(bool, focusesData);
-        TForm2 about(form.get());
+        TForm2 about(form.get(), [this] { form->focusData(); });
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         focusElsewhere();
@@ -484,8 +533,8 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, message);
         fake.openFails = OpenFailure::NoProgram;
-        TForm2 about(form.get());
-        TForm4 reminder(form.get());
+        TForm2 about(form.get(), [this] { form->focusData(); });
+        TForm4 reminder(form.get(), [this] { form->focusData(); });
         QWidget* parent = form.get();
         if (window != QLatin1String("main")) {
             parent = window == QLatin1String("about") ? static_cast<QWidget*>(&about) : &reminder;
@@ -502,7 +551,7 @@ private slots:
     // --- Update reminder ----------------------------------------------------
 
     void reminderLayout() {
-        TForm4 reminder(form.get());
+        TForm4 reminder(form.get(), [this] { form->focusData(); });
         QCOMPARE(reminder.windowTitle(), QStringLiteral("Update"));
         QCOMPARE(reminder.size(), QSize(300, 190));
         QCOMPARE(reminder.minimumSize(), reminder.maximumSize());
@@ -542,7 +591,7 @@ private slots:
     }
 
     void reminderShowing() {
-        TForm4 reminder(form.get());
+        TForm4 reminder(form.get(), [this] { form->focusData(); });
         reminder.show();
         QVERIFY(QTest::qWaitForWindowActive(&reminder));
         QCOMPARE(reminder.pos(), form->frameGeometry().topLeft() + QPoint(135, 114));
@@ -573,7 +622,7 @@ private slots:
         QFETCH(bool, stop);
         QFETCH(QString, opened);
         QFETCH(bool, focusesData);
-        TForm4 reminder(form.get());
+        TForm4 reminder(form.get(), [this] { form->focusData(); });
         reminder.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reminder));
         focusElsewhere();

@@ -2,7 +2,8 @@
 # Window placement under a real window manager (Xvfb and openbox): the main
 # window's frame, title bar included, stands where the settings file says,
 # comes back exactly where it was closed, keeps its title bar on the screen
-# for a stored 0/0, and every dialog stands at its offset from that frame.
+# for a stored 0/0, every dialog stands at its offset from that frame, and a
+# place off the screen is brought back onto it, dialogs included.
 # Usage: placement_test.sh PROGRAM. Skipped (exit 77) only when Xvfb is absent.
 set -euo pipefail
 program=$(realpath "$1")
@@ -193,10 +194,51 @@ printf "${settings}InstDt=1001\n%s" "$tips" >"$ini"
 start
 dialog_at "Update" 135 114
 close_program "$(window "$main_title")"
-# A warning box: the tips are missing.
+# A question box: the tips are missing, shall tavimo-setup put them back?
 printf "${settings}InstDt=%s\n" "$month" >"$ini"
 start
-dialog_at "Warning" 100 100
+dialog_at "Confirm" 100 100
 close_program "$(window "$main_title")"
+
+# 4. A stored place off the screen, or far outside any: the frame comes back
+# wholly onto the screen (title bar reachable), the tip of the day shown at
+# start stands on it too, and the place stored at close is that one.
+# "x y w h" of a window's frame.
+frame_rect() {
+    local x y w h left right top bottom
+    read -r x y < <(frame "$1")
+    w=$(xwininfo -id "$1" | awk '/^ *Width:/ {print $2}')
+    h=$(xwininfo -id "$1" | awk '/^ *Height:/ {print $2}')
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    echo "$x $y $((w + left + right)) $((h + top + bottom))"
+}
+# Waits until window $1's frame lies wholly on the 1280x1024 screen.
+expect_on_screen() {
+    local x y w h
+    for _ in $(seq 50); do
+        read -r x y w h < <(frame_rect "$1")
+        if [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 1024 ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "$2: frame at $x $y, $w x $h, not on the 1280x1024 screen"
+}
+for place in "1500 900" "100 -999999" "2147483647 2147483647" "-2147483648 300" "-5000 -5000"; do
+    read -r left top <<<"$place"
+    printf "[Settings]\nCount=5\nLeft=%s\nTop=%s\nInstDt=%s\n[TipoftheDay]\nPosition=0\nMaximum=0\nEnabled=1\n[Tips]\n0=A tip\n" \
+        "$left" "$top" "$month" >"$ini"
+    start
+    tip=$(window "Tip of the Day")
+    id=$(window "$main_title")
+    expect_on_screen "$id" "main window stored at $place"
+    expect_on_screen "$tip" "tip of the day with the main window stored at $place"
+    wmctrl -i -c "$tip"
+    sleep 0.3
+    kept=$(settled_frame "$id")
+    close_program "$id"
+    [ "$(setting Left) $(setting Top)" = "$kept" ] ||
+        fail "stored at $place, came back at $kept, saved $(setting Left) $(setting Top)"
+done
 
 echo "PASS"

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,6 +78,7 @@ class SettingsTest : public QObject {
     Q_OBJECT
 
     FakePlatform fake;
+    QTemporaryDir fonts;
     std::unique_ptr<QTemporaryDir> docs;
     QString file;
 
@@ -83,9 +86,18 @@ class SettingsTest : public QObject {
     std::string get(const char* key) { return ini().readString("Settings", key, "<none>"); }
 
 private slots:
+    void initTestCase() {
+        // The user's own fonts go to a folder of this test, never the home's.
+        QVERIFY(fonts.isValid());
+        qputenv("XDG_DATA_HOME", fonts.path().toLocal8Bit());
+    }
+
     void init() {
         docs = std::make_unique<QTemporaryDir>();
         fake.documents = docs->path();
+        fake.questions.clear();
+        fake.informations.clear();
+        fake.answerYes = false;
         fake.warnings.clear();
         fake.errors.clear();
         fake.date = QDate(2026, 12, 15);
@@ -402,6 +414,78 @@ private slots:
         fake.data.clear();
     }
 
+    // A first start on a computer whose fontconfig does not know the faces
+    // installs them for the user's other programs, as tavimo-setup does, and
+    // says so once; when it cannot, a warning says what to run.
+    void firstStartInstallsTheFaces_data() {
+        QTest::addColumn<bool>("fontFolderBlocked");
+        QTest::newRow("installed") << false;
+        QTest::newRow("font folder blocked") << true;
+    }
+    void firstStartInstallsTheFaces() {
+        QFETCH(bool, fontFolderBlocked);
+        QTemporaryDir home;
+        const QString dataHome = home.path() + QStringLiteral("/share");
+        if (fontFolderBlocked)
+            writeAll(dataHome, "not a folder");
+        else
+            QVERIFY(QDir().mkpath(dataHome));
+        const QByteArray kept = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+        const auto families = [] {
+            QProcess fcList;
+            fcList.start(QStringLiteral("fc-list"),
+                         {QStringLiteral(":"), QStringLiteral("family")});
+            fcList.waitForFinished(60000);
+            QStringList found;
+            for (const QString& line :
+                 QString::fromUtf8(fcList.readAllStandardOutput()).split('\n'))
+                if (line.startsWith(QLatin1String("Strivane")))
+                    found << line.trimmed();
+            found.sort();
+            return found;
+        };
+        if (!families().isEmpty()) {
+            qputenv("XDG_DATA_HOME", kept);
+            QSKIP("fontconfig finds the faces already (installed for every user)");
+        }
+        fake.data = QStringLiteral(TAVIMO_BUILD_DATA_DIR);
+        QDir(docs->path() + QStringLiteral("/Tavimo")).removeRecursively();
+        for (const char* start : {"first", "second"}) {
+            Program program;
+            ModalCloser closer;
+            program.form1.show();
+            QTRY_COMPARE_WITH_TIMEOUT(closer.seen, QStringList{QStringLiteral("TTip")}, 20000);
+            program.form1.close();
+            Q_UNUSED(start);
+        }
+        qputenv("XDG_DATA_HOME", kept);
+        fake.data.clear();
+        if (fontFolderBlocked) {
+            QCOMPARE(fake.informations, QStringList());
+            QCOMPARE(fake.warnings.size(), 1);
+            QVERIFY2(fake.warnings[0].startsWith(QStringLiteral(
+                         "The bar code faces could not be installed for your other programs: ")),
+                     qPrintable(fake.warnings[0]));
+            QVERIFY(fake.warnings[0].endsWith(QStringLiteral("in a terminal with:\n"
+                                                             "    tavimo-setup")));
+            return;
+        }
+        // Said once, on the first start; found by fontconfig afterwards.
+        QCOMPARE(fake.warnings, QStringList());
+        QCOMPARE(fake.informations,
+                 QStringList{QStringLiteral("The Strivane bar code faces were installed for your "
+                                            "other programs (24 faces, in %1/fonts/tavimo), so "
+                                            "that a bar code you copy pastes as bars.")
+                                 .arg(dataHome)});
+        qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+        const QStringList found = families();
+        qputenv("XDG_DATA_HOME", kept);
+        QCOMPARE(found.size(), 24);
+        QVERIFY(found.contains(QStringLiteral("StrivaneAB d")));
+        QVERIFY(found.contains(QStringLiteral("StrivaneChr f")));
+    }
+
     // Only a failed set-up warns, and then the run keeps nothing.
     void failedSetUpWarnsAndSavesNothing_data() {
         QTest::addColumn<bool>("documentsIsAFile");
@@ -421,11 +505,7 @@ private slots:
                    "Tavimo again, or create the folder in a terminal with:\n"
                    "    mkdir -p \"%1/Tavimo/\" && tavimo-setup\n\n"
                    "Until then nothing you set is saved.")};
-        QTest::newRow("tips file missing")
-            << false
-            << QStringList{created,
-                           QStringLiteral("The Tip-of-the-Day file could not be found! Please "
-                                          "re-install this product.")};
+        QTest::newRow("tips file missing") << false << QStringList{created, QStringLiteral("%3")};
     }
 
     void failedSetUpWarnsAndSavesNothing() {
@@ -439,11 +519,14 @@ private slots:
         {
             Program program;
             program.form1.show();
-            QTRY_COMPARE(fake.warnings.size(), warnings.size());
-            for (QString& w : warnings)
+            QTRY_COMPARE(fake.warnings.size() + fake.questions.size(), warnings.size());
+            for (QString& w : warnings) {
+                if (w == QLatin1String("%3"))
+                    w = restoreQuestion(TTip::fileMissingText(file));
                 w.replace(QStringLiteral("%1"), docs->path())
                     .replace(QStringLiteral("%2"), emptyData.path());
-            QCOMPARE(fake.warnings, warnings);
+            }
+            QCOMPARE(fake.warnings + fake.questions, warnings);
             QVERIFY(control<QCheckBox>(program.form1, "TipCheckBox")->isChecked());
             program.form1.close();
         }
@@ -454,13 +537,75 @@ private slots:
         fake.data.clear();
     }
 
-    void missingTipsWarns() {
+    // Missing tips: an offer to put them back, as tavimo-setup does; No
+    // leaves the file alone, Yes puts them back and shows the first tip.
+    void missingTipsOffersToPutThemBack_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void missingTipsOffersToPutThemBack() {
+        QFETCH(bool, yes);
+        fake.data = QStringLiteral(TAVIMO_BUILD_DATA_DIR);
+        fake.answerYes = yes;
         writeAll(file, "[Settings]\nCount=4\nInstDt=2612\n");
+        {
+            Program program;
+            ModalCloser closer;
+            program.form1.show();
+            QTRY_COMPARE(fake.questions, QStringList{restoreQuestion(TTip::fileMissingText(file))});
+            QTest::qWait(200);
+            QCOMPARE(closer.seen, yes ? QStringList{QStringLiteral("TTip")} : QStringList());
+            QCOMPARE(fake.warnings, QStringList());
+            QCOMPARE(control<QLabel>(program.form1, "Label1")->text(),
+                     QStringLiteral("128 Subset B:  standard ASCII (A-Z, a-z, 0-9)"));
+        }
+        QCOMPARE(ini().sectionExists("Tips"), yes);
+        QCOMPARE(get("Count"), std::string("5"));
+        fake.data.clear();
+    }
+
+    // A read-only settings file stops the start-up work at its first write,
+    // with the error shown, and the window is set up all the same: the
+    // information panel filled, the FNC1 label hidden, the data box focused.
+    void readOnlyFileStillSetsUpTheWindow() {
+        writeAll(file, "[Settings]\nSubset=A\nCount=3\n" + kTips);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         Program program;
+        ModalCloser closer;
         program.form1.show();
-        QTRY_COMPARE(fake.warnings, QStringList{QStringLiteral(
-                                        "The Tip-of-the-Day file could not be found! Please "
-                                        "re-install this product.")});
+        QTRY_COMPARE(fake.errors, QStringList{QStringLiteral("Unable to write to ") + file});
+        QTRY_COMPARE(control<QLabel>(program.form1, "Label1")->text(),
+                     QStringLiteral("128 Subset B:  standard ASCII (A-Z, a-z, 0-9)"));
+        QCOMPARE(control<QLabel>(program.form1, "Label2")->text(),
+                 QStringLiteral("With text below the bar code"));
+        QVERIFY(!control<QWidget>(program.form1, "InsertFNC1")->isVisible());
+        QVERIFY(control<QWidget>(program.form1, "ComboBox1")->isVisible());
+        QVERIFY(control<QLineEdit>(program.form1, "BarTextInput")->hasFocus());
+        QCOMPARE(closer.seen, QStringList()); // no tip after the failed write
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // The start counter stops at the largest integer instead of wrapping.
+    void countStaysInRange_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("largest") << QByteArray("2147483647") << QByteArray("2147483647");
+        QTest::newRow("one below") << QByteArray("2147483646") << QByteArray("2147483647");
+        QTest::newRow("beyond the range: the default")
+            << QByteArray("99999999999") << QByteArray("11");
+        QTest::newRow("negative") << QByteArray("-5") << QByteArray("-4");
+        QTest::newRow("smallest") << QByteArray("-2147483648") << QByteArray("-2147483647");
+    }
+    void countStaysInRange() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, written);
+        writeAll(file, "[Settings]\nCount=" + stored + "\nInstDt=2612\n" + kTips);
+        TForm1 form;
+        DialogChoices choices;
+        SettingsState state;
+        LoadWindowSettings(form, choices, state);
+        QCOMPARE(get("Count"), written.toStdString());
     }
 
     void closeSavesAndSurvivesAFailedSave() {

@@ -82,6 +82,8 @@ std::string exportFilter();
 
 // The chosen file name with the extension of the selected filter: the part of
 // the file name from its last dot on is replaced, or the extension appended.
+// The leading dot of a hidden file's name is part of the name: ".code" gives
+// ".code.gif", never ".gif".
 std::string exportFileName(std::string_view chosen, int filterIndex);
 
 // What the renderer draws: plain values, taken when the picture is made.
