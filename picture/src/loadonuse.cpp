@@ -195,7 +195,6 @@ TAVIMO_ON_USE(cairo, void, cairo_clip, (cairo_t * cr), (cr))
 TAVIMO_ON_USE(cairo, void, cairo_fill, (cairo_t * cr), (cr))
 TAVIMO_ON_USE(cairo, void, cairo_new_path, (cairo_t * cr), (cr))
 TAVIMO_ON_USE(cairo, void, cairo_show_page, (cairo_t * cr), (cr))
-TAVIMO_ON_USE(cairo, const char*, cairo_status_to_string, (cairo_status_t status), (status))
 TAVIMO_ON_USE(cairo, void, cairo_rectangle,
               (cairo_t * cr, double x, double y, double width, double height),
               (cr, x, y, width, height))
