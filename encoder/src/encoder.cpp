@@ -25,11 +25,7 @@ constexpr bool isSubsetCSpecial(char32_t c) {
     return c >= 204 && c <= 206;
 }
 
-void fail(Encoding& out, ErrorKind kind, std::string_view message) {
-    out.ok = false;
-    out.errorKind = kind;
-    out.error.assign(message);
-}
+using detail::Fail;
 
 void appendNumber(std::u32string& out, long value) {
     char buf[24];
@@ -52,7 +48,7 @@ bool encodeSubsetAB(std::u32string_view data, const Options& o, Encoding& out) {
     for (char32_t c : data) {
         const bool legal = (c >= 32 && c <= 126) || c == 199 || c == 200 || (c >= 202 && c <= 205);
         if (!legal) {
-            fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, subsetA ? 'A' : 'B'));
+            Fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, subsetA ? 'A' : 'B'));
             return false;
         }
     }
@@ -114,12 +110,12 @@ bool checkSubsetC(std::u32string_view data, bool evenCount, Encoding& out) {
         if (isDigit(c))
             ++digits;
         else if (!isSubsetCSpecial(c)) {
-            fail(out, ErrorKind::BadCharacter, msg::OnlyNumbers);
+            Fail(out, ErrorKind::BadCharacter, msg::OnlyNumbers);
             return false;
         }
     }
     if (evenCount && digits % 2 != 0) {
-        fail(out, ErrorKind::BadLength, msg::EvenDigits);
+        Fail(out, ErrorKind::BadLength, msg::EvenDigits);
         return false;
     }
     for (std::size_t i = 0; i < data.size();) {
@@ -128,7 +124,7 @@ bool checkSubsetC(std::u32string_view data, bool evenCount, Encoding& out) {
         } else if (i + 1 < data.size() && isDigit(data[i + 1])) {
             i += 2;
         } else {
-            fail(out, ErrorKind::BadCharacter, msg::SplitPair);
+            Fail(out, ErrorKind::BadCharacter, msg::SplitPair);
             return false;
         }
     }
@@ -177,13 +173,13 @@ bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
     const bool scc14 = o.mode == Mode::SCC14;
     for (char32_t c : data) {
         if (!isDigit(c)) {
-            fail(out, ErrorKind::BadCharacter, msg::OnlyNumbers);
+            Fail(out, ErrorKind::BadCharacter, msg::OnlyNumbers);
             return false;
         }
     }
     const std::size_t length = scc14 ? 13 : 17;
     if (data.size() != length) {
-        fail(out, ErrorKind::BadLength, scc14 ? msg::Scc14Length : msg::Sscc18Length);
+        Fail(out, ErrorKind::BadLength, scc14 ? msg::Scc14Length : msg::Sscc18Length);
         return false;
     }
     int weighted = 0;
@@ -232,7 +228,7 @@ bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
 bool encodeAutoSense(std::u32string_view data, const Options& o, Encoding& out) {
     for (char32_t c : data) {
         if (!((c >= 32 && c <= 127) || c == kFnc1C)) {
-            fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, 'B'));
+            Fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, 'B'));
             return false;
         }
     }
@@ -334,13 +330,13 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     out.errorKind = ErrorKind::None;
 
     if (data.empty()) {
-        fail(out, ErrorKind::NoData, msg::NoData);
+        Fail(out, ErrorKind::NoData, msg::NoData);
         return;
     }
     // No symbol character holds more than two data characters: longer data
     // can never fit, and is refused before any work.
     if (data.size() > 2 * kMaxSymbolCharacters) {
-        fail(out, ErrorKind::TooLong, msg::TooLong);
+        Fail(out, ErrorKind::TooLong, msg::TooLong);
         return;
     }
     bool encoded = false;
@@ -368,7 +364,7 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
     }
     // The checksum and stop characters come next.
     if (encoded && out.fontString.size() + 2 > kMaxSymbolCharacters) {
-        fail(out, ErrorKind::TooLong, msg::TooLong);
+        Fail(out, ErrorKind::TooLong, msg::TooLong);
         encoded = false;
     }
     if (!encoded) {

@@ -216,11 +216,7 @@ bool AllDigits(std::u32string_view value) {
                        [](char32_t c) { return c >= U'0' && c <= U'9'; });
 }
 
-void Fail(Encoding& out, ErrorKind kind, std::string_view message) {
-    out.ok = false;
-    out.errorKind = kind;
-    out.error.assign(message);
-}
+using detail::Fail;
 
 // Up to 20 characters of text from its start, for messages.
 void AppendExcerpt(std::string& e, std::u32string_view text) {

@@ -9,6 +9,13 @@
 
 namespace tavimo::detail {
 
+// Sets out to a failure of kind with message.
+inline void Fail(Encoding& out, ErrorKind kind, std::string_view message) {
+    out.ok = false;
+    out.errorKind = kind;
+    out.error.assign(message);
+}
+
 // The symbols of ASCII data with function characters (GS1-128): ASCII 0 to
 // 127 as themselves and the four function characters above them.
 enum : unsigned char { kSymFnc1 = 128, kSymFnc2, kSymFnc3, kSymFnc4 };

@@ -262,18 +262,14 @@ bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& 
             // FNC4 makes the next character an extended one: FNC4 x is the
             // character x + 128, and is written as that character is.
             if (i + 1 == data.size() || data[i + 1] > 127) {
-                out.ok = false;
-                out.errorKind = ErrorKind::BadCharacter;
-                out.error = msg::ShortestFnc4;
+                Fail(out, ErrorKind::BadCharacter, msg::ShortestFnc4);
                 return false;
             }
             s = static_cast<Symbol>(data[++i] + 128);
         } else if (c >= kShortestFnc1 && c <= kShortestFnc3) {
             s = static_cast<Symbol>(kSymbolFnc1 + (c - kShortestFnc1));
         } else {
-            out.ok = false;
-            out.errorKind = ErrorKind::BadCharacter;
-            out.error = IllegalCharacterMessage(c, 0);
+            Fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, 0));
             return false;
         }
         symbols[k++] = s;

@@ -326,8 +326,7 @@ TEST(Gs1, Refusals) {
         tavimo::Encode(c.input, o, reused);
         EXPECT_FALSE(reused.ok) << c.name;
         EXPECT_EQ(reused.error, c.message) << c.name;
-        if (c.kind != tavimo::ErrorKind::NoData) // the empty data is the encoder core's
-            EXPECT_EQ(reused.errorKind, c.kind) << c.name;
+        EXPECT_EQ(reused.errorKind, c.kind) << c.name;
         EXPECT_TRUE(reused.fontString.empty()) << c.name;
         EXPECT_TRUE(reused.humanReadableText.empty()) << c.name;
     }
@@ -643,8 +642,9 @@ TEST(Gs1Checks, EveryNamedCheck) {
                     continue;
                 const std::string name(tavimo::Gs1LinterName(l));
                 EXPECT_GT(seen[name].first, 0) << name << " has no passing case";
-                if (name != "gcppos2")
+                if (name != "gcppos2") {
                     EXPECT_GT(seen[name].second, 0) << name << " has no failing case";
+                }
             }
         }
     }
