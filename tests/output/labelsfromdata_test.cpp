@@ -5,6 +5,7 @@
 #include "application.h"
 #include "fakeplatform.h"
 #include "labelrun.h"
+#include "placement.h"
 #include "tform1.h"
 #include "tlabelsfromdata.h"
 
@@ -266,8 +267,10 @@ private slots:
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Labels from Data"));
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
             QCOMPARE(dialog->parentWidget(), form.get());
-            QCOMPARE(dialog->frameGeometry().topLeft(),
-                     form->frameGeometry().topLeft() + QPoint(40, 30));
+            // At its offset from the main window's frame, kept on the screen.
+            const QRect placed(form->frameGeometry().topLeft() + QPoint(40, 30),
+                               dialog->frameGeometry().size());
+            QCOMPARE(dialog->frameGeometry().topLeft(), keptOnScreen(placed, Keep::Whole));
             for (const char* name :
                  {"ProductSearch",  "ProductList",   "ProductInfo",  "DataCsv",
                   "DataSequence",   "DataBarCode",   "CsvFile",      "BrowseCsv",

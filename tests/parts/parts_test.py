@@ -19,7 +19,7 @@ CASES = [
     ("encoder;fonts;picture;cli", ["tavimo-encode"], None),
     ("program", None, None),
     ("all", None, None),
-    ("encoder;platform;output;cli", None, "needs fonts, picture too"),
+    ("encoder;platform;output;cli", None, "needs fonts, picture, labels too"),
     ("encoder;calc", None, "needs capi too"),
     ("picture", None, "needs encoder, fonts too"),
     ("encoder;labels", None, "needs fonts, picture too"),
