@@ -366,33 +366,6 @@ void JsonSink::consume(const Item& item) {
 
 } // namespace
 
-void AppendVisible(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const auto appendCode = [&out](unsigned code) {
-        out.append("U+00");
-        out.push_back(kHex[code >> 4]);
-        out.push_back(kHex[code & 15]);
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            appendCode(byte);
-        } else if (byte == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            appendCode(static_cast<unsigned char>(text[++i])); // C1: U+0080 to U+009F
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-}
-
-std::string VisibleText(std::string_view text) {
-    std::string out;
-    AppendVisible(out, text);
-    return out;
-}
-
 std::unique_ptr<ItemSink> MakeOutputSink(OutputFormat format, Mode mode, FdWriter& out) {
     switch (format) {
     case OutputFormat::Codes:

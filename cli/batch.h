@@ -82,10 +82,10 @@ enum class OutputFormat { Text, Codes, Json };
 
 std::unique_ptr<ItemSink> MakeOutputSink(OutputFormat format, Mode mode, FdWriter& out);
 
-// Appends text (UTF-8) to out with every control character (C0, DEL and C1)
-// written visibly as "U+001B", so that echoed input cannot drive a terminal.
-void AppendVisible(std::string& out, std::string_view text);
-std::string VisibleText(std::string_view text);
+// Echoed input and messages with their control characters shown (the
+// encoder's AppendVisible and VisibleText).
+using tavimo::AppendVisible;
+using tavimo::VisibleText;
 
 // The name of a mode as --mode takes it (the mode table's name).
 std::string_view ModeName(Mode mode);

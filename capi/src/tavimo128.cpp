@@ -95,35 +95,13 @@ constexpr const char* kStatusTexts[] = {
 static_assert(std::size(kStatusTexts) == TAVIMO128_STATUS_LAST + 1);
 static_assert(TAVIMO128_STATUS_LAST <= 255, "batch statuses are bytes");
 
-// Appends a message as tavimo-encode shows one: control characters (C0, DEL
-// and C1) as U+00XX, so that it stays one printable line without NUL bytes.
-void AppendVisible(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const auto appendCode = [&out](unsigned code) {
-        out.append("U+00");
-        out.push_back(kHex[code >> 4]);
-        out.push_back(kHex[code & 15]);
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            appendCode(byte);
-        } else if (byte == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            appendCode(static_cast<unsigned char>(text[++i])); // C1: U+0080 to U+009F
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-}
 
 // The message as result->message holds it: visible, and cut to fit at a
 // character boundary.
 std::size_t PutMessage(std::string_view message, char* buffer, std::size_t size,
                        std::string& scratch) {
     scratch.clear();
-    AppendVisible(scratch, message);
+    tavimo::AppendVisible(scratch, message);
     std::size_t n = std::min(scratch.size(), size - 1);
     while (n > 0 && n < scratch.size() && (scratch[n] & 0xC0) == 0x80)
         --n;
@@ -450,7 +428,7 @@ tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets,
             if (item.message.empty())
                 item.message = tavimo128_status_text(r.status);
             scratch.clear();
-            AppendVisible(scratch, item.message);
+            tavimo::AppendVisible(scratch, item.message);
             r.text_length = scratch.size();
             fits = append(scratch, &r.text);
             if (fits && with_human_readable)

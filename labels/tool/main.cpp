@@ -93,23 +93,14 @@ Examples:
   cut -d, -f2 orders.csv | tavimo-labels --sheet 5161 --data - --no-header -o out.pdf
 )";
 
-// Text from the command line or a file, its control characters (C0, DEL and
-// C1) written visibly as "U+001B", so that messages cannot drive a terminal.
+// Text from the command line or a file, its control characters written
+// visibly ("U+001B"), so that messages cannot drive a terminal; bytes that
+// are not UTF-8 are replaced first.
 std::string Visible(std::string_view text) {
-    std::string out;
     std::u32string decoded;
-    if (!tavimo::DecodeUtf8(text, decoded))
-        decoded = tavimo::FromUtf8(text);
-    for (char32_t c : decoded) {
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-            char code[12];
-            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
-            out += code;
-        } else {
-            tavimo::AppendUtf8(std::u32string_view(&c, 1), out);
-        }
-    }
-    return out;
+    if (tavimo::DecodeUtf8(text, decoded))
+        return tavimo::VisibleText(text);
+    return tavimo::VisibleText(tavimo::ToUtf8(tavimo::FromUtf8(text)));
 }
 
 // The mode named by --mode, in any case, from the mode table.

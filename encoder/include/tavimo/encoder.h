@@ -262,5 +262,10 @@ bool DecodeUtf8(std::string_view text, std::u32string& out);
 void AppendUtf8(std::u32string_view text, std::string& out);
 std::string ToUtf8(std::u32string_view text);
 std::u32string FromUtf8(std::string_view text); // invalid bytes become U+FFFD
+// Appends UTF-8 text with its control characters (C0, DEL and C1) written
+// visibly as "U+001B", so that a message stays one printable line without NUL
+// bytes and cannot drive a terminal.
+void AppendVisible(std::string& out, std::string_view text);
+std::string VisibleText(std::string_view text);
 
 } // namespace tavimo
