@@ -163,16 +163,22 @@ close_program "$id"
 # $1 settings, then pairs of: action, dialog title, offset x, offset y.
 main_x=300 main_y=200
 dialog_at() {
-    local title=$1 dx=$2 dy=$3 dialog w h left right top bottom x y
+    local title=$1 dx=$2 dy=$3 dialog w h left right top bottom x y now=
     dialog=$(window "$title")
-    # At its offset from the main window's frame, kept wholly on the screen.
-    w=$(xwininfo -id "$dialog" | awk '/^  Width:/ {print $2}')
-    h=$(xwininfo -id "$dialog" | awk '/^  Height:/ {print $2}')
-    read -r left right top bottom < <(xprop -id "$dialog" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    x=$((main_x + dx)) y=$((main_y + dy))
-    [ $((x + left + w + right)) -gt 1280 ] && x=$((1280 - left - w - right))
-    [ $((y + top + h + bottom)) -gt 1024 ] && y=$((1024 - top - h - bottom))
-    expect_frame "$dialog" "$x" "$y" "dialog \"$title\""
+    # At its offset from the main window's frame, kept wholly on the screen
+    # (the size read again each time, until the window manager has framed it).
+    for _ in $(seq 50); do
+        w=$(xwininfo -id "$dialog" | awk '/^  Width:/ {print $2}')
+        h=$(xwininfo -id "$dialog" | awk '/^  Height:/ {print $2}')
+        read -r left right top bottom < <(xprop -id "$dialog" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+        x=$((main_x + dx)) y=$((main_y + dy))
+        [ $((x + left + w + right)) -gt 1280 ] && x=$((1280 - left - w - right))
+        [ $((y + top + h + bottom)) -gt 1024 ] && y=$((1024 - top - h - bottom))
+        now=$(frame "$dialog")
+        [ "$now" = "$x $y" ] && break
+        sleep 0.1
+    done
+    [ "$now" = "$x $y" ] || fail "dialog \"$title\": frame at $now, expected $x $y"
     wmctrl -i -c "$dialog"
     waitfor bash -c "! xdotool search --all --onlyvisible --pid $app --name '^$title\$'" ||
         fail "dialog \"$title\" did not close"
