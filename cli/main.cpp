@@ -177,18 +177,6 @@ bool ParseMode(const std::string& text, Mode& mode) {
     return true;
 }
 
-// "A, B, C, ... or GS1": the names of the mode table.
-std::string ModeNames() {
-    std::string names;
-    const auto modes = tavimo::Modes();
-    for (std::size_t i = 0; i < modes.size(); ++i) {
-        if (i > 0)
-            names += i + 1 == modes.size() ? " or " : ", ";
-        names += modes[i].name;
-    }
-    return names;
-}
-
 // The --mode option's help: every mode of the table with what it makes.
 std::string ModeHelp() {
     std::string help = "Encoding mode: ";
@@ -212,7 +200,7 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
                 Mode mode;
                 return ParseMode(text, mode) ? std::string()
                                              : "unknown mode \"" + tavimo::cli::VisibleText(text) +
-                                                   "\" (use " + ModeNames() + ")";
+                                                   "\" (use " + tavimo::ModeNameList() + ")";
             },
             "MODE")
         ->option_text("MODE");

@@ -379,15 +379,7 @@ namespace {
 // "U+0009", as tavimo-encode writes them: a Tab pasted into the data is
 // named in the message instead of showing as a blank, or as nothing.
 QString visibleText(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
-        else
-            out += c;
-    }
-    return out;
+    return QString::fromStdString(VisibleText(text.toStdString()));
 }
 
 } // namespace

@@ -61,6 +61,17 @@ const ModeInfo* FindMode(std::string_view name) {
     return nullptr;
 }
 
+std::string ModeNameList() {
+    std::string names;
+    const std::size_t count = std::size(kModes);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            names += i + 1 == count ? " or " : ", ";
+        names += kModes[i].name;
+    }
+    return names;
+}
+
 const ModeInfo* FindModeBySettingsValue(std::string_view value) {
     if (value.empty())
         return nullptr;

@@ -97,9 +97,6 @@ Examples:
 // visibly ("U+001B"), so that messages cannot drive a terminal; bytes that
 // are not UTF-8 are replaced first.
 std::string Visible(std::string_view text) {
-    std::u32string decoded;
-    if (tavimo::DecodeUtf8(text, decoded))
-        return tavimo::VisibleText(text);
     return tavimo::VisibleText(tavimo::ToUtf8(tavimo::FromUtf8(text)));
 }
 
@@ -110,18 +107,6 @@ bool ParseMode(const std::string& text, tavimo::Mode& mode) {
         return false;
     mode = info->mode;
     return true;
-}
-
-// "A, B, C, ... or GS1": the names of the mode table.
-std::string ModeNames() {
-    std::string names;
-    const auto modes = tavimo::Modes();
-    for (std::size_t i = 0; i < modes.size(); ++i) {
-        if (i > 0)
-            names += i + 1 == modes.size() ? " or " : ", ";
-        names += modes[i].name;
-    }
-    return names;
 }
 
 // A length option: mm, cm, in, pt or mil; a bare number is millimetres.
@@ -200,14 +185,14 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
         ->option_text("TEMPLATE");
     app.add_option_function<std::string>(
            "--mode,-m", [&cl](const std::string& text) { ParseMode(text, cl.run.encoder.mode); },
-           "Encoding mode: " + ModeNames() + " (as tavimo-encode --mode); default " +
+           "Encoding mode: " + tavimo::ModeNameList() + " (as tavimo-encode --mode); default " +
                std::string(tavimo::InfoOf(tavimo::Options().mode).name))
         ->check(
             [](const std::string& text) -> std::string {
                 tavimo::Mode mode;
-                return ParseMode(text, mode)
-                           ? std::string()
-                           : "unknown mode \"" + Visible(text) + "\" (use " + ModeNames() + ")";
+                return ParseMode(text, mode) ? std::string()
+                                             : "unknown mode \"" + Visible(text) + "\" (use " +
+                                                   tavimo::ModeNameList() + ")";
             },
             "MODE")
         ->option_text("MODE");

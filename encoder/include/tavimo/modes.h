@@ -6,6 +6,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "tavimo/encoder.h"
@@ -47,5 +48,8 @@ const ModeInfo* FindMode(std::string_view name);
 
 // The row whose settings value is value (exact); nullptr for none.
 const ModeInfo* FindModeBySettingsValue(std::string_view value);
+
+// "A, B, C, ... or GS1": the names of the table, for messages and help.
+std::string ModeNameList();
 
 } // namespace tavimo
