@@ -1,5 +1,7 @@
 #include "childprocess.h"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,6 +31,20 @@ int RunQuietly(std::vector<std::string>& args, double& cpuSeconds) {
     }
     posix_spawn_file_actions_destroy(&actions);
     return status;
+}
+
+OutputFolder::OutputFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    dir_ = pattern;
+}
+
+OutputFolder::~OutputFolder() {
+    std::vector<std::string> args{"rm", "-rf", dir_};
+    double cpu = 0;
+    RunQuietly(args, cpu);
 }
 
 } // namespace tavimo::bench

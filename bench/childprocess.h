@@ -13,4 +13,18 @@ namespace tavimo::bench {
 // system time to cpuSeconds.
 int RunQuietly(std::vector<std::string>& args, double& cpuSeconds);
 
+// A temporary folder ($TMPDIR, else /tmp) for the files a benchmark writes,
+// removed with everything in it when the object goes.
+class OutputFolder {
+public:
+    explicit OutputFolder(const std::string& prefix);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
 } // namespace tavimo::bench

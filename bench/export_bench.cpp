@@ -42,29 +42,8 @@ constexpr const char* kZintData = "[00]012345678901234560";
 constexpr const char* kZintScale = "--scale=9";
 constexpr const char* kZintHeight = "--height=46.8";
 
-// A temporary folder for the written pictures, removed at exit.
-class OutputFolder {
-public:
-    OutputFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavimo-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        dir_ = pattern;
-    }
-    ~OutputFolder() {
-        std::vector<std::string> args{"rm", "-rf", dir_};
-        double cpu = 0;
-        tavimo::bench::RunQuietly(args, cpu);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
-
-OutputFolder& Folder() {
-    static OutputFolder folder;
+tavimo::bench::OutputFolder& Folder() {
+    static tavimo::bench::OutputFolder folder("tavimo-bench");
     return folder;
 }
 

@@ -28,28 +28,8 @@ constexpr std::string_view kData = "(00)012345678901234560";
 constexpr int kBatchItems = 500;
 constexpr int kProcessRuns = 40;
 
-class OutputFolder {
-public:
-    OutputFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavimo-vbench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        dir_ = pattern;
-    }
-    ~OutputFolder() {
-        std::vector<std::string> args{"rm", "-rf", dir_};
-        double cpu = 0;
-        tavimo::bench::RunQuietly(args, cpu);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
-
-OutputFolder& Folder() {
-    static OutputFolder folder;
+tavimo::bench::OutputFolder& Folder() {
+    static tavimo::bench::OutputFolder folder("tavimo-vbench");
     return folder;
 }
 
