@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zbarxml.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,24 +123,7 @@ std::map<std::string, std::string> decode(const std::vector<std::string>& files)
     while ((n = std::fread(block, 1, sizeof block, pipe)) > 0)
         xml.append(block, n);
     ::pclose(pipe);
-    std::size_t at = 0;
-    std::string source;
-    while (true) {
-        const std::size_t s = xml.find("<source href='", at);
-        const std::size_t d = xml.find("<![CDATA[", at);
-        if (s == std::string::npos && d == std::string::npos)
-            break;
-        if (s != std::string::npos && (d == std::string::npos || s < d)) {
-            const std::size_t end = xml.find('\'', s + 14);
-            source = xml.substr(s + 14, end - s - 14);
-            at = end;
-        } else {
-            const std::size_t end = xml.find("]]>", d);
-            found[source] = xml.substr(d + 9, end - d - 9);
-            at = end;
-        }
-    }
-    return found;
+    return tavimo_test::ZbarXmlResults(xml);
 }
 
 TEST(ScanMatrix, EveryPictureDecodes) {

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "zbarxml.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -222,25 +224,7 @@ std::map<std::string, std::string> zbar(const std::vector<std::string>& files) {
     for (const std::string& f : files)
         command += " '" + f + "'";
     const std::string xml = run(command + " 2>/dev/null");
-    std::map<std::string, std::string> found;
-    std::size_t at = 0;
-    std::string source;
-    while (true) {
-        const std::size_t s = xml.find("<source href='", at);
-        const std::size_t d = xml.find("<![CDATA[", at);
-        if (s == std::string::npos && d == std::string::npos)
-            break;
-        if (s != std::string::npos && (d == std::string::npos || s < d)) {
-            const std::size_t end = xml.find('\'', s + 14);
-            source = xml.substr(s + 14, end - s - 14);
-            at = end;
-        } else {
-            const std::size_t end = xml.find("]]>", d);
-            found[source] = xml.substr(d + 9, end - d - 9);
-            at = end;
-        }
-    }
-    return found;
+    return tavimo_test::ZbarXmlResults(xml);
 }
 
 std::string withoutBlanks(std::string text) {
