@@ -32,13 +32,79 @@ void LabelDrawing::move(double dx, double dy) {
     }
 }
 
+void LabelDrawing::snapToDots(double dot) {
+    const double dx = std::round(x / dot) * dot - x;
+    const double dy = std::round(y / dot) * dot - y;
+    x += dx;
+    y += dy;
+    for (TextLine& line : lines) {
+        line.centreX += dx;
+        line.baselineY += dy;
+    }
+}
+
 double labelMargin(const Product& product, const LabelStyle& style) {
     if (style.margin >= 0)
         return style.margin;
     return product.markupMargin >= 0 ? product.markupMargin : kDefaultMargin;
 }
 
-std::string layoutLabel(const Product& product, const LabelStyle& style, const LabelRect& rect,
+namespace {
+
+// A bar code of one data character with its quiet zones: the narrowest there is.
+int shortestSymbolModules(int quietModules) {
+    return 11 + 11 + 11 + 13 + 2 * quietModules; // start, one character, checksum, stop
+}
+
+// The room the text lines take under the bars.
+double textBlock(const LabelStyle& style, std::size_t lineCount) {
+    return lineCount == 0 ? 0
+                          : style.textSize * kTextGap + style.textSize * kLineSpacing *
+                                                            double(lineCount);
+}
+
+// The bar height the style gives within height, or a negative number when
+// none fits; why then says so.
+double barHeightIn(const LabelStyle& style, double height, std::size_t lineCount,
+                   std::string* why) {
+    const double text = textBlock(style, lineCount);
+    const double barHeight =
+        style.barHeight > 0 ? style.barHeight : std::min(height - text, kMaxDefaultBarHeight);
+    if (barHeight < kMinBarHeight - 1e-9 || barHeight + text > height + 1e-6) {
+        if (why)
+            *why = "the label's printable height " + mm(std::max(height, 0.0)) + " leaves " +
+                   mm(std::max(height - text, 0.0)) + " for the bars, less than " +
+                   mm(style.barHeight > 0 ? style.barHeight : kMinBarHeight);
+        return -1;
+    }
+    return barHeight;
+}
+
+} // namespace
+
+void checkLabelRoom(const Product& product, const LabelStyle& style, std::size_t lineCount) {
+    const double margin = labelMargin(product, style);
+    const double width = product.labelWidth - 2 * margin;
+    const double height = product.labelHeight - 2 * margin;
+    if (width <= 0 || height <= 0)
+        throw LabelsError("the margin " + mm(margin) + " leaves no room on the " +
+                          product.name() + "'s labels of " + mm(product.labelWidth) + " x " +
+                          mm(product.labelHeight) + " (--margin)");
+    std::string why;
+    if (barHeightIn(style, height, lineCount, &why) < 0)
+        throw LabelsError(why + " (--bar-height, --text-size, --margin or fewer text lines)");
+    if (style.module > 0) {
+        const int shortest = shortestSymbolModules(style.quietModules);
+        if (style.module * shortest > width + 1e-6)
+            throw LabelsError("the module " + mm(style.module) + " is too wide for the " +
+                              product.name() + "'s labels: the shortest bar code (" +
+                              std::to_string(shortest) + " modules with the quiet zones) needs " +
+                              mm(style.module * shortest) + ", the printable width is " +
+                              mm(width) + " (--module)");
+    }
+}
+
+LabelStatus layoutLabel(const Product& product, const LabelStyle& style, const LabelRect& rect,
                         const Encoding& encoding, const std::vector<std::string>& lines,
                         LabelDrawing& out) {
     out.rect = rect;
@@ -58,16 +124,17 @@ std::string layoutLabel(const Product& product, const LabelStyle& style, const L
     try {
         total = symbolModules(input.fontString, input.family).modules;
     } catch (const PictureError& e) {
-        return e.what();
+        return LabelStatus::failed(e.what());
     }
     const double dot = style.dpi > 0 ? kPointsPerInch / style.dpi : 0;
     double module = 0;
     if (style.module > 0) {
         module = dot > 0 ? std::max(1.0, std::round(style.module / dot)) * dot : style.module;
         if (module * total > width + 1e-6)
-            return "the bar code needs " + mm(module * total) + " (" + std::to_string(total) +
-                   " modules with the quiet zones, at the module " + mm(module) +
-                   "); the label's printable width is " + mm(width);
+            return LabelStatus::failed(
+                "the bar code needs " + mm(module * total) + " (" + std::to_string(total) +
+                " modules with the quiet zones, at the module " + mm(module) +
+                "); the label's printable width is " + mm(width));
     } else {
         module = width > 0 ? width / total : 0;
         if (dot > 0)
@@ -76,28 +143,27 @@ std::string layoutLabel(const Product& product, const LabelStyle& style, const L
             double smallest = style.minModule;
             if (dot > 0)
                 smallest = std::ceil(smallest / dot - 1e-9) * dot;
-            return "the bar code needs " + mm(smallest * total) + " (" + std::to_string(total) +
-                   " modules with the quiet zones, at the smallest module " + mm(smallest) +
-                   "); the label's printable width is " + mm(std::max(width, 0.0));
+            return LabelStatus::failed(
+                "the bar code needs " + mm(smallest * total) + " (" + std::to_string(total) +
+                " modules with the quiet zones, at the smallest module " + mm(smallest) +
+                "); the label's printable width is " + mm(std::max(width, 0.0)));
         }
     }
 
-    const double pitch = style.textSize * kLineSpacing;
-    const double textBlock =
-        lines.empty() ? 0 : style.textSize * kTextGap + pitch * double(lines.size());
-    double barHeight =
-        style.barHeight > 0 ? style.barHeight : std::min(height - textBlock, kMaxDefaultBarHeight);
-    if (barHeight < kMinBarHeight - 1e-9 || barHeight + textBlock > height + 1e-6)
-        return "the label's printable height " + mm(std::max(height, 0.0)) + " leaves " +
-               mm(std::max(height - textBlock, 0.0)) + " for the bars, less than " +
-               mm(style.barHeight > 0 ? style.barHeight : kMinBarHeight);
+    std::string why;
+    double barHeight = barHeightIn(style, height, lines.size(), &why);
+    if (barHeight < 0)
+        return LabelStatus::failed(why);
+    if (dot > 0)
+        barHeight = std::max(dot, std::floor(barHeight / dot + 1e-9) * dot);
 
     try {
         out.barCode = vectorLayout(input, module, barHeight);
     } catch (const PictureError& e) {
-        return e.what();
+        return LabelStatus::failed(e.what());
     }
-    const double block = barHeight + textBlock;
+    const double block = barHeight + textBlock(style, lines.size());
+    const double pitch = style.textSize * kLineSpacing;
     out.blank = false;
     out.x = left + (width - out.barCode.width) / 2;
     out.y = top + (height - block) / 2;
@@ -108,6 +174,8 @@ std::string layoutLabel(const Product& product, const LabelStyle& style, const L
         out.lines.push_back(
             {text, left + width / 2, baseline - pitch * 0.25, style.textSize, width});
     }
+    if (dot > 0)
+        out.snapToDots(dot);
     return {};
 }
 

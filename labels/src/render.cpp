@@ -4,10 +4,13 @@
 #include <cairo.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +51,19 @@ void drawPage(cairo_t* cr, const PageDrawing& page) {
     for (const LabelDrawing& label : page.labels) {
         if (label.blank)
             continue;
-        drawBarCodeVector(cr, label.barCode, label.x, label.y);
+        if (page.dpi > 0) {
+            // In the printer's dots, so that the file says each bar's edges in
+            // whole numbers and a rasteriser at that resolution meets no fraction.
+            const double dotsPerPoint = page.dpi / kPointsPerInch;
+            cairo_save(cr);
+            cairo_scale(cr, 1 / dotsPerPoint, 1 / dotsPerPoint);
+            drawBarCodeVector(cr, label.barCode.scaled(dotsPerPoint),
+                              std::round(label.x * dotsPerPoint),
+                              std::round(label.y * dotsPerPoint));
+            cairo_restore(cr);
+        } else {
+            drawBarCodeVector(cr, label.barCode, label.x, label.y);
+        }
         for (const TextLine& line : label.lines)
             drawText(cr, line);
     }
@@ -62,17 +77,50 @@ struct PdfStream {
     }
 };
 
+namespace {
+
+// Removes the temporary files that runs killed before they could clean up
+// left beside target (".NAME.XXXXXX"): a writer holds a lock on its own
+// temporary file while it writes, so a file nobody holds is left over.
+void removeLeftTemporaries(const std::filesystem::path& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = "." + name + ".";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName.size() != prefix.size() + 6 || !entryName.starts_with(prefix))
+            continue;
+        const std::string path = (folder / entry->d_name).string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 PdfWriter::PdfWriter(std::string path) : path_(std::move(path)) {
     namespace fs = std::filesystem;
     const fs::path target(path_);
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
+    removeLeftTemporaries(folder, target.filename().string());
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         throw LabelsError("cannot write into the folder " + folder.string() + ": " +
                           std::strerror(errno));
+    // Held while the file is written; a run killed outright loses it, and the
+    // next run into the folder removes the file.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     temporary_ = pattern;
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
@@ -80,6 +128,21 @@ PdfWriter::PdfWriter(std::string path) : path_(std::move(path)) {
         ::unlink(temporary_.c_str());
         throw LabelsError("cannot write " + temporary_ + ": " + std::strerror(errno));
     }
+    createSurface();
+}
+
+PdfWriter::PdfWriter(int fd, std::string name) : path_(std::move(name)), stream_(true) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    file_ = own < 0 ? nullptr : ::fdopen(own, "wb");
+    if (!file_) {
+        if (own >= 0)
+            ::close(own);
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(errno));
+    }
+    createSurface();
+}
+
+void PdfWriter::createSurface() {
     surface_ = cairo_pdf_surface_create_for_stream(&PdfStream::write, this, 612, 792);
     // No creation date: the same labels give the same file.
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "tavimo-labels");
@@ -128,7 +191,7 @@ void PdfWriter::finish() {
     const cairo_status_t status = cairo_surface_status(surface_);
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
-    const bool flushed = std::fflush(file_) == 0 && ::fsync(fileno(file_)) == 0;
+    const bool flushed = std::fflush(file_) == 0 && (stream_ || ::fsync(fileno(file_)) == 0);
     const int flushErrno = errno;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
@@ -137,6 +200,8 @@ void PdfWriter::finish() {
                           std::strerror(writeFailed_ ? errno_ : flushErrno));
     if (status != CAIRO_STATUS_SUCCESS)
         throw LabelsError("cannot write " + path_ + ": " + cairo_status_to_string(status));
+    if (stream_)
+        return;
     // mkstemp makes the file for its owner alone; a PDF gets the usual mode.
     const mode_t mask = ::umask(0);
     ::umask(mask);

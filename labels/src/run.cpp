@@ -23,24 +23,38 @@ LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions opti
     barcode_ = FieldTemplate(options_.barcode, names, options_.escapes);
     for (const std::string& t : options_.text)
         text_.emplace_back(t, names);
+    if (options_.escapes) {
+        // The template's own escapes are the same for every record: a bad
+        // one is the options' fault, said once.
+        Record empty;
+        empty.fields.resize(names.size());
+        barcode_.fill(empty, data_);
+        std::u32string_view translated;
+        if (DecodeUtf8(data_, decoded_) &&
+            !TranslateEscapes(decoded_, options_.encoder.mode, scratch_, translated,
+                              escapeError_))
+            throw LabelsError("--barcode \"" + options_.barcode + "\": " + escapeError_);
+    }
+    checkLabelRoom(product_, options_.style,
+                   options_.text.size() + (options_.humanReadable ? 1 : 0));
     nextPosition_ = std::size_t(options_.firstPosition - 1);
 }
 
-std::string LabelRun::makeLabel(const Record& record, const LabelRect& rect, LabelDrawing& out) {
+LabelStatus LabelRun::makeLabel(const Record& record, const LabelRect& rect, LabelDrawing& out) {
     out.rect = rect;
     out.blank = true;
     if (!record.error.empty())
-        return record.error;
+        return LabelStatus::failed(record.error);
     barcode_.fill(record, data_);
     if (!DecodeUtf8(data_, decoded_))
-        return "the bar code data is not valid text";
+        return LabelStatus::failed("the bar code data is not valid text");
     std::u32string_view data = decoded_;
     if (options_.escapes &&
         !TranslateEscapes(decoded_, options_.encoder.mode, scratch_, data, escapeError_))
-        return escapeError_;
+        return LabelStatus::failed(escapeError_);
     Encode(data, options_.encoder, encoding_);
     if (!encoding_.ok)
-        return encoding_.error;
+        return LabelStatus::failed(encoding_.error);
     lines_.clear();
     if (options_.humanReadable)
         lines_.push_back(encoding_.humanReadableText.empty() ? data_
@@ -57,6 +71,7 @@ PageDrawing blankPage(const Product& product, const LabelStyle& style) {
     page.width = product.pageWidth;
     page.height = product.pageHeight;
     page.outlines = style.outlines;
+    page.dpi = style.dpi;
     for (const LabelRect& rect : product.labels()) {
         page.labels.emplace_back();
         page.labels.back().rect = rect;
@@ -68,6 +83,7 @@ bool LabelRun::nextPage(PageDrawing& page) {
     page.width = product_.pageWidth;
     page.height = product_.pageHeight;
     page.outlines = options_.style.outlines;
+    page.dpi = options_.style.dpi;
     page.labels.resize(positions_.size());
     for (std::size_t i = 0; i < positions_.size(); ++i) {
         page.labels[i].rect = positions_[i];
@@ -82,11 +98,11 @@ bool LabelRun::nextPage(PageDrawing& page) {
             }
             ++records_;
             copiesLeft_ = options_.copies;
-            const std::string error = makeLabel(record_, positions_[nextPosition_], current_);
-            currentOk_ = error.empty();
+            const LabelStatus status = makeLabel(record_, positions_[nextPosition_], current_);
+            currentOk_ = status.ok;
             if (!currentOk_) {
                 ++failures_;
-                if (onError && !onError({record_.line, error})) {
+                if (onError && !onError({record_.line, status.error})) {
                     stopped_ = true;
                     return false;
                 }
@@ -98,6 +114,9 @@ bool LabelRun::nextPage(PageDrawing& page) {
             slot = current_;
             slot.move(positions_[nextPosition_].x - current_.rect.x,
                       positions_[nextPosition_].y - current_.rect.y);
+            if (options_.style.dpi > 0)
+                slot.snapToDots(kPointsPerInch / options_.style.dpi);
+            ++labels_;
         }
         any = true;
         --copiesLeft_;

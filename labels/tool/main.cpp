@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -132,18 +133,28 @@ bool ParseOptionLength(std::string text, double& points) {
     return points <= 1000 * kPointsPerMm;
 }
 
+// A length option; minimum (points) is the smallest length taken, 0 when
+// zero is allowed, negative when any length above zero is.
 CLI::Option* AddLength(CLI::App& app, const std::string& name, double& points,
-                       const std::string& help, bool zeroAllowed = false) {
+                       const std::string& help, double minimum = -1) {
     return app
         .add_option_function<std::string>(
             name, [&points](const std::string& text) { ParseOptionLength(text, points); }, help)
         ->check(
-            [zeroAllowed](const std::string& text) -> std::string {
+            [minimum](const std::string& text) -> std::string {
                 double p = 0;
-                if (ParseOptionLength(text, p) && (zeroAllowed || p > 0))
+                if (!ParseOptionLength(text, p))
+                    return "\"" + Visible(text) +
+                           "\" is no length (a number with mm, cm, in, pt or mil, at most 1000 "
+                           "mm)";
+                if (minimum < 0 ? p > 0 : p >= minimum - 1e-9)
                     return {};
-                return "\"" + Visible(text) +
-                       "\" is no length (a number with mm, cm, in, pt or mil)";
+                if (minimum <= 0)
+                    return "\"" + Visible(text) + "\" is no length above zero";
+                char smallest[32];
+                std::snprintf(smallest, sizeof smallest, "%.2f mm", minimum / kPointsPerMm);
+                return Visible(text) + " is narrower than " + smallest +
+                       ", the narrowest module printers and scanners resolve";
             },
             "LENGTH")
         ->option_text("LENGTH");
@@ -205,9 +216,10 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
                  "The human-readable line under the bars (the data; for SCC14, SSCC18 and GS1 "
                  "their line)");
     AddLength(app, "--module", cl.run.style.module,
-              "The module (X dimension), e.g. 0.33mm or 13mil; default the largest that fits");
+              "The module (X dimension), e.g. 0.33mm or 13mil; default the largest that fits",
+              kMinPrintableModule);
     AddLength(app, "--min-module", cl.run.style.minModule,
-              "The smallest module a bar code may get; default 0.25mm");
+              "The smallest module a bar code may get; default 0.25mm", kMinPrintableModule);
     app.add_option("--dpi", cl.run.style.dpi,
                    "The printer's resolution: every module a whole number of its dots")
         ->check(CLI::Range(72, 9600))
@@ -215,7 +227,7 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
     AddLength(app, "--bar-height", cl.run.style.barHeight,
               "The height of the bars; default the room left, at most 1 in");
     AddLength(app, "--margin", cl.run.style.margin,
-              "The margin inside each label; default the sheet's, else 1.5mm", true);
+              "The margin inside each label; default the sheet's, else 1.5mm", 0);
     app.add_option("--text-size", cl.run.style.textSize,
                    "The text lines' size in points; default 8")
         ->check(CLI::Range(2.0, 72.0))
@@ -230,7 +242,8 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
     app.add_flag("--outlines", cl.run.style.outlines, "Draw the labels' outlines (test prints)");
     app.add_flag("--stop-on-error", cl.stopOnError,
                  "Stop at the first record that makes no label, writing no PDF");
-    app.add_option("--output,-o", cl.output, "The PDF file to write")->option_text("FILE");
+    app.add_option("--output,-o", cl.output, "The PDF file to write (- for standard output)")
+        ->option_text("FILE");
 }
 
 std::string Mm(double points) {
@@ -248,6 +261,40 @@ extern "C" void RemoveTemporaryAndExit(int signal) {
         ::unlink(gTemporary);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// Removes the temporary file on the signals that end a run, except those
+// ignored when the program started (nohup): they stay ignored.
+void RemoveTemporaryOnSignals() {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        std::signal(s, RemoveTemporaryAndExit);
+    }
+}
+
+// True when the files at a and b are one file (links and other spellings of
+// its name too).
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Refuses an output that is the data file itself, which the PDF would replace.
+void CheckOutputIsNotData(const CommandLine& cl) {
+    if (cl.data.empty())
+        return;
+    struct stat data {};
+    const bool dataKnown = cl.data == "-" ? ::fstat(STDIN_FILENO, &data) == 0
+                                          : ::stat(cl.data.c_str(), &data) == 0;
+    struct stat out {};
+    const bool outExists = cl.output == "-" ? ::fstat(STDOUT_FILENO, &out) == 0
+                                            : ::stat(cl.output.c_str(), &out) == 0;
+    if (dataKnown && outExists && S_ISREG(data.st_mode) && SameFile(data, out))
+        throw LabelsError("the output " + (cl.output == "-" ? "standard output" : cl.output) +
+                          " is the data file " +
+                          (cl.data == "-" ? "standard input" : cl.data) +
+                          ": the PDF would replace it (give another -o FILE)");
 }
 
 int ListSheets(const Catalogue& catalogue, const std::vector<std::string>& words) {
@@ -290,6 +337,7 @@ int Run(CommandLine& cl, bool listing) {
     if (cl.data.empty() && cl.sequence.empty())
         throw LabelsError("--data FILE or --sequence START:COUNT is required");
     const Product& product = catalogue.find(cl.sheet);
+    CheckOutputIsNotData(cl);
 
     std::unique_ptr<RecordSource> source;
     CsvOptions csv;
@@ -307,21 +355,54 @@ int Run(CommandLine& cl, bool listing) {
         std::fprintf(stderr, "tavimo-labels: line %zu: %s\n", e.line, Visible(e.message).c_str());
         return !cl.stopOnError;
     };
-    PdfWriter writer(cl.output);
-    if (writer.temporaryPath().size() < sizeof gTemporary) {
-        std::memcpy(gTemporary, writer.temporaryPath().c_str(), writer.temporaryPath().size() + 1);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-            std::signal(s, RemoveTemporaryAndExit);
-    }
+    const bool toStdout = cl.output == "-";
+    if (toStdout && ::isatty(STDOUT_FILENO))
+        throw LabelsError("standard output is a terminal: give -o FILE, or send it to a file or "
+                          "program");
+
+    // The file is opened with the first label made: a run in which every
+    // record fails writes nothing and leaves an existing file as it was. The
+    // pages before it hold no label and are all alike.
+    std::unique_ptr<PdfWriter> writer;
+    std::size_t blankPages = 0;
     PageDrawing page;
-    while (run.nextPage(page))
-        writer.addPage(page);
+    while (run.nextPage(page)) {
+        if (!writer) {
+            if (run.labels() == 0) {
+                ++blankPages;
+                continue;
+            }
+            if (toStdout) {
+                writer = std::make_unique<PdfWriter>(STDOUT_FILENO, "standard output");
+            } else {
+                writer = std::make_unique<PdfWriter>(cl.output);
+                if (writer->temporaryPath().size() < sizeof gTemporary) {
+                    std::memcpy(gTemporary, writer->temporaryPath().c_str(),
+                                writer->temporaryPath().size() + 1);
+                    RemoveTemporaryOnSignals();
+                }
+            }
+            const PageDrawing blank = blankPage(product, cl.run.style);
+            for (; blankPages > 0; --blankPages)
+                writer->addPage(blank);
+        }
+        writer->addPage(page);
+    }
     if (run.stopped())
         return kExitRecordFailed;
-    if (writer.pages() == 0)
-        throw LabelsError("no records in " + (cl.sequence.empty() ? cl.data : cl.sequence) +
-                          ": no PDF written");
-    writer.finish();
+    const std::string input = cl.sequence.empty()
+                                  ? (cl.data == "-" ? std::string("standard input") : cl.data)
+                                  : "--sequence " + cl.sequence;
+    if (run.records() == 0)
+        throw LabelsError(input + " has no records, only its header row: no PDF written");
+    if (!writer) {
+        std::fprintf(stderr,
+                     "tavimo-labels: none of the %zu records of %s made a label: no PDF written%s\n",
+                     run.records(), Visible(input).c_str(),
+                     toStdout ? "" : (", " + Visible(cl.output) + " left as it was").c_str());
+        return kExitRecordFailed;
+    }
+    writer->finish();
     gTemporary[0] = 0;
     return run.failures() > 0 ? kExitRecordFailed : kExitOk;
 }
@@ -329,6 +410,10 @@ int Run(CommandLine& cl, bool listing) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away (standard output, or standard error piped to
+    // "head") makes writes fail instead of ending the run: the PDF is still
+    // made, a failed write to it is reported.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"Sheets of Code 128 bar code labels from a CSV file, standard input or a number "
                  "sequence, written as a vector PDF.",
                  "tavimo-labels"};

@@ -226,7 +226,7 @@ TEST(FieldTemplate, Fill) {
         const char* text;
         const char* out;
     } cases[] = {{"sku", "AB"},           {"2", "7"}, {"{sku}-{lot}", "AB-7"}, {"{{{1}}}", "{AB}"},
-                 {"lot {2}{3}", "lot 7"}, {"", ""}};
+                 {"lot {2}", "lot 7"},    {"", ""}};
     for (const Case& c : cases) {
         std::string out;
         FieldTemplate(c.text, names).fill(record, out);
@@ -235,6 +235,9 @@ TEST(FieldTemplate, Fill) {
     EXPECT_THROW(FieldTemplate("{nope}", names), LabelsError);
     EXPECT_THROW(FieldTemplate("nope", names), LabelsError);
     EXPECT_THROW(FieldTemplate("{sku", names), LabelsError);
+    // A number past the last field names no field.
+    EXPECT_THROW(FieldTemplate("lot {2}{3}", names), LabelsError);
+    EXPECT_THROW(FieldTemplate("9", names), LabelsError);
     std::string out;
     FieldTemplate("{FNC1}{sku}", names, true).fill(record, out);
     EXPECT_EQ(out, "{FNC1}AB");
@@ -293,7 +296,7 @@ TEST(Layout, Module) {
     };
     for (const Case& c : cases) {
         LabelDrawing d;
-        const std::string error = layoutLabel(p, c.style, rect, encoding, {"text"}, d);
+        const std::string error = layoutLabel(p, c.style, rect, encoding, {"text"}, d).error;
         if (c.module == 0) {
             EXPECT_NE(error.find("the bar code needs"), std::string::npos) << c.name << error;
             EXPECT_TRUE(d.blank) << c.name;
@@ -302,10 +305,14 @@ TEST(Layout, Module) {
         ASSERT_EQ(error, "") << c.name;
         EXPECT_NEAR(d.barCode.module, c.module, 1e-9) << c.name;
         EXPECT_EQ(d.barCode.modules, 143) << c.name; // 10 quiet modules each side
-        // Centred, the quiet zones inside the printable width.
+        // Centred (to the dot when the bars stand on the printer's dots), the
+        // quiet zones inside the printable width.
         const double leftGap = d.x - (rect.x + kDefaultMargin);
         const double rightGap = rect.x + rect.width - kDefaultMargin - (d.x + d.barCode.width);
-        EXPECT_NEAR(leftGap, rightGap, 1e-6) << c.name;
+        const double dot = c.style.dpi > 0 ? 72.0 / c.style.dpi : 0;
+        EXPECT_NEAR(leftGap, rightGap, dot + 1e-6) << c.name;
+        if (dot > 0) // the bars' corner on the page's grid of dots
+            EXPECT_NEAR(d.x / dot, std::round(d.x / dot), 1e-6) << c.name;
         EXPECT_GE(leftGap, -1e-6) << c.name;
         EXPECT_NEAR(d.barCode.width, 143 * c.module, 1e-6) << c.name;
         EXPECT_GE(d.lines.at(0).baselineY, d.y + d.barCode.barHeight) << c.name;
@@ -314,7 +321,7 @@ TEST(Layout, Module) {
     LabelDrawing d;
     LabelStyle s;
     s.minModule = 0.6 * kMm;
-    EXPECT_EQ(layoutLabel(p, s, rect, encoding, {}, d),
+    EXPECT_EQ(layoutLabel(p, s, rect, encoding, {}, d).error,
               "the bar code needs 85.80 mm (143 modules with the quiet zones, at the smallest "
               "module 0.60 mm); the label's printable width is 63.67 mm");
 }
@@ -390,7 +397,7 @@ TEST(DrawPage, PreviewInAnImage) {
     EXPECT_FALSE(dark(r.x + r.width / 2, r.y + r.height / 2));
 
     const auto encoding = tavimo::Encode(U"1111", {});
-    ASSERT_EQ(layoutLabel(p, style, r, encoding, {}, page.labels[3]), "");
+    ASSERT_TRUE(layoutLabel(p, style, r, encoding, {}, page.labels[3]).ok);
     draw();
     const LabelDrawing& d = page.labels[3];
     const double middle = d.y + d.barCode.y + d.barCode.barHeight / 2;

@@ -26,6 +26,9 @@ struct LabelStyle {
 };
 
 inline constexpr double kDefaultMargin = 1.5 * kPointsPerMm;
+// The narrowest module a label takes (--module, --min-module): 0.05 mm, about
+// 2 mil, below what printers and scanners resolve.
+inline constexpr double kMinPrintableModule = 0.05 * kPointsPerMm;
 inline constexpr std::size_t kMaxTextLines = 4;
 
 // One line of text: centred on centreX, its baseline at baselineY, set in
@@ -51,6 +54,10 @@ struct LabelDrawing {
 
     // Moves the label's drawing by dx, dy.
     void move(double dx, double dy);
+    // Moves the bar code and text (not the label's rectangle) by less than
+    // half a dot so that the bar code's corner sits on the grid of dots of
+    // size dot measured from the page's top-left corner.
+    void snapToDots(double dot);
 };
 
 struct PageDrawing {
@@ -58,16 +65,30 @@ struct PageDrawing {
     double height = 0;
     std::vector<LabelDrawing> labels; // every position of the sheet, in reading order
     bool outlines = false;
+    int dpi = 0; // the printer's dots per inch when the bars stand on its dots, else 0
+};
+
+// Whether a label was made, in the encoder's style: ok, or why not (a
+// message ready to show).
+struct LabelStatus {
+    bool ok = true;
+    std::string error;
+    static LabelStatus failed(std::string why) { return {false, std::move(why)}; }
 };
 
 // The margin that applies to a product's labels.
 double labelMargin(const Product& product, const LabelStyle& style);
 
+// Checks what does not depend on a record: that the style's margin, module,
+// bar height and text size with lineCount text lines leave room for a bar
+// code on the product's labels. Throws LabelsError saying what to change.
+void checkLabelRoom(const Product& product, const LabelStyle& style, std::size_t lineCount);
+
 // Lays out one label. lines are the text lines to go under the bars (the
-// human-readable line first when there is one). Returns an empty text when
-// the label holds the bar code, else why not (the width the bar code would
-// need at the smallest module, or too little height).
-std::string layoutLabel(const Product& product, const LabelStyle& style, const LabelRect& rect,
+// human-readable line first when there is one). Fails when the bar code does
+// not fit (the width it would need at the smallest module, or too little
+// height).
+LabelStatus layoutLabel(const Product& product, const LabelStyle& style, const LabelRect& rect,
                         const Encoding& encoding, const std::vector<std::string>& lines,
                         LabelDrawing& out);
 

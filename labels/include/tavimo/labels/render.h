@@ -25,8 +25,12 @@ void drawPage(cairo_t* cr, const PageDrawing& page);
 // PDF is ever left. The same pages give the same bytes (no time stamps).
 class PdfWriter {
 public:
-    // Throws LabelsError when the temporary file cannot be made.
+    // Throws LabelsError when the temporary file cannot be made. Temporary
+    // files that killed runs left beside path are removed.
     explicit PdfWriter(std::string path);
+    // Writes to the open file fd (standard output) as it goes, with no
+    // temporary file; name is used in messages.
+    PdfWriter(int fd, std::string name);
     ~PdfWriter();
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
@@ -42,6 +46,7 @@ public:
 
 private:
     friend struct PdfStream;
+    void createSurface();
     bool write(const unsigned char* data, unsigned int length);
 
     std::string path_;
@@ -52,6 +57,7 @@ private:
     int pages_ = 0;
     bool writeFailed_ = false;
     int errno_ = 0;
+    bool stream_ = false; // writing to an open file, not a temporary one
 };
 
 } // namespace tavimo::labels

@@ -41,8 +41,10 @@ struct RecordError {
 class LabelRun {
 public:
     // Compiles the templates against the source's field names. Throws
-    // LabelsError for an unknown field, a product that is not supported, a
-    // first position beyond the sheet, more than four text lines.
+    // LabelsError for what no record can mend: an unknown field or escape, a
+    // product that is not supported, a first position beyond the sheet, more
+    // than four text lines, a margin, module, bar height or text size that
+    // leave no room for a bar code.
     LabelRun(const Product& product, RecordSource& source, RunOptions options);
 
     // Called for every failed record; returning false stops the run (the
@@ -56,11 +58,12 @@ public:
 
     std::size_t records() const { return records_; }
     std::size_t failures() const { return failures_; }
+    // Labels drawn so far (copies counted).
+    std::size_t labels() const { return labels_; }
     bool stopped() const { return stopped_; }
 
     // One label's drawing for a record alone, for a preview of one label.
-    // Returns the error message, or empty.
-    std::string makeLabel(const Record& record, const LabelRect& rect, LabelDrawing& out);
+    LabelStatus makeLabel(const Record& record, const LabelRect& rect, LabelDrawing& out);
 
 private:
     const Product& product_;
@@ -77,6 +80,7 @@ private:
     bool stopped_ = false;
     std::size_t records_ = 0;
     std::size_t failures_ = 0;
+    std::size_t labels_ = 0;
     Record record_;
     // Reused for every record.
     std::string data_;
