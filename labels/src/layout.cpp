@@ -18,6 +18,13 @@ constexpr double kLineSpacing = 1.2; // line pitch over the text size
 constexpr double kTextGap = 0.2;     // room between bars and text, in text sizes
 constexpr double kMinBarHeight = 3 * kPointsPerMm;
 constexpr double kMaxDefaultBarHeight = kPointsPerInch;
+// With the printer's dots known every bar edge stands on its grid of dots;
+// but a PDF holds coordinates in steps of 1/256 point (Cairo's fixed point),
+// so an edge may come out a hair outside its dot, and a rasteriser that fills
+// every pixel a shape touches (Ghostscript, PostScript printers) then adds a
+// whole dot. Each bar is narrowed by this much, a little over one step each
+// side, which keeps both edges inside.
+constexpr double kDotGridReduction = 2.5 / 256;
 
 } // namespace
 
@@ -158,7 +165,7 @@ LabelStatus layoutLabel(const Product& product, const LabelStyle& style, const L
         barHeight = std::max(dot, std::floor(barHeight / dot + 1e-9) * dot);
 
     try {
-        out.barCode = vectorLayout(input, module, barHeight);
+        out.barCode = vectorLayout(input, module, barHeight, dot > 0 ? kDotGridReduction : 0);
     } catch (const PictureError& e) {
         return LabelStatus::failed(e.what());
     }

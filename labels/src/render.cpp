@@ -4,7 +4,6 @@
 #include <cairo.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -51,19 +50,7 @@ void drawPage(cairo_t* cr, const PageDrawing& page) {
     for (const LabelDrawing& label : page.labels) {
         if (label.blank)
             continue;
-        if (page.dpi > 0) {
-            // In the printer's dots, so that the file says each bar's edges in
-            // whole numbers and a rasteriser at that resolution meets no fraction.
-            const double dotsPerPoint = page.dpi / kPointsPerInch;
-            cairo_save(cr);
-            cairo_scale(cr, 1 / dotsPerPoint, 1 / dotsPerPoint);
-            drawBarCodeVector(cr, label.barCode.scaled(dotsPerPoint),
-                              std::round(label.x * dotsPerPoint),
-                              std::round(label.y * dotsPerPoint));
-            cairo_restore(cr);
-        } else {
-            drawBarCodeVector(cr, label.barCode, label.x, label.y);
-        }
+        drawBarCodeVector(cr, label.barCode, label.x, label.y);
         for (const TextLine& line : label.lines)
             drawText(cr, line);
     }

@@ -71,7 +71,6 @@ PageDrawing blankPage(const Product& product, const LabelStyle& style) {
     page.width = product.pageWidth;
     page.height = product.pageHeight;
     page.outlines = style.outlines;
-    page.dpi = style.dpi;
     for (const LabelRect& rect : product.labels()) {
         page.labels.emplace_back();
         page.labels.back().rect = rect;
@@ -83,7 +82,6 @@ bool LabelRun::nextPage(PageDrawing& page) {
     page.width = product_.pageWidth;
     page.height = product_.pageHeight;
     page.outlines = options_.style.outlines;
-    page.dpi = options_.style.dpi;
     page.labels.resize(positions_.size());
     for (std::size_t i = 0; i < positions_.size(); ++i) {
         page.labels[i].rect = positions_[i];

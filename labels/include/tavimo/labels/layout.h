@@ -65,7 +65,6 @@ struct PageDrawing {
     double height = 0;
     std::vector<LabelDrawing> labels; // every position of the sheet, in reading order
     bool outlines = false;
-    int dpi = 0; // the printer's dots per inch when the bars stand on its dots, else 0
 };
 
 // Whether a label was made, in the encoder's style: ok, or why not (a
