@@ -61,9 +61,12 @@ Data:
   commas, semicolons or tabs (found from the first line, or --delimiter),
   fields in double quotes may hold delimiters, line ends and doubled quotes.
   The first row names the fields unless --no-header; fields are also named by
-  number, 1, 2, ... UTF-8 with or without byte order mark; a field that is
-  not UTF-8 is read as Windows-1252. --sequence START:COUNT[:STEP] makes
-  COUNT records of one field, n, keeping START's zero padding (0001:500).
+  number, 1, 2, ... Every row has as many fields as the first; a row that
+  differs, or an unclosed quote, is reported as a failed record. Lines end in
+  LF, CRLF or CR. UTF-8 with or without byte order mark, or UTF-16 with one;
+  a field that is not UTF-8 is read as Windows-1252. --sequence
+  START:COUNT[:STEP] makes COUNT records of one field, n, keeping START's zero
+  padding (0001:500); its numbers must stay within the 64-bit range.
 
 Templates:
   --barcode and --text take a field's name or number, or a template in which
@@ -75,15 +78,19 @@ Layout:
   The bar code is centred in the label less a margin (the template's, else
   1.5 mm; --margin), its text lines under it. Its module is the largest that
   fits the width with quiet zones of 10 modules, or --module; with --dpi a
-  whole number of printer dots. A record whose bar code does not fit at
-  --min-module (default 0.25 mm) is refused. Lengths take mm, cm, in, pt or
+  whole number of printer dots, every bar edge on the printer's grid of dots.
+  A record whose bar code does not fit at --min-module (default 0.25 mm) is
+  refused; modules below 0.05 mm are refused. Lengths take mm, cm, in, pt or
   mil (a thousandth of an inch); a bare number is millimetres.
 
 Errors and exit status:
   A record that makes no bar code is reported as
   "tavimo-labels: line N: MESSAGE" (N the record's first line) and its labels
   are left blank; --stop-on-error stops the run instead and writes no PDF.
-  The PDF is written under a temporary name and renamed when complete.
+  Errors of the options are reported once, before any page. A run in which
+  no record made a label writes no PDF and keeps an existing one. The PDF
+  is written under a temporary name and renamed when complete; -o - writes
+  it to standard output. An output that is the data file is refused.
   0 every record made its labels, 1 some did not, 2 bad options or input.
 
 Examples:
@@ -91,7 +98,8 @@ Examples:
   tavimo-labels --sheet "Avery 5160" --data orders.csv --barcode '{order}' \
     --text '{customer}' --mode AUTO -o labels.pdf
   tavimo-labels --sheet 5167 --sequence 000001:800 --human-readable -o serials.pdf
-  cut -d, -f2 orders.csv | tavimo-labels --sheet 5161 --data - --no-header -o out.pdf
+  tavimo-labels --sheet 5161 --data orders.csv --barcode 2 -o out.pdf
+  seq -f 'ITEM%05g' 1 300 | tavimo-labels --sheet 5161 --data - --no-header -o out.pdf
 )";
 
 // Text from the command line or a file, its control characters written

@@ -15,6 +15,7 @@ Usage: labels_test.py TAVIMO_LABELS SOURCE_DIR [CASE...]
 import importlib.util
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,6 +23,7 @@ import time
 import xml.etree.ElementTree as ET
 
 import numpy as np
+from PIL import Image
 import zxingcpp
 
 LABELS, SOURCE = sys.argv[1], sys.argv[2]
@@ -251,6 +253,203 @@ REFUSALS = [
 ]
 
 
+# Faults of earlier versions, one row each: files written into a fresh
+# folder, the arguments, the status and messages expected, and what must hold
+# afterwards. pages: the values the labels of each page hold (as in CASES);
+# unchanged: files that must keep their bytes; no_pdf: out.pdf must not exist;
+# messages: how many lines standard error must have.
+SEVEN_IDS = "sku,n\nAB1,1\nCD2,2\n"
+FAULTS = [
+    dict(name="output_is_the_data_file", files={"same.csv": b"n\n1\n"}, link=("same.csv", "link.csv"),
+         args=["--sheet", "5160", "--data", "same.csv", "-o", "./link.csv"], status=2,
+         stderr=[b"is the data file same.csv"], unchanged={"same.csv": b"n\n1\n"}),
+    dict(name="rows_checked_against_header", sheet="Avery 5161",
+         files={"d.csv": b"sku,qty\nR1,1\nR2\nR3,3,x\nR4,4\n"},
+         args=["--data", "d.csv", "--barcode", "{sku}{qty}"], status=1, messages=2,
+         stderr=[b"line 3: the row has 1 field, the header has 2",
+                 b"line 4: the row has 3 fields, the header has 2"],
+         pages=[["R11", None, None, "R44"]]),
+    dict(name="unclosed_quote_at_end", sheet="Avery 5161",
+         files={"d.csv": b'id,name\nA0,x\nA1,"Smith\nA2,Jones\nA3,Lee\n'},
+         args=["--data", "d.csv"], status=1, messages=1,
+         stderr=[b"line 3: the quote opened on line 3 has no closing quote: the file ends inside it"],
+         pages=[["A0"]]),
+    dict(name="quote_closed_before_text", sheet="Avery 5161",
+         files={"d.csv": b'id,name\nA1,"Smith\nA2,Jones\nA3,"Lee"\nA4,x\n'},
+         args=["--data", "d.csv"], status=1, messages=1,
+         stderr=[b"line 2: the quote opened on line 2 closes on line 4 with text after it"],
+         pages=[[None, "A4"]]),
+    dict(name="sequence_past_the_largest", args=["--sheet", "5161", "--sequence", "9223372036854775805:5"],
+         status=2, stderr=[b"leaves the numbers from -9223372036854775808 to 9223372036854775807"],
+         no_pdf=True),
+    dict(name="sequence_step_past_the_largest",
+         args=["--sheet", "5161", "--sequence", "1:3:9223372036854775807"], status=2,
+         stderr=[b"leaves the numbers"], no_pdf=True),
+    dict(name="sequence_smallest_number", sheet="Avery 5161",
+         args=["--sequence", "-9223372036854775808:2", "--text", "n"],
+         pages=[["-9223372036854775808", "-9223372036854775807"]], text=["-9223372036854775808"]),
+    dict(name="every_record_failed_keeps_old_pdf", files={"d.csv": b"n\n123\n345\n", "out.pdf": b"OLD"},
+         args=["--sheet", "5160", "--data", "d.csv", "--mode", "C"], status=1,
+         stderr=[b"none of the 2 records of d.csv made a label: no PDF written, out.pdf left as it was"],
+         unchanged={"out.pdf": b"OLD"}),
+    dict(name="bar_height_said_once", files={"d.csv": b"n\n1\n2\n3\n"},
+         args=["--sheet", "5160", "--data", "d.csv", "--bar-height", "30mm"], status=2, messages=1,
+         stderr=[b"leaves 22.40 mm for the bars, less than 30.00 mm"], no_pdf=True),
+    dict(name="text_size_said_once", files={"d.csv": b"n\n1\n2\n3\n"},
+         args=["--sheet", "5160", "--data", "d.csv", "--text-size", "40", "--text", "n"], status=2,
+         messages=1, stderr=[b"for the bars, less than 3.00 mm"], no_pdf=True),
+    dict(name="margin_said_once", files={"d.csv": b"n\n1\n2\n3\n"},
+         args=["--sheet", "5160", "--data", "d.csv", "--margin", "20mm"], status=2, messages=1,
+         stderr=[b"the margin 20.00 mm leaves no room"], no_pdf=True),
+    dict(name="field_past_the_last_said_once", files={"d.csv": b"n\n1\n2\n3\n"},
+         args=["--sheet", "5160", "--data", "d.csv", "--barcode", "9"], status=2, messages=1,
+         stderr=[b'no field "9" (the fields are n)'], no_pdf=True),
+    dict(name="unknown_escape_said_once", files={"d.csv": b"n\n1\n2\n3\n"},
+         args=["--sheet", "5160", "--data", "d.csv", "--barcode", "{FNC9}{n}", "--escapes"], status=2,
+         messages=1, stderr=[b"{FNC9}: unknown special character"], no_pdf=True),
+    dict(name="utf16_with_bom", sheet="Avery 5160",
+         files={"d.csv": SEVEN_IDS.encode("utf-16")}, args=["--data", "d.csv", "--text", "{sku}-{n}"],
+         pages=[["AB1", "CD2"]], text=["AB1-1", "CD2-2"]),
+    dict(name="utf16_big_endian_with_bom", sheet="Avery 5160",
+         files={"d.csv": b"\xfe\xff" + SEVEN_IDS.encode("utf-16-be")}, args=["--data", "d.csv"],
+         pages=[["AB1", "CD2"]]),
+    dict(name="cr_only_line_ends", sheet="Avery 5160", files={"d.csv": b"a,b\r1X,2\r3X,4\r"},
+         args=["--data", "d.csv"], pages=[["1X", "3X"]]),
+    dict(name="empty_file", files={"d.csv": b""}, args=["--sheet", "5160", "--data", "d.csv"],
+         status=2, stderr=[b"tavimo-labels: d.csv is empty\n"], no_pdf=True),
+    dict(name="pdf_to_standard_output", sheet="Avery 5160", stdout_pdf=True,
+         args=["--sequence", "7:2", "-o", "-"], pages=[["7", "8"]]),
+    dict(name="module_below_printable", args=["--sheet", "5160", "--sequence", "1:1", "--module", "1e-9mm"],
+         status=2, stderr=[b"is narrower than 0.05 mm"], no_pdf=True),
+    dict(name="module_too_wide_said_once",
+         args=["--sheet", "5160", "--sequence", "1:3", "--module", "1000mm"], status=2, messages=1,
+         stderr=[b"the module 1000.00 mm is too wide for the Avery 5160's labels"], no_pdf=True),
+]
+
+
+def run_fault(row, folder, failures):
+    name = row["name"]
+    here = os.path.join(folder, name)
+    os.mkdir(here)
+    for file, data in row.get("files", {}).items():
+        write(here, file, data)
+    if "link" in row:
+        os.link(os.path.join(here, row["link"][0]), os.path.join(here, row["link"][1]))
+    args = list(row["args"])
+    if "sheet" in row:
+        args = ["--sheet", row["sheet"]] + args
+    if "-o" not in args:
+        args += ["-o", "out.pdf"]
+    result = run(args, cwd=here)
+    status = row.get("status", 0)
+    errors = result.stderr.decode(errors="replace")
+    if result.returncode != status:
+        failures.append("%s: status %d, expected %d: %s" % (name, result.returncode, status, errors))
+    for want in row.get("stderr", []):
+        if want not in result.stderr:
+            failures.append("%s: standard error lacks %r: %r" % (name, want, result.stderr))
+    if "messages" in row and errors.count("\n") != row["messages"]:
+        failures.append("%s: %d messages, expected %d: %r" % (name, errors.count("\n"),
+                                                             row["messages"], errors))
+    pdf = os.path.join(here, "out.pdf")
+    if row.get("stdout_pdf"):
+        write(here, "out.pdf", result.stdout)
+    if row.get("no_pdf") and os.path.exists(pdf):
+        failures.append("%s: a PDF was written" % name)
+    for file, data in row.get("unchanged", {}).items():
+        with open(os.path.join(here, file), "rb") as f:
+            if f.read() != data:
+                failures.append("%s: %s was changed" % (name, file))
+    if "pages" in row:
+        if not os.path.exists(pdf) or page_count(pdf) != len(row["pages"]):
+            failures.append("%s: no PDF of %d pages" % (name, len(row["pages"])))
+            return
+        size, rects = geometry(row["sheet"])
+        for page, values in enumerate(row["pages"], 1):
+            check_page(rasterise(pdf, page, here), rects, values + [None] * (len(rects) - len(values)),
+                       here, failures, "%s page %d" % (name, page))
+    if "text" in row:
+        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, check=True).stdout
+        for t in row["text"]:
+            if t.encode() not in text:
+                failures.append("%s: the text %r is not in the PDF" % (name, t))
+
+
+def bar_runs(pdf, sheet, dpi, folder):
+    """Ghostscript without antialiasing at dpi: the widths in dots of the dark
+    runs across the middle of each label's bars."""
+    png = os.path.join(folder, "gs.png")
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray", "-r%d" % dpi,
+                    "-dGraphicsAlphaBits=1", "-dTextAlphaBits=1", "-sOutputFile=" + png, pdf],
+                   check=True)
+    image = np.asarray(Image.open(png).convert("L")) < 128
+    scale = dpi / 72.0
+    runs = []
+    for x, y, w, h in geometry(sheet)[1]:
+        row = image[int((y + h / 3) * scale), int(x * scale):int((x + w) * scale)]
+        edges = np.flatnonzero(np.diff(np.concatenate(([0], row.astype(np.int8), [0]))))
+        runs.append(sorted(set((edges[1::2] - edges[0::2]).tolist())))
+    return runs
+
+
+def dot_grid(folder, failures):
+    """--dpi: each bar a whole number of modules' dots on every label of the
+    sheet, wherever the label stands (1-module bars the same dots everywhere)."""
+    here = os.path.join(folder, "dot_grid")
+    os.mkdir(here)
+    for dpi, module_dots in ((300, 4), (203, 3), (600, 8)):
+        pdf = os.path.join(here, "grid%d.pdf" % dpi)
+        result = run(["--sheet", "5160", "--sequence", "100000:30", "--dpi", str(dpi), "--module",
+                      "0.33mm", "-o", pdf])
+        if result.returncode != 0:
+            failures.append("dot_grid %d: status %d" % (dpi, result.returncode))
+            continue
+        for label, widths in enumerate(bar_runs(pdf, "Avery 5160", dpi, here), 1):
+            if not widths or widths[0] != module_dots or any(w % module_dots for w in widths):
+                failures.append("dot_grid %d dpi, label %d: bars of %r dots, expected multiples of %d"
+                                % (dpi, label, widths, module_dots))
+
+
+def signals(folder, failures):
+    """nohup's ignored SIGHUP stays ignored; a closed standard error pipe does
+    not end the run; a SIGKILLed run's temporary file goes at the next run."""
+    here = os.path.join(folder, "signals")
+    os.mkdir(here)
+    child = subprocess.Popen([LABELS, "--sheet", "5160", "--sequence", "1:6000", "-o", "hup.pdf"],
+                             cwd=here, stderr=subprocess.DEVNULL,
+                             preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+    time.sleep(0.3)
+    child.send_signal(signal.SIGHUP)
+    if child.wait() != 0 or not os.path.exists(os.path.join(here, "hup.pdf")):
+        failures.append("nohup: status %d, hup.pdf %s" % (
+            child.returncode, os.path.exists(os.path.join(here, "hup.pdf"))))
+
+    rows = b"n\n" + b"".join(b"%d\n%d\n" % (n, 10 ** 40 + n) for n in range(1, 400))
+    write(here, "mixed.csv", rows)
+    reader, writer = os.pipe()
+    os.close(reader)
+    child = subprocess.Popen([LABELS, "--sheet", "5160", "--data", "mixed.csv", "-o", "pipe.pdf"],
+                             cwd=here, stderr=writer)
+    os.close(writer)
+    if child.wait() != 1 or not os.path.exists(os.path.join(here, "pipe.pdf")):
+        failures.append("closed stderr: status %d" % child.returncode)
+
+    killed = os.path.join(here, "killed")
+    os.mkdir(killed)
+    child = subprocess.Popen([LABELS, "--sheet", "5160", "--sequence", "1:1000000", "-o", "a.pdf"],
+                             cwd=killed, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while not os.listdir(killed) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.2)
+    child.kill()
+    child.wait()
+    left = os.listdir(killed)
+    run(["--sheet", "5160", "--sequence", "1:2", "-o", "a.pdf"], cwd=killed)
+    if not left or os.listdir(killed) != ["a.pdf"]:
+        failures.append("killed: left %r, then %r" % (left, os.listdir(killed)))
+
+
 def run_case(case, folder, failures):
     args = ["--sheet", case["sheet"], "-o", "out.pdf"] + case["args"]
     if "csv" in case:
@@ -361,6 +560,13 @@ def main():
             stop_on_error(folder, failures)
         if not ONLY or "interrupted" in ONLY:
             interrupted(folder, failures)
+        for row in FAULTS:
+            if not ONLY or row["name"] in ONLY or "faults" in ONLY:
+                run_fault(row, folder, failures)
+        if not ONLY or "dot_grid" in ONLY:
+            dot_grid(folder, failures)
+        if not ONLY or "signals" in ONLY:
+            signals(folder, failures)
         if not ONLY or "ten_thousand" in ONLY:
             ten_thousand(folder, failures)
         if (not ONLY or "list" in ONLY) and database:
