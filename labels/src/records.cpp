@@ -502,7 +502,8 @@ FieldTemplate::FieldTemplate(std::string_view text, const std::vector<std::strin
             return;
         }
         if (!text.empty())
-            throw unknown(text);
+            throw LabelsError(std::string(unknown(text).what()) + "; write =" +
+                              std::string(text) + " for these words on every label");
         return;
     }
     std::string literal;
@@ -537,6 +538,13 @@ FieldTemplate::FieldTemplate(std::string_view text, const std::vector<std::strin
     }
     if (!literal.empty())
         parts_.push_back({std::move(literal), -1});
+}
+
+FieldTemplate FieldTemplate::constant(std::string_view text) {
+    FieldTemplate t;
+    if (!text.empty())
+        t.parts_.push_back({std::string(text), -1});
+    return t;
 }
 
 void FieldTemplate::fill(const Record& record, std::string& out) const {

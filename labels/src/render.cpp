@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -20,6 +21,9 @@ namespace {
 void drawText(cairo_t* cr, const TextLine& line) {
     if (line.text.empty())
         return;
+    if (line.bold)
+        cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
+                               CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, line.size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, line.text.c_str(), &extents);
@@ -31,6 +35,22 @@ void drawText(cairo_t* cr, const TextLine& line) {
     }
     cairo_move_to(cr, line.centreX - extents.x_advance / 2, line.baselineY);
     cairo_show_text(cr, line.text.c_str());
+    if (line.bold)
+        cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
+                               CAIRO_FONT_WEIGHT_NORMAL);
+}
+
+// Turns a turned label's frame onto the page (see LabelDrawing::rotation).
+void turnFrame(cairo_t* cr, const LabelDrawing& label) {
+    const LabelRect& a = label.area;
+    const LabelRect& r = label.rect;
+    if (label.rotation == 90) {
+        cairo_translate(cr, a.x + a.width + r.y, a.y - r.x);
+        cairo_rotate(cr, M_PI / 2);
+    } else if (label.rotation == 270) {
+        cairo_translate(cr, a.x - r.y, a.y + a.height + r.x);
+        cairo_rotate(cr, -M_PI / 2);
+    }
 }
 
 } // namespace
@@ -42,17 +62,35 @@ void drawPage(cairo_t* cr, const PageDrawing& page) {
     if (page.outlines) {
         cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
         cairo_set_line_width(cr, 0.25);
-        for (const LabelDrawing& label : page.labels)
-            cairo_rectangle(cr, label.rect.x, label.rect.y, label.rect.width, label.rect.height);
+        for (const LabelDrawing& label : page.labels) {
+            const LabelRect& r = label.rect;
+            if (page.shape == LabelShape::Rectangle || page.shape == LabelShape::Path) {
+                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                continue;
+            }
+            cairo_save(cr);
+            cairo_translate(cr, r.x + r.width / 2, r.y + r.height / 2);
+            cairo_scale(cr, r.width / 2, r.height / 2);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+            if (page.holeRadius > 0) {
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, 0, 0, page.holeRadius / (r.width / 2), 0, 2 * M_PI);
+            }
+            cairo_restore(cr);
+        }
         cairo_stroke(cr);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (const LabelDrawing& label : page.labels) {
         if (label.blank)
             continue;
+        cairo_save(cr);
+        turnFrame(cr, label);
         drawBarCodeVector(cr, label.barCode, label.x, label.y);
         for (const TextLine& line : label.lines)
             drawText(cr, line);
+        cairo_restore(cr);
     }
     cairo_restore(cr);
 }

@@ -4,12 +4,24 @@
 
 namespace tavimo::labels {
 
+namespace {
+
+// "=TEXT" is TEXT on every label as written; anything else a template.
+FieldTemplate compileTemplate(const std::string& text, const std::vector<std::string>& names,
+                              bool keepUnknown) {
+    if (text.starts_with(kConstantMark))
+        return FieldTemplate::constant(std::string_view(text).substr(1));
+    return FieldTemplate(text, names, keepUnknown);
+}
+
+} // namespace
+
 LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions options)
     : product_(product), source_(source), options_(std::move(options)) {
     if (!product_.supported())
         throw LabelsError("the sheet " + product_.name() + " has " +
                           std::string(shapeName(product_.shape)) +
-                          " labels; only rectangular labels are supported");
+                          " labels; free-form labels are not supported");
     positions_ = product_.labels();
     if (options_.firstPosition < 1 || std::size_t(options_.firstPosition) > positions_.size())
         throw LabelsError("the first position " + std::to_string(options_.firstPosition) +
@@ -20,9 +32,9 @@ LabelRun::LabelRun(const Product& product, RecordSource& source, RunOptions opti
     if (options_.text.size() > kMaxTextLines)
         throw LabelsError("at most " + std::to_string(kMaxTextLines) + " text lines a label");
     const auto& names = source_.fieldNames();
-    barcode_ = FieldTemplate(options_.barcode, names, options_.escapes);
+    barcode_ = compileTemplate(options_.barcode, names, options_.escapes);
     for (const std::string& t : options_.text)
-        text_.emplace_back(t, names);
+        text_.push_back(compileTemplate(t, names, false));
     if (options_.escapes) {
         // The template's own escapes are the same for every record: a bad
         // one is the options' fault, said once.
@@ -71,6 +83,8 @@ PageDrawing blankPage(const Product& product, const LabelStyle& style) {
     page.width = product.pageWidth;
     page.height = product.pageHeight;
     page.outlines = style.outlines;
+    page.shape = product.shape;
+    page.holeRadius = product.holeRadius;
     for (const LabelRect& rect : product.labels()) {
         page.labels.emplace_back();
         page.labels.back().rect = rect;
@@ -82,6 +96,8 @@ bool LabelRun::nextPage(PageDrawing& page) {
     page.width = product_.pageWidth;
     page.height = product_.pageHeight;
     page.outlines = options_.style.outlines;
+    page.shape = product_.shape;
+    page.holeRadius = product_.holeRadius;
     page.labels.resize(positions_.size());
     for (std::size_t i = 0; i < positions_.size(); ++i) {
         page.labels[i].rect = positions_[i];

@@ -361,6 +361,10 @@ void Catalogue::readTemplate(const void* node, const std::string& path,
                 const double r = length(n, "radius", what);
                 p.labelWidth = length(n, "width", what, 2 * r);
                 p.labelHeight = length(n, "height", what, 2 * r);
+                if (p.shape == LabelShape::Cd) {
+                    p.outerRadius = r;
+                    p.holeRadius = length(n, "hole", what, 0);
+                }
             } else if (kind == "ellipse") {
                 p.shape = LabelShape::Ellipse;
                 p.labelWidth = length(n, "width", what);

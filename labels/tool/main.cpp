@@ -53,8 +53,8 @@ Sheets:
   /usr/share/libglabels-3.0/templates) adds about 1,750 products when it is
   installed, and --sheets-file adds your own file in its XML format (its
   products come first). --list-sheets WORDS lists the sheets whose maker,
-  part number or description hold all the words. Only rectangular labels are
-  supported; round, elliptic, CD and free-form labels are listed as such.
+  part number or description hold all the words. Rectangular, round,
+  elliptic and CD labels are supported; free-form labels are listed as not.
 
 Data:
   --data FILE reads a CSV file (- for standard input): fields separated by
@@ -76,7 +76,11 @@ Templates:
 
 Layout:
   The bar code is centred in the label less a margin (the template's, else
-  1.5 mm; --margin), its text lines under it. Its module is the largest that
+  1.5 mm; --margin), its text lines under it; on round, elliptic and CD
+  labels in the largest rectangle inside the shape (beside a CD's hole).
+  --rotate 90 or 270 turns it with its lines, --rotate auto when that gives
+  a larger module. The bars are at most 1 in high, or 33 modules when that is
+  more (--bar-height); --max-module caps the fitted module. Its module is the largest that
   fits the width with quiet zones of 10 modules, or --module; with --dpi a
   whole number of printer dots, every bar edge on the printer's grid of dots.
   A record whose bar code does not fit at --min-module (default 0.25 mm) is
@@ -200,7 +204,8 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
                    "\"{sku}-{lot}\"; default the first field")
         ->option_text("TEMPLATE");
     app.add_option("--text,-t", cl.run.text,
-                   "A text line under the bar code (up to 4; repeat the option)")
+                   "A text line under the bar code (up to 4; repeat the option): a template, or "
+                   "=WORDS for the same words on every label")
         ->option_text("TEMPLATE");
     app.add_option_function<std::string>(
            "--mode,-m", [&cl](const std::string& text) { ParseMode(text, cl.run.encoder.mode); },
@@ -228,6 +233,20 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
               kMinPrintableModule);
     AddLength(app, "--min-module", cl.run.style.minModule,
               "The smallest module a bar code may get; default 0.25mm", kMinPrintableModule);
+    AddLength(app, "--max-module", cl.run.style.maxModule,
+              "The largest module a fitted bar code gets; default any", kMinPrintableModule);
+    app.add_option_function<std::string>(
+           "--rotate",
+           [&cl](const std::string& text) {
+               cl.run.style.rotation = text == "90"    ? Rotation::Quarter
+                                       : text == "270" ? Rotation::ThreeQuarters
+                                       : text == "auto" ? Rotation::Auto
+                                                        : Rotation::None;
+           },
+           "Turn the bar code and its text lines clockwise: 0, 90, 270, or auto (turned when "
+           "that gives a larger module, on narrow labels); default 0")
+        ->check(CLI::IsMember({"0", "90", "270", "auto"}))
+        ->option_text("0|90|270|auto");
     app.add_option("--dpi", cl.run.style.dpi,
                    "The printer's resolution: every module a whole number of its dots")
         ->check(CLI::Range(72, 9600))
@@ -240,6 +259,7 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
                    "The text lines' size in points; default 8")
         ->check(CLI::Range(2.0, 72.0))
         ->option_text("POINTS");
+    app.add_flag("--bold", cl.run.style.bold, "The text lines in bold");
     app.add_option("--copies", cl.run.copies, "Labels per record; default 1")
         ->check(CLI::Range(1, 10000))
         ->option_text("N");

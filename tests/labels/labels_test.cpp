@@ -88,10 +88,13 @@ TEST(Catalogue, UserFileUnitsLayoutsAliasesAndShapes) {
   <Template brand="Acme" part="R-1" size="Other" width="4in" height="6in" _description="Round">
     <Label-round id="0" radius="1in"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-round>
   </Template>
+  <Template brand="Acme" part="P-1" size="A4" _description="Free form">
+    <Label-path id="0" d="M 0 0 L 10 0 L 5 10 Z"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-path>
+  </Template>
 </Glabels-templates>)");
     Catalogue catalogue;
     catalogue.addFile(file.string());
-    ASSERT_EQ(catalogue.products().size(), 3u);
+    ASSERT_EQ(catalogue.products().size(), 4u);
     const Product& p = catalogue.find("ACME a-1b");
     EXPECT_EQ(p.part, "A-1");
     EXPECT_NEAR(p.pageWidth, 210 * kMm, 1e-6);
@@ -108,7 +111,8 @@ TEST(Catalogue, UserFileUnitsLayoutsAliasesAndShapes) {
     }
     EXPECT_EQ(catalogue.find("Acme A-2").labelsPerSheet(), 4);
     const Product& round = catalogue.find("Acme R-1");
-    EXPECT_FALSE(round.supported());
+    EXPECT_TRUE(round.supported()); // round labels: the bar code in the largest rectangle
+    EXPECT_FALSE(catalogue.find("Acme P-1").supported()); // free-form labels are not
     EXPECT_NEAR(round.pageHeight, 6 * 72, 1e-9);
     EXPECT_EQ(catalogue.search("acme TWO").size(), 2u);
     EXPECT_EQ(catalogue.search("acme round").size(), 1u);
@@ -324,6 +328,48 @@ TEST(Layout, Module) {
     EXPECT_EQ(layoutLabel(p, s, rect, encoding, {}, d).error,
               "the bar code needs 85.80 mm (143 modules with the quiet zones, at the smallest "
               "module 0.60 mm); the label's printable width is 63.67 mm");
+}
+
+// Round, elliptic and CD labels: the largest rectangle inside the shape, less
+// the margin, beside a CD's hole.
+TEST(Layout, PrintableAreaOfShapes) {
+    struct Case {
+        const char* name;
+        LabelShape shape;
+        double width, height, outer, hole;
+        double areaWidth, areaHeight; // 0: only checked to lie inside
+    } cases[] = {
+        {"rectangle", LabelShape::Rectangle, 100, 50, 0, 0, 100, 50},
+        {"round", LabelShape::Round, 144, 144, 0, 0, 144 / std::sqrt(2.0), 144 / std::sqrt(2.0)},
+        {"ellipse", LabelShape::Ellipse, 200, 100, 0, 0, 200 / std::sqrt(2.0), 100 / std::sqrt(2.0)},
+        {"cd", LabelShape::Cd, 332, 332, 166, 58, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Product p;
+        p.shape = c.shape;
+        p.labelWidth = c.width;
+        p.labelHeight = c.height;
+        p.outerRadius = c.outer;
+        p.holeRadius = c.hole;
+        LabelStyle style;
+        style.margin = 0;
+        const LabelRect a = printableArea(p, style, {10, 20, c.width, c.height});
+        if (c.areaWidth > 0) {
+            EXPECT_NEAR(a.width, c.areaWidth, 1e-6) << c.name;
+            EXPECT_NEAR(a.height, c.areaHeight, 1e-6) << c.name;
+            EXPECT_NEAR(a.x + a.width / 2, 10 + c.width / 2, 1e-6) << c.name;
+            EXPECT_NEAR(a.y + a.height / 2, 20 + c.height / 2, 1e-6) << c.name;
+            continue;
+        }
+        // Inside the disc, clear of the hole, and larger than a third of the
+        // band above the hole.
+        const double cx = 10 + c.width / 2, cy = 20 + c.height / 2;
+        for (double x : {a.x, a.x + a.width})
+            for (double y : {a.y, a.y + a.height})
+                EXPECT_LE(std::hypot(x - cx, y - cy), c.outer + 1e-6) << c.name;
+        EXPECT_LE(a.y + a.height, cy - c.hole + 1e-6) << c.name;
+        EXPECT_GT(a.width * a.height, (c.outer - c.hole) * c.outer / 1.5) << c.name;
+    }
 }
 
 // The positions a run fills: first position, copies, a failed record blank.

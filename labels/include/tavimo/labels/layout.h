@@ -14,13 +14,21 @@
 
 namespace tavimo::labels {
 
+// How the bar code (with its text lines) is turned on the label: clockwise
+// degrees, or Auto: turned by 90 when that gives it a larger module (narrow
+// labels).
+enum class Rotation { None = 0, Quarter = 90, ThreeQuarters = 270, Auto = -1 };
+
 struct LabelStyle {
     double margin = -1;                     // points; negative: the template's or 1.5 mm
     double module = 0;                      // points; 0: the largest that fits
     double minModule = 0.25 * kPointsPerMm; // the smallest module a fitted bar code may get
+    double maxModule = 0;                   // the largest module a fitted bar code gets; 0: any
     int dpi = 0;                            // printer dots per inch; 0: any module
     double barHeight = 0;                   // points; 0: the room left, at most one inch
     double textSize = 8;                    // points, of the text lines
+    bool bold = false;                      // the text lines in bold
+    Rotation rotation = Rotation::None;
     int quietModules = 10;                  // white modules each side of the bars
     bool outlines = false;                  // draw the labels' outlines (test prints)
 };
@@ -39,6 +47,7 @@ struct TextLine {
     double baselineY = 0;
     double size = 0;
     double maxWidth = 0;
+    bool bold = false;
 };
 
 // One label of a page: blank, or a bar code and its text lines.
@@ -51,6 +60,11 @@ struct LabelDrawing {
     double x = 0;
     double y = 0;
     std::vector<TextLine> lines;
+    // Turned by 90 or 270 degrees clockwise: x, y and the lines are then in
+    // the turned frame of area (the printable rectangle on the page), whose
+    // top-left corner is at rect's: they are drawn through frameTransform().
+    int rotation = 0;
+    LabelRect area;
 
     // Moves the label's drawing by dx, dy.
     void move(double dx, double dy);
@@ -60,9 +74,16 @@ struct LabelDrawing {
     void snapToDots(double dot);
 };
 
+// The printable rectangle of a label at rect: the label less the margin, or
+// for round, elliptic and CD labels the largest rectangle inside the shape
+// less the margin (beside the hole of a CD).
+LabelRect printableArea(const Product& product, const LabelStyle& style, const LabelRect& rect);
+
 struct PageDrawing {
     double width = 0;
     double height = 0;
+    LabelShape shape = LabelShape::Rectangle; // for the outlines
+    double holeRadius = 0;
     std::vector<LabelDrawing> labels; // every position of the sheet, in reading order
     bool outlines = false;
 };

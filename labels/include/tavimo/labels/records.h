@@ -61,6 +61,9 @@ std::unique_ptr<RecordSource> openSequence(const Sequence& sequence);
 // Reads Windows-1252 bytes into UTF-8.
 std::string windows1252ToUtf8(std::string_view bytes);
 
+// What starts a constant text ("=FRAGILE") where a template is expected.
+inline constexpr char kConstantMark = '=';
+
 // A template of fields: "{sku}-{lot}", "{1}" by number, "{{" and "}}" for a
 // brace. A text without braces that names a field is that field. Compiled
 // against the field names once, filled for every record.
@@ -74,6 +77,8 @@ public:
     // The text for a record; a field the record lacks is empty.
     void fill(const Record& record, std::string& out) const;
     bool empty() const { return parts_.empty(); }
+    // A text that holds no field: the same on every label, braces and all.
+    static FieldTemplate constant(std::string_view text);
 
 private:
     struct Part {

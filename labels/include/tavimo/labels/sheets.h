@@ -62,12 +62,15 @@ struct Product {
     LabelShape shape = LabelShape::Rectangle;
     double labelWidth = 0; // the bounding box for shapes other than rectangles
     double labelHeight = 0;
+    double outerRadius = 0; // CD labels: the disc's radius (the box may clip it)
+    double holeRadius = 0;  // CD labels: the hole's radius
     double markupMargin = -1; // the template's margin, negative when it gives none
     std::vector<Grid> grids;  // one per layout
     std::string source;       // "built in", or the file it came from
 
     std::string name() const { return brand + " " + part; }
-    bool supported() const { return shape == LabelShape::Rectangle && !grids.empty(); }
+    // Rectangles, round, elliptic and CD labels; free-form labels are not.
+    bool supported() const { return shape != LabelShape::Path && !grids.empty(); }
     int labelsPerSheet() const;
     // Every label of a sheet, in reading order: top to bottom, left to right.
     std::vector<LabelRect> labels() const;
