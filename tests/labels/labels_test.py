@@ -74,8 +74,10 @@ def database_sheet(brand, part):
             if t.get("equiv"):
                 return database_sheet(brand, t.get("equiv"))
             size = papers.get(t.get("size")) or (length(t.get("width")), length(t.get("height")))
-            label = t.find("Label-rectangle")
-            w, h = length(label.get("width")), length(label.get("height"))
+            label = next(e for e in t if e.tag.startswith("Label-"))
+            radius = length(label.get("radius"))
+            w = length(label.get("width")) or 2 * radius
+            h = length(label.get("height")) or 2 * radius
             rects = []
             for lay in label.findall("Layout"):
                 for iy in range(int(lay.get("ny"))):
@@ -237,11 +239,29 @@ CASES = [
          pages=[["SHORT"]]),
 ]
 
+# The simple layout: constant text, bold, turned bar codes on narrow labels,
+# round, elliptic and CD labels.
+CASES += [
+    dict(name="constant_text_bold", sheet="Avery 5160", csv=b"sku\nAB1\nCD2\n",
+         args=["--text", "=FRAGILE {not a field}", "--text", "sku", "--bold"],
+         pages=[["AB1", "CD2"]], text=["FRAGILE {not a field}", "AB1"]),
+    dict(name="narrow_label_turned_auto", sheet="Brother DK-1201", csv=b"sku\nABC-12345-XYZ\n",
+         args=["--rotate", "auto", "--text", "sku"], pages=[["ABC-12345-XYZ"]],
+         text=["ABC-12345-XYZ"]),
+    dict(name="narrow_label_turned_270", sheet="Brother DK-1201", csv=b"sku\nABC-12345-XYZ\n",
+         args=["--rotate", "270", "--dpi", "300"], pages=[["ABC-12345-XYZ"]]),
+    dict(name="elliptic_labels", sheet="Endisch 6406342x", args=["--sequence", "1:3", "--mode", "B"],
+         pages=[["1", "2", "3"]]),
+    dict(name="cd_labels_beside_the_hole", sheet="Avery L6015",
+         args=["--sequence", "100000:2", "--text", "=FRAGILE"], pages=[["100000", "100001"]],
+         text=["FRAGILE"]),
+]
+
 # Runs that must be refused before any PDF is written (status 2).
 REFUSALS = [
     ("unknown_sheet", ["--sheet", "Nomaker 0000", "--sequence", "1:1"], b"no label sheet is called"),
-    ("round_labels", ["--sheet", "Avery 3274.2", "--sequence", "1:1"],
-     b"only rectangular labels" if os.path.isdir(TEMPLATES) else b"no label sheet is called"),
+    ("free_form_labels", ["--sheets-file", "PATH.xml", "--sheet", "Acme P-1", "--sequence", "1:1"],
+     b"free-form labels are not supported"),
     ("unknown_field", ["--sheet", "5160", "--data", "DATA", "--barcode", "{nope}"], b'no field "nope"'),
     ("bad_module", ["--sheet", "5160", "--sequence", "1:1", "--module", "3furlongs"], b"no length"),
     ("bad_sequence", ["--sheet", "5160", "--sequence", "12"], b"START:COUNT"),
@@ -319,6 +339,16 @@ FAULTS = [
          status=2, stderr=[b"tavimo-labels: d.csv is empty\n"], no_pdf=True),
     dict(name="pdf_to_standard_output", sheet="Avery 5160", stdout_pdf=True,
          args=["--sequence", "7:2", "-o", "-"], pages=[["7", "8"]]),
+    dict(name="narrow_label_refused_unturned", sheet="Brother DK-1201",
+         files={"d.csv": b"sku\nABC-12345-XYZ\n"}, args=["--data", "d.csv"], status=1,
+         stderr=[b"the label's printable width is 25.93 mm"], no_pdf=True),
+    dict(name="plain_word_is_no_field", files={"d.csv": b"sku\nAB1\n"},
+         args=["--sheet", "5160", "--data", "d.csv", "--text", "FRAGILE"], status=2,
+         stderr=[b'no field "FRAGILE" (the fields are sku); write =FRAGILE for these words'],
+         no_pdf=True),
+    dict(name="max_module_below_min_module", args=["--sheet", "5160", "--sequence", "1:1",
+                                                   "--max-module", "0.2mm"], status=2,
+         stderr=[b"the largest module 0.20 mm is less than the smallest 0.25 mm"], no_pdf=True),
     dict(name="module_below_printable", args=["--sheet", "5160", "--sequence", "1:1", "--module", "1e-9mm"],
          status=2, stderr=[b"is narrower than 0.05 mm"], no_pdf=True),
     dict(name="module_too_wide_said_once",
@@ -361,7 +391,11 @@ def run_fault(row, folder, failures):
             if f.read() != data:
                 failures.append("%s: %s was changed" % (name, file))
     if "pages" in row:
-        if not os.path.exists(pdf) or page_count(pdf) != len(row["pages"]):
+        try:
+            pages = page_count(pdf) if os.path.exists(pdf) else None
+        except subprocess.CalledProcessError:  # not a PDF
+            pages = None
+        if pages != len(row["pages"]):
             failures.append("%s: no PDF of %d pages" % (name, len(row["pages"])))
             return
         size, rects = geometry(row["sheet"])
@@ -386,9 +420,13 @@ def bar_runs(pdf, sheet, dpi, folder):
     scale = dpi / 72.0
     runs = []
     for x, y, w, h in geometry(sheet)[1]:
-        row = image[int((y + h / 3) * scale), int(x * scale):int((x + w) * scale)]
-        edges = np.flatnonzero(np.diff(np.concatenate(([0], row.astype(np.int8), [0]))))
-        runs.append(sorted(set((edges[1::2] - edges[0::2]).tolist())))
+        best = []
+        for part in (1 / 3, 0.4, 0.45, 0.5):  # the row across the most bars
+            row = image[int((y + h * part) * scale), int(x * scale):int((x + w) * scale)]
+            edges = np.flatnonzero(np.diff(np.concatenate(([0], row.astype(np.int8), [0]))))
+            if len(edges) > 2 * len(best):
+                best = (edges[1::2] - edges[0::2]).tolist()
+        runs.append(sorted(set(best)))
     return runs
 
 
@@ -408,6 +446,37 @@ def dot_grid(folder, failures):
             if not widths or widths[0] != module_dots or any(w % module_dots for w in widths):
                 failures.append("dot_grid %d dpi, label %d: bars of %r dots, expected multiples of %d"
                                 % (dpi, label, widths, module_dots))
+
+
+def module_and_bar_height(folder, failures):
+    """--max-module caps the fitted module; the bars grow with a large module
+    (an SSCC-18 at 0.96 mm gets 33 modules, 31.7 mm, not 25.4 mm)."""
+    here = os.path.join(folder, "module_and_bar_height")
+    os.mkdir(here)
+    sheet = "Endisch 6521029x"
+    pdf = os.path.join(here, "max.pdf")
+    result = run(["--sheet", sheet, "--sequence", "1:1", "--dpi", "300", "--max-module", "0.34mm",
+                  "-o", pdf])
+    widths = bar_runs(pdf, sheet, 300, here)[0] if result.returncode == 0 else []
+    if not widths or widths[0] != 4:
+        failures.append("max_module: status %d, bars of %r dots, expected 4 for 0.34 mm at 300 dpi"
+                        % (result.returncode, widths))
+    pdf = os.path.join(here, "tall.pdf")
+    result = run(["--sheet", sheet, "--sequence", "01234567890123456:1", "--mode", "SSCC18",
+                  "--module", "0.96mm", "-o", pdf])
+    if result.returncode != 0:
+        failures.append("bar_height: status %d %r" % (result.returncode, result.stderr))
+        return
+    dark = rasterise(pdf, 1, here) < 128
+    padded = np.vstack([np.zeros((1, dark.shape[1]), bool), dark, np.zeros((1, dark.shape[1]), bool)])
+    longest = 0
+    for column in padded.T[:: 4]:
+        edges = np.flatnonzero(np.diff(column.astype(np.int8)))
+        if len(edges):
+            longest = max(longest, int((edges[1::2] - edges[0::2]).max()))
+    height_mm = longest / DPI * 25.4
+    if not 31.0 < height_mm < 32.5:
+        failures.append("bar_height: bars %.1f mm high, expected 33 modules of 0.96 mm" % height_mm)
 
 
 def signals(folder, failures):
@@ -548,6 +617,11 @@ def main():
                 run_case(case, folder, failures)
         if not ONLY or "refusals" in ONLY:
             write(folder, "DATA", b"a,b\n1,2\n")
+            write(folder, "PATH.xml", b'<Glabels-templates xmlns="http://glabels.org/xmlns/3.0/">'
+                  b'<Template brand="Acme" part="P-1" size="A4" _description="Free form">'
+                  b'<Label-path id="0" d="M 0 0 L 10 0 L 5 10 Z">'
+                  b'<Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-path>'
+                  b'</Template></Glabels-templates>')
             for name, args, message in REFUSALS:
                 result = run(args + ([] if "-o" in args or name == "no_output" or name == "bad_sheets_file"
                                      else ["-o", "refused.pdf"]), cwd=folder)
@@ -565,6 +639,8 @@ def main():
                 run_fault(row, folder, failures)
         if not ONLY or "dot_grid" in ONLY:
             dot_grid(folder, failures)
+        if (not ONLY or "module_and_bar_height" in ONLY) and database:
+            module_and_bar_height(folder, failures)
         if not ONLY or "signals" in ONLY:
             signals(folder, failures)
         if not ONLY or "ten_thousand" in ONLY:
@@ -573,8 +649,9 @@ def main():
             out = run(["--list-sheets", "avery", "5160"]).stdout.decode()
             if not out.startswith("Avery 5160\t66.7 x 25.4 mm\t30 per sheet\tUS-Letter"):
                 failures.append("list: %r" % out[:200])
+            # CD labels are supported: listed without a mark.
             out = run(["--list-sheets", "JAC", "987349"]).stdout.decode()
-            if "5 per sheet" not in out or "cd labels: not supported" not in out:
+            if "5 per sheet" not in out or "3 per sheet" not in out or "not supported" in out:
                 failures.append("list JAC: %r" % out)
     for f in failures:
         print("FAIL:", f)

@@ -2,6 +2,13 @@
 // record makes a bar code (and its text lines) on the next free position of
 // the sheet, as many copies as asked; a record that makes no bar code is
 // reported and its positions are left blank.
+//
+// Errors come in two kinds, each in one style. What stops a run before or
+// outside its records (options, files, the sheet, writing the PDF) is thrown
+// as LabelsError, once. What one record does wrong is a value, in the
+// encoder's style: a Record read with its error, a LabelStatus from the
+// layout (which turns the picture module's PictureError into one), a
+// RecordError handed to onError; the run goes on.
 #pragma once
 
 #include <tavimo/encoder.h>
