@@ -185,6 +185,10 @@ TEST(Csv, Shapes) {
         {"given delimiter", "a;b,c\n1;2,3\n", {',', true}, {"a;b", "c"}, {{2, {"1;2", "3"}}}},
         {"windows-1252", "n\nM\xFCller \x80\n", {}, {"n"}, {{2, {"Müller €"}}}},
         {"utf-8 kept", "n\nMüller\n", {}, {"n"}, {{2, {"Müller"}}}},
+        {"cr only", "a,b\r1,2\r\r3,4\r", {}, {"a", "b"}, {{2, {"1", "2"}}, {4, {"3", "4"}}}},
+        {"utf-16le bom", std::string("\xFF\xFE" "n\0" "\n\0" "M\0" "\xFC\0" "\x3D\xD8" "\0\xDE" "\n\0", 16),
+         {}, {"n"}, {{2, {"Mü\U0001F600"}}}},
+        {"utf-16be no bom", std::string("\0n\0\n\0x\0\n", 8), {}, {"n"}, {{2, {"x"}}}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
@@ -197,6 +201,27 @@ TEST(Csv, Shapes) {
             EXPECT_TRUE(records[i].error.empty()) << c.name;
         }
     }
+    // Rows checked against the header (or the first row), with their lines.
+    const struct {
+        const char* text;
+        CsvOptions options;
+        std::size_t line;
+        const char* error;
+    } faults[] = {
+        {"a,b\n1\n", {}, 2, "the row has 1 field, the header has 2"},
+        {"a,b\n1,2,3\n", {}, 2, "the row has 3 fields, the header has 2"},
+        {"1,2\n3\n", {0, false}, 2, "the row has 1 field, the first row has 2"},
+        {"a,b\n\"x\ny\",1\n\"p\"q,2\n", {}, 4,
+         "the quote opened on line 4 closes on line 4 with text after it"},
+    };
+    for (const auto& f : faults) {
+        const auto records = readCsv(f.text, f.options);
+        ASSERT_FALSE(records.empty()) << f.text;
+        EXPECT_EQ(records.back().line, f.line) << f.text;
+        EXPECT_NE(records.back().error.find(f.error), std::string::npos)
+            << f.text << ": " << records.back().error;
+    }
+    EXPECT_THROW(readCsv("", {}), LabelsError); // an empty file says so
     const auto open = readCsv("a\nok\n\"never closed\n", {});
     ASSERT_EQ(open.size(), 2u);
     EXPECT_EQ(open[1].line, 3u);
