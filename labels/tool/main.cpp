@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -248,11 +249,12 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
         ->check(CLI::IsMember({"0", "90", "270", "auto"}))
         ->option_text("0|90|270|auto");
     app.add_option("--dpi", cl.run.style.dpi,
-                   "The printer's resolution: every module a whole number of its dots")
+                   "The printer's resolution: every module a whole number of its dots, every "
+                   "bar edge on its grid of dots")
         ->check(CLI::Range(72, 9600))
         ->option_text("DPI");
     AddLength(app, "--bar-height", cl.run.style.barHeight,
-              "The height of the bars; default the room left, at most 1 in");
+              "The height of the bars; default the room left, at most 1 in or 33 modules");
     AddLength(app, "--margin", cl.run.style.margin,
               "The margin inside each label; default the sheet's, else 1.5mm", 0);
     app.add_option("--text-size", cl.run.style.textSize,
@@ -465,6 +467,9 @@ int main(int argc, char** argv) {
         return Run(cl, app.count("--list-sheets") > 0);
     } catch (const LabelsError& e) {
         std::fprintf(stderr, "tavimo-labels: %s\n", Visible(e.what()).c_str());
+        return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::fputs("tavimo-labels: not enough memory\n", stderr);
         return kExitUsage;
     }
 }
