@@ -269,8 +269,12 @@ LabelStatus layoutLabel(const Product& product, const LabelStyle& style, const L
             fit.why = std::move(f.why);
         }
     }
-    if (!fit.ok)
+    if (!fit.ok) {
+        if (style.rotation == Rotation::None &&
+            fitBarCode(style, out.area.height, out.area.width, total, lines.size()).ok)
+            fit.why += " (turned it fits: --rotate auto)";
         return LabelStatus::failed(fit.why);
+    }
 
     const double dot = style.dpi > 0 ? kPointsPerInch / style.dpi : 0;
     try {
