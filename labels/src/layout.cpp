@@ -44,16 +44,21 @@ void LabelDrawing::move(double dx, double dy) {
     }
 }
 
-void LabelDrawing::snapToDots(double dot) {
-    const auto offGrid = [dot](double v) { return std::round(v / dot) * dot - v; };
-    double dx = offGrid(x);
-    double dy = offGrid(y);
+void LabelDrawing::snapToDots(double dot, double pageHeight) {
+    // Across the page from its left edge; down the page from its bottom edge,
+    // the PDF's origin.
+    const auto offGridX = [dot](double v) { return std::round(v / dot) * dot - v; };
+    const auto offGridY = [dot, pageHeight](double v) {
+        return -(std::round((pageHeight - v) / dot) * dot - (pageHeight - v));
+    };
+    double dx = offGridX(x);
+    double dy = offGridY(y);
     if (rotation == 90) { // the frame's x runs down the page from area.y
-        dx = offGrid(area.y + x - rect.x);
-        dy = -offGrid(area.x + area.width - (y - rect.y));
+        dx = offGridY(area.y + x - rect.x);
+        dy = -offGridX(area.x + area.width - (y - rect.y));
     } else if (rotation == 270) { // and up from the area's bottom
-        dx = -offGrid(area.y + area.height - (x - rect.x));
-        dy = offGrid(area.x + (y - rect.y));
+        dx = -offGridY(area.y + area.height - (x - rect.x));
+        dy = offGridX(area.x + (y - rect.y));
     }
     x += dx;
     y += dy;
@@ -301,7 +306,7 @@ LabelStatus layoutLabel(const Product& product, const LabelStyle& style, const L
             {text, left + width / 2, baseline - pitch * 0.25, style.textSize, width, style.bold});
     }
     if (dot > 0)
-        out.snapToDots(dot);
+        out.snapToDots(dot, product.pageHeight);
     return {};
 }
 

@@ -129,7 +129,7 @@ bool LabelRun::nextPage(PageDrawing& page) {
             slot.move(positions_[nextPosition_].x - current_.rect.x,
                       positions_[nextPosition_].y - current_.rect.y);
             if (options_.style.dpi > 0)
-                slot.snapToDots(kPointsPerInch / options_.style.dpi);
+                slot.snapToDots(kPointsPerInch / options_.style.dpi, product_.pageHeight);
             ++labels_;
         }
         any = true;

@@ -410,9 +410,10 @@ def run_fault(row, folder, failures):
                 failures.append("%s: the text %r is not in the PDF" % (name, t))
 
 
-def bar_runs(pdf, sheet, dpi, folder):
+def bar_runs(pdf, sheet, dpi, folder, turned=False):
     """Ghostscript without antialiasing at dpi: the widths in dots of the dark
-    runs across the middle of each label's bars."""
+    runs across the middle of each label's bars (down the page when the bar
+    code is turned)."""
     png = os.path.join(folder, "gs.png")
     subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray", "-r%d" % dpi,
                     "-dGraphicsAlphaBits=1", "-dTextAlphaBits=1", "-sOutputFile=" + png, pdf],
@@ -423,7 +424,10 @@ def bar_runs(pdf, sheet, dpi, folder):
     for x, y, w, h in geometry(sheet)[1]:
         best = []
         for part in (1 / 3, 0.4, 0.45, 0.5):  # the row across the most bars
-            row = image[int((y + h * part) * scale), int(x * scale):int((x + w) * scale)]
+            if turned:
+                row = image[int(y * scale):int((y + h) * scale), int((x + w * part) * scale)]
+            else:
+                row = image[int((y + h * part) * scale), int(x * scale):int((x + w) * scale)]
             edges = np.flatnonzero(np.diff(np.concatenate(([0], row.astype(np.int8), [0]))))
             if len(edges) > 2 * len(best):
                 best = (edges[1::2] - edges[0::2]).tolist()
@@ -447,6 +451,21 @@ def dot_grid(folder, failures):
             if not widths or widths[0] != module_dots or any(w % module_dots for w in widths):
                 failures.append("dot_grid %d dpi, label %d: bars of %r dots, expected multiples of %d"
                                 % (dpi, label, widths, module_dots))
+    # Turned bar codes: their edges run across the page, on the grid of dots
+    # counted from the PDF's origin at the bottom (this page is 255 pt high,
+    # 1062.5 dots at 300 dpi).
+    if not os.path.isdir(TEMPLATES):
+        return
+    write(here, "d.csv", b"sku\nABC-12345-XYZ\n")
+    for rotation in ("90", "270"):
+        pdf = os.path.join(here, "turned%s.pdf" % rotation)
+        result = run(["--sheet", "Brother DK-1201", "--data", "d.csv", "--rotate", rotation,
+                      "--dpi", "300", "-o", pdf], cwd=here)
+        widths = bar_runs(pdf, "Brother DK-1201", 300, here, turned=True)[0] \
+            if result.returncode == 0 else []
+        if not widths or widths[0] != 5 or any(w % 5 for w in widths):
+            failures.append("dot_grid turned %s: bars of %r dots, expected multiples of 5"
+                            % (rotation, widths))
 
 
 def module_and_bar_height(folder, failures):

@@ -70,8 +70,9 @@ struct LabelDrawing {
     void move(double dx, double dy);
     // Moves the bar code and text (not the label's rectangle) by less than
     // half a dot so that the bar code's corner sits on the grid of dots of
-    // size dot measured from the page's top-left corner.
-    void snapToDots(double dot);
+    // size dot measured from the page's origin, its bottom-left corner in a
+    // PDF (pageHeight above the top edge used here).
+    void snapToDots(double dot, double pageHeight);
 };
 
 // The printable rectangle of a label at rect: the label less the margin, or
