@@ -154,6 +154,11 @@ TAVIMO128_API const char* tavimo128_special_name(size_t index);
  * TAVIMO128_ERROR_ILLEGAL_CHARACTER with the window's message ("Error, not a
  * legal character in subset B"); a name not in the list, and the modes
  * without special characters (SCC-14, SSCC-18), give TAVIMO128_ERROR_ARGUMENT.
+ * FNC1 to FNC4 of the shortest mode are no characters that data can hold
+ * (they come only from the escapes {FNC1} ... {FNC4}, and the private-use
+ * characters U+E001 ... U+E004 are refused as data like any other character
+ * the mode cannot encode): they give TAVIMO128_ERROR_ILLEGAL_CHARACTER with a
+ * message that names the escape.
  * result is optional; when given it receives the status and message. */
 TAVIMO128_API tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* name,
                                                            char* buffer, size_t size,

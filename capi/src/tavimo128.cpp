@@ -124,6 +124,17 @@ tavimo128_status Finish(tavimo128_result* result, tavimo128_status status,
     return status;
 }
 
+constexpr std::string_view kShortestFunctionMessages[] = {
+    "Error, FNC1 is no character of the data in the shortest mode: write the escape {FNC1} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC2 is no character of the data in the shortest mode: write the escape {FNC2} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC3 is no character of the data in the shortest mode: write the escape {FNC3} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC4 is no character of the data in the shortest mode: write the escape {FNC4} "
+    "with TAVIMO128_ESCAPES",
+};
+
 bool DigitsOnlyMode(Mode mode) {
     return mode == Mode::SubsetC || mode == Mode::SCC14 || mode == Mode::SSCC18;
 }
@@ -354,6 +365,11 @@ tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* na
         tavimo::InsertSpecialCharacter(entry->encoderMode, tavimo::FromUtf8(name));
     switch (special.outcome) {
     case tavimo::SpecialCharacter::Outcome::Append:
+        // The shortest mode's function characters are no characters of any
+        // text: the data names them as escapes.
+        if (tavimo::IsShortestFunction(special.ch))
+            return Finish(result, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+                          kShortestFunctionMessages[special.ch - tavimo::kShortestFnc1]);
         if (!buffer || !Put(tavimo::ToUtf8(std::u32string_view(&special.ch, 1)), buffer, size))
             return Finish(result, TAVIMO128_ERROR_BUFFER_TOO_SMALL);
         return Finish(result, TAVIMO128_OK);

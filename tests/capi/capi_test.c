@@ -126,6 +126,17 @@ static const struct failure failures_table[] = {
      "Error: input character \"U+0000\" not legal in bar code 128 subset B"},
     {"a\xc2\x85", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
      "Error: input character \"U+0085\" not legal in bar code 128 subset B"},
+    /* U+E001 to U+E004 are data the shortest mode cannot hold, never FNC1 to FNC4. */
+    {"\xee\x80\x81"
+     "0112345678901231",
+     (size_t)-1, TAVIMO128_MODE_SHORTEST, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character U+E001 not legal in bar code 128 subsets A and B (FNC1 is written "
+     "as the escape {FNC1})"},
+    {"X\xee\x80\x84"
+     "A",
+     (size_t)-1, TAVIMO128_MODE_SHORTEST, TAVIMO128_ESCAPES, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character U+E004 not legal in bar code 128 subsets A and B (FNC4 is written "
+     "as the escape {FNC4})"},
     {"12a4", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_DIGITS_ONLY,
      "Error, you can only use numbers in bar code 128 Subset C"},
     {"123", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_ODD_DIGITS,
@@ -500,6 +511,14 @@ static void test_special_characters(void) {
          "Error, not a legal character in subset C"},
         {TAVIMO128_MODE_B, "fnc1", TAVIMO128_ERROR_ARGUMENT, NULL},
         {TAVIMO128_MODE_SCC14, "FNC1", TAVIMO128_ERROR_ARGUMENT, NULL},
+        /* The shortest mode's FNC1 to FNC4 are no characters of the data. */
+        {TAVIMO128_MODE_SHORTEST, "FNC1", TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+         "Error, FNC1 is no character of the data in the shortest mode: write the escape {FNC1} "
+         "with TAVIMO128_ESCAPES"},
+        {TAVIMO128_MODE_SHORTEST, "FNC4", TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+         "Error, FNC4 is no character of the data in the shortest mode: write the escape {FNC4} "
+         "with TAVIMO128_ESCAPES"},
+        {TAVIMO128_MODE_SHORTEST, "Tab", TAVIMO128_OK, "\t"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         char ch[5] = "x";

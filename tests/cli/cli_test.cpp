@@ -91,7 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         // the tab read in subset A.
         CodesCase{"Shortest",
                   {"--mode", "shortest", "--escapes", "Lot 12345678{Tab}ok"},
-                  "124 77 112 117 33 203 45 67 89 111 204 202 106 112 108 58 126"}),
+                  "124 77 112 117 33 203 45 67 89 111 204 202 106 112 108 58 126"},
+        // The function characters of the shortest mode come from escapes
+        // alone: FNC1 (206), 1, FNC2 (201), FNC3 (200), FNC4 x (204 x).
+        CodesCase{"ShortestFunctionEscapes",
+                  {"--mode", "SHORTEST", "--escapes", "{FNC1}1{FNC2}{FNC3}{FNC4}x"},
+                  "124 206 50 201 200 204 121 122 126"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Escapes give the same font string as the raw special characters --------
@@ -130,9 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"CCodeB", "C", "12{CodeB}34", "12\u00CC34"},
                       EscapeCase{"ShortestControls", "SHORTEST", "a{Tab}{Ctrl-A}{Escape}b",
                                  "a\t\x01\x1b"
-                                 "b"},
-                      EscapeCase{"ShortestFunctions", "SHORTEST", "{FNC1}1{FNC2}{FNC3}{FNC4}x",
-                                 "\uE0011\uE002\uE003\uE004x"}),
+                                 "b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Failing items, line alignment and exit status ---------------------------
@@ -251,6 +254,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "{CodeB}\n",
                   "\n",
                   kE + "1: {CodeB}: AutoSense data has no special character but {FNC1}\n",
+                  1},
+        // U+E001 to U+E004 are data the shortest mode cannot hold, with
+        // escapes or without: never FNC1 to FNC4.
+        BatchCase{"ShortestPrivateUseRefused",
+                  {"--mode", "SHORTEST", "--escapes"},
+                  "\uE0010112345678901231\nX\uE004A\n\uE003AB\n{FNC1}01\n",
+                  "\n\n\n}\u00CE\"$~\n",
+                  kE + "1: Error: input character U+E001 not legal in bar code 128 subsets A and B "
+                       "(FNC1 is written as the escape {FNC1})\n" +
+                      kE + "2: Error: input character U+E004 not legal in bar code 128 subsets A "
+                           "and B (FNC4 is written as the escape {FNC4})\n" +
+                      kE + "3: Error: input character U+E003 not legal in bar code 128 subsets A "
+                           "and B (FNC3 is written as the escape {FNC3})\n",
+                  1},
+        BatchCase{"ShortestPrivateUseRefusedWithoutEscapes",
+                  {"--mode", "SHORTEST"},
+                  "\uE0010112345678901231\n",
+                  "\n",
+                  kE + "1: Error: input character U+E001 not legal in bar code 128 subsets A and B "
+                       "(FNC1 is written as the escape {FNC1})\n",
                   1},
         BatchCase{"EscapesShippingNone",
                   {"--escapes", "--mode", "SSCC18"},
@@ -384,13 +407,14 @@ TEST(Limit, BothSidesInEveryMode) {
         return s;
     };
     const std::string letters = repeat("z", 5997), pairs = repeat("12", 5997);
-    const std::string latin1 = "a" + repeat("\u00e9", 2998);
+    // Latched Latin-1: the double FNC4, then one symbol a letter.
+    const std::string latin1 = "a" + repeat("\u00e9", 5994);
     const LimitCase cases[] = {
         {"A", "A", repeat("A", 5997), repeat("A", 5998), true},
         {"B", "B", letters, letters + "z", true},
         {"C", "C", pairs, pairs + "12", false},
         {"AUTO", "AUTO", letters, letters + "z", false},
-        {"SHORTEST", "SHORTEST", latin1, latin1 + "b", false},
+        {"SHORTEST", "SHORTEST", latin1, latin1 + "\u00e9", false},
     };
     for (const LimitCase& c : cases) {
         const RunResult r =
