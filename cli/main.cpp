@@ -378,10 +378,13 @@ int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch, int fd,
     LineReader reader(fd);
     std::string_view line;
     std::string item;
+    bool itemTruncated = false;
     std::size_t lines = 0;
     while (lines < 2 && reader.next(line)) {
-        if (++lines == 1)
+        if (++lines == 1) {
             item.assign(line);
+            itemTruncated = reader.truncated();
+        }
     }
     if (reader.errorNumber() != 0) {
         std::fprintf(stderr, "tavimo-encode: cannot read %s: %s\n", inputName.c_str(),
@@ -395,7 +398,7 @@ int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch, int fd,
                      inputName.c_str(), lines == 0 ? "is empty" : "has more than one line");
         return kExitUsage;
     }
-    batch.encode(item, 1);
+    batch.encode(item, 1, itemTruncated);
     return kExitOk;
 }
 #endif

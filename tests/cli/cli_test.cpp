@@ -437,6 +437,27 @@ TEST(Limit, BothSidesInEveryMode) {
     EXPECT_EQ(json["checksumValue"].get<int>(), int((104 + 102LL * 5997 * 5998 / 2) % 103));
 }
 
+// A line far past the longest that could encode is read only that far: under
+// an address-space limit of 64 MB a line of 256 MB (a sparse file) is refused
+// as too long, and the next line encodes.
+TEST(Limit, HugeLineReadOnlyAsFarAsItCouldEncode) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "prlimit is not installed";
+    const std::string path = ScratchDir() + "/huge-line.txt";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(256) << 20), 0);
+    ASSERT_EQ(::lseek(fd, 0, SEEK_END), off_t(256) << 20);
+    ASSERT_EQ(::write(fd, "\nBar Code\n", 10), 10);
+    ::close(fd);
+    const RunResult r = RunProgram(
+        "/usr/bin/prlimit", {"--as=" + std::to_string(64 << 20), TAVIMO_ENCODE_PATH, "--input", path});
+    ::unlink(path.c_str());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "\n" + kBarCode + "\n");
+    EXPECT_EQ(r.err, kE + "1: Error, too much data: a bar code holds at most 6000 symbol characters\n");
+}
+
 TEST(Usage, HelpAndVersion) {
     const RunResult help = RunEncoder({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -522,7 +543,7 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
     EXPECT_EQ(r.status, 1);
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 200001u);
-    // The long line is read whole, and refused: more than a bar code holds.
+    // The long line is refused: more than a bar code holds.
     EXPECT_EQ(lines[100000], "");
     EXPECT_NE(r.err.find("tavimo-encode: line 100001: Error, too much data"), std::string::npos);
     lines[100000] = "LONG";
@@ -532,13 +553,16 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
     EXPECT_TRUE(joined == expected);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200000 - 66667 + 1);
 
-    // Its data comes back whole in the JSON.
+    // Of its data the JSON holds what was read: the bytes up to the longest
+    // line that could encode (12000 characters, each at most the 17 bytes of
+    // {Carriage Return}, and a CR), no more.
     const RunResult j = RunEncoder({"--json"}, "x\n" + longData + "\n");
     const std::vector<std::string> objects = Lines(j.out);
     ASSERT_EQ(objects.size(), 2u);
     const auto json = nlohmann::json::parse(objects[1]);
-    EXPECT_EQ(json["data"].get<std::string>(), longData);
+    EXPECT_EQ(json["data"].get<std::string>(), longData.substr(0, 2 * 6000 * 17 + 1));
     EXPECT_TRUE(json["fontString"].is_null());
+    EXPECT_EQ(json["error"], "Error, too much data: a bar code holds at most 6000 symbol characters");
 }
 
 // --- GS1-128 -----------------------------------------------------------------
