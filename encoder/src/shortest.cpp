@@ -149,14 +149,83 @@ namespace {
 // latched.
 enum State : unsigned char { kA = 0, kB = 1, kC = 2, kLatchedA = 3, kLatchedB = 4 };
 constexpr unsigned kStates = 5;
-constexpr State kStateOf[2][3] = {{kA, kB, kC}, {kLatchedA, kLatchedB, kC}};
 constexpr Set kSetOf[kStates] = {A, B, C, A, B};
 constexpr bool kLatchedOf[kStates] = {false, false, false, true, true};
 
+// Keeps c as the cost and t as the state when c is strictly cheaper than the
+// cost so far: the first of equals wins. Branch-free, since random data would
+// defeat the branch predictor.
+inline void keepCheaper(std::uint32_t& cost, unsigned& to, std::uint32_t c, unsigned t) {
+    const bool cheaper = c < cost;
+    cost = cheaper ? c : cost;
+    to = cheaper ? t : to;
+}
+
+// The search backwards over the data: next receives the costs at position 0,
+// write[i] for each state q (three bits at 3 * q) the state that the unit at
+// i is written in when q is the state before it. Without extended characters
+// the latch never pays, and the search keeps to the three sets (kLatch false).
+template <bool kLatch, class Input>
+void search(const Input* data, std::size_t n, std::uint16_t* write,
+            std::uint32_t (&next)[kStates]) {
+    // Writing in subset C where it cannot be: above every real cost.
+    constexpr std::uint32_t kImpossible = 1u << 28;
+    // The cost in C at i + 2, rolled backwards beside next (at i + 1).
+    std::uint32_t afterNextC = 0;
+    unsigned pairWithNext = 0; // whether data[i + 1] is a digit
+    for (std::size_t i = n; i-- > 0;) {
+        const std::uint16_t k = kClass[code(data[i])];
+        // d: the unit written in a state without a change.
+        const std::uint32_t dA = (k & kCostA) + next[kA];
+        const std::uint32_t dB = ((k & kCostB) >> 2) + next[kB];
+        const std::uint32_t inC = (k & kDigit) && pairWithNext ? 1 + afterNextC : kImpossible;
+        const std::uint32_t dC = (k & kFnc1) ? 1 + next[kC] : inC;
+        pairWithNext = k & kDigit;
+        afterNextC = next[kC];
+        // The cheapest unlatched state, B before C before A among equals.
+        std::uint32_t m0 = dB;
+        unsigned c0 = kB;
+        keepCheaper(m0, c0, dC, kC);
+        keepCheaper(m0, c0, dA, kA);
+        // From each state: itself, a switch, the latch inverted, both.
+        std::uint32_t cA = dA, cB = dB, cC = dC;
+        unsigned tA = kA, tB = kB, tC = kC;
+        keepCheaper(cA, tA, m0 + 1, c0);
+        keepCheaper(cB, tB, m0 + 1, c0);
+        keepCheaper(cC, tC, m0 + 1, c0);
+        if constexpr (kLatch) {
+            const std::uint32_t dLA = ((k & kCostLatchedA) >> 4) + next[kLatchedA];
+            const std::uint32_t dLB = ((k & kCostLatchedB) >> 6) + next[kLatchedB];
+            std::uint32_t m1 = dLB;
+            unsigned c1 = kLatchedB;
+            keepCheaper(m1, c1, dLA, kLatchedA);
+            std::uint32_t cLA = dLA, cLB = dLB;
+            unsigned tLA = kLatchedA, tLB = kLatchedB;
+            keepCheaper(cA, tA, dLA + 2, kLatchedA);
+            keepCheaper(cA, tA, m1 + 3, c1);
+            keepCheaper(cB, tB, dLB + 2, kLatchedB);
+            keepCheaper(cB, tB, m1 + 3, c1);
+            keepCheaper(cC, tC, m1 + 3, c1);
+            keepCheaper(cLA, tLA, m1 + 1, c1);
+            keepCheaper(cLA, tLA, dA + 2, kA);
+            keepCheaper(cLA, tLA, m0 + 3, c0);
+            keepCheaper(cLB, tLB, m1 + 1, c1);
+            keepCheaper(cLB, tLB, dB + 2, kB);
+            keepCheaper(cLB, tLB, m0 + 3, c0);
+            next[kLatchedA] = cLA;
+            next[kLatchedB] = cLB;
+            write[i] = static_cast<std::uint16_t>(tA | tB << 3 | tC << 6 | tLA << 9 | tLB << 12);
+        } else {
+            write[i] = static_cast<std::uint16_t>(tA | tB << 3 | tC << 6);
+        }
+        next[kA] = cA;
+        next[kB] = cB;
+        next[kC] = cC;
+    }
+}
+
 template <class Input>
 void encodeSymbols(const Input* data, std::size_t n, bool alternateQuote, Encoding& out) {
-    // write[i]: for each state q (three bits at 3 * q) the state that the
-    // unit at i is written in when q is the state before it.
     std::uint16_t stackWrite[kStackSymbols];
     std::uint16_t* write = stackWrite;
     if (n > kStackSymbols) {
@@ -164,63 +233,14 @@ void encodeSymbols(const Input* data, std::size_t n, bool alternateQuote, Encodi
         heapWrite.resize(n);
         write = heapWrite.data();
     }
-
-    // Writing in subset C where it cannot be: above every real cost.
-    constexpr std::uint32_t kImpossible = 1u << 28;
-    // The costs at i + 1 for each state, and in C at i + 2, rolled backwards.
+    bool extended = false;
+    for (std::size_t i = 0; i < n; ++i)
+        extended |= isExtended(code(data[i]));
     std::uint32_t next[kStates] = {0, 0, 0, 0, 0};
-    std::uint32_t afterNextC = 0;
-    // Branch-free steps: random data would defeat the branch predictor.
-    unsigned pairWithNext = 0; // whether data[i + 1] is a digit
-    for (std::size_t i = n; i-- > 0;) {
-        const std::uint16_t k = kClass[code(data[i])];
-        std::uint32_t d[kStates];
-        d[kA] = (k & kCostA) + next[kA];
-        d[kB] = ((k & kCostB) >> 2) + next[kB];
-        d[kLatchedA] = ((k & kCostLatchedA) >> 4) + next[kLatchedA];
-        d[kLatchedB] = ((k & kCostLatchedB) >> 6) + next[kLatchedB];
-        const std::uint32_t inC =
-            (k & kDigit) && pairWithNext ? 1 + afterNextC : kImpossible;
-        d[kC] = (k & kFnc1) ? 1 + next[kC] : inC;
-        pairWithNext = k & kDigit;
-        // The cheapest state to write the unit in for each latch, B before C
-        // before A among equals.
-        unsigned cheapest[2];
-        {
-            unsigned best = d[kC] < d[kB] ? unsigned(kC) : unsigned(kB);
-            cheapest[0] = d[kA] < d[best] ? unsigned(kA) : best;
-            best = kLatchedB;
-            cheapest[1] = d[kLatchedA] < d[best] ? unsigned(kLatchedA) : best;
-        }
-        std::uint32_t choice = 0;
-        afterNextC = next[kC];
-        for (unsigned q = 0; q < kStates; ++q) {
-            const unsigned latch = kLatchedOf[q] ? 1 : 0;
-            // The same state, a switch, the latch inverted, both; the first
-            // of equals.
-            std::uint32_t cost = d[q];
-            unsigned to = q;
-            const unsigned viaSwitch = cheapest[latch];
-            if (d[viaSwitch] + 1 < cost) {
-                cost = d[viaSwitch] + 1;
-                to = viaSwitch;
-            }
-            const unsigned inverted =
-                kSetOf[q] == C ? unsigned(kLatchedB) : unsigned(kStateOf[1 - latch][kSetOf[q]]);
-            if (kSetOf[q] != C && d[inverted] + 2 < cost) {
-                cost = d[inverted] + 2;
-                to = inverted;
-            }
-            const unsigned viaBoth = cheapest[1 - latch];
-            if (d[viaBoth] + 3 < cost) {
-                cost = d[viaBoth] + 3;
-                to = viaBoth;
-            }
-            next[q] = cost;
-            choice |= std::uint32_t(to) << (3 * q);
-        }
-        write[i] = static_cast<std::uint16_t>(choice);
-    }
+    if (extended)
+        search<true>(data, n, write, next);
+    else
+        search<false>(data, n, write, next);
 
     // The start set writes the first unit itself: the cheapest unlatched
     // state of position 0, which never switches at once.
