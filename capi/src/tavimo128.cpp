@@ -150,17 +150,6 @@ tavimo128_status Finish(tavimo128_result* result, tavimo128_status status,
     return status;
 }
 
-constexpr std::string_view kShortestFunctionMessages[] = {
-    "Error, FNC1 is no character of the data in the shortest mode: write the escape {FNC1} "
-    "with TAVIMO128_ESCAPES",
-    "Error, FNC2 is no character of the data in the shortest mode: write the escape {FNC2} "
-    "with TAVIMO128_ESCAPES",
-    "Error, FNC3 is no character of the data in the shortest mode: write the escape {FNC3} "
-    "with TAVIMO128_ESCAPES",
-    "Error, FNC4 is no character of the data in the shortest mode: write the escape {FNC4} "
-    "with TAVIMO128_ESCAPES",
-};
-
 bool DigitsOnlyMode(Mode mode) {
     return mode == Mode::SubsetC || mode == Mode::SCC14 || mode == Mode::SSCC18;
 }
@@ -213,6 +202,19 @@ void Clear(char* buffer, std::size_t size) {
     if (buffer && size > 0)
         buffer[0] = '\0';
 }
+
+// The messages of the shortest mode's FNC1 to FNC4 in
+// tavimo128_special_character: no character of any data stands for them.
+constexpr std::string_view kShortestFunctionMessages[] = {
+    "Error, FNC1 is no character of the data in the shortest mode: write the escape {FNC1} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC2 is no character of the data in the shortest mode: write the escape {FNC2} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC3 is no character of the data in the shortest mode: write the escape {FNC3} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC4 is no character of the data in the shortest mode: write the escape {FNC4} "
+    "with TAVIMO128_ESCAPES",
+};
 
 // One item through the encoder, with the buffers reused from item to item,
 // so that a batch allocates nothing once they have grown.
