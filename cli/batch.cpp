@@ -121,7 +121,8 @@ bool LineReader::next(std::string_view& line) {
         const char* base = buffer_.data();
         const void* lf = std::memchr(base + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
         std::size_t stop;
-        if (lf != nullptr && std::size_t(static_cast<const char*>(lf) - base) - begin_ <= maxLine_) {
+        if (lf != nullptr &&
+            std::size_t(static_cast<const char*>(lf) - base) - begin_ <= maxLine_) {
             stop = std::size_t(static_cast<const char*>(lf) - base);
         } else if (lf != nullptr || end_ - begin_ > maxLine_) {
             // Too long to encode: its first bytes, the rest dropped unkept.

@@ -130,7 +130,8 @@ TAVIMO128_API tavimo128_status tavimo128_encode(const char* data, size_t data_le
  * Returns TAVIMO128_OK, TAVIMO128_ERROR_ARGUMENT for an unknown mode or height,
  * or TAVIMO128_ERROR_BUFFER_TOO_SMALL. */
 TAVIMO128_API tavimo128_status tavimo128_face_name(tavimo128_mode mode, unsigned options,
-                                                   char height, char* buffer, size_t size) TAVIMO128_NOEXCEPT;
+                                                   char height, char* buffer,
+                                                   size_t size) TAVIMO128_NOEXCEPT;
 
 /* The mode of a name, in any case: "A", "B", "C", "SCC14", "SSCC18", "AUTO",
  * "SHORTEST", "GS1" (the names of tavimo-encode --mode). Returns -1 for an
@@ -167,9 +168,9 @@ TAVIMO128_API const char* tavimo128_special_name(size_t index) TAVIMO128_NOEXCEP
  * the mode cannot encode): they give TAVIMO128_ERROR_ILLEGAL_CHARACTER with a
  * message that names the escape.
  * result is optional; when given it receives the status and message. */
-TAVIMO128_API tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* name,
-                                                           char* buffer, size_t size,
-                                                           tavimo128_result* result) TAVIMO128_NOEXCEPT;
+TAVIMO128_API tavimo128_status
+tavimo128_special_character(tavimo128_mode mode, const char* name, char* buffer, size_t size,
+                            tavimo128_result* result) TAVIMO128_NOEXCEPT;
 
 /* One item's outcome in tavimo128_encode_batch. Offsets and lengths are in
  * bytes of the text buffer; every text there is followed by a NUL. */

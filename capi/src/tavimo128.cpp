@@ -416,7 +416,8 @@ tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets,
                                         tavimo128_mode mode, unsigned options,
                                         int with_human_readable, char* text, size_t text_size,
                                         tavimo128_batch_result* results, unsigned char* statuses,
-                                        size_t* done, size_t* failed, size_t* text_length) noexcept try {
+                                        size_t* done, size_t* failed,
+                                        size_t* text_length) noexcept try {
     std::size_t doneCount = 0, failedCount = 0, used = 0;
     const auto report = [&](tavimo128_status status) {
         if (done)

@@ -261,12 +261,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--mode", "SHORTEST", "--escapes"},
                   "\uE0010112345678901231\nX\uE004A\n\uE003AB\n{FNC1}01\n",
                   "\n\n\n}\u00CE\"$~\n",
-                  kE + "1: Error: input character U+E001 not legal in bar code 128 subsets A and B "
-                       "(FNC1 is written as the escape {FNC1})\n" +
-                      kE + "2: Error: input character U+E004 not legal in bar code 128 subsets A "
-                           "and B (FNC4 is written as the escape {FNC4})\n" +
-                      kE + "3: Error: input character U+E003 not legal in bar code 128 subsets A "
-                           "and B (FNC3 is written as the escape {FNC3})\n",
+                  kE +
+                      "1: Error: input character U+E001 not legal in bar code 128 subsets A and B "
+                      "(FNC1 is written as the escape {FNC1})\n" +
+                      kE +
+                      "2: Error: input character U+E004 not legal in bar code 128 subsets A "
+                      "and B (FNC4 is written as the escape {FNC4})\n" +
+                      kE +
+                      "3: Error: input character U+E003 not legal in bar code 128 subsets A "
+                      "and B (FNC3 is written as the escape {FNC3})\n",
                   1},
         BatchCase{"ShortestPrivateUseRefusedWithoutEscapes",
                   {"--mode", "SHORTEST"},
@@ -450,12 +453,13 @@ TEST(Limit, HugeLineReadOnlyAsFarAsItCouldEncode) {
     ASSERT_EQ(::lseek(fd, 0, SEEK_END), off_t(256) << 20);
     ASSERT_EQ(::write(fd, "\nBar Code\n", 10), 10);
     ::close(fd);
-    const RunResult r = RunProgram(
-        "/usr/bin/prlimit", {"--as=" + std::to_string(64 << 20), TAVIMO_ENCODE_PATH, "--input", path});
+    const RunResult r = RunProgram("/usr/bin/prlimit", {"--as=" + std::to_string(64 << 20),
+                                                        TAVIMO_ENCODE_PATH, "--input", path});
     ::unlink(path.c_str());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "\n" + kBarCode + "\n");
-    EXPECT_EQ(r.err, kE + "1: Error, too much data: a bar code holds at most 6000 symbol characters\n");
+    EXPECT_EQ(r.err,
+              kE + "1: Error, too much data: a bar code holds at most 6000 symbol characters\n");
 }
 
 TEST(Usage, HelpAndVersion) {
@@ -562,7 +566,8 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
     const auto json = nlohmann::json::parse(objects[1]);
     EXPECT_EQ(json["data"].get<std::string>(), longData.substr(0, 2 * 6000 * 17 + 1));
     EXPECT_TRUE(json["fontString"].is_null());
-    EXPECT_EQ(json["error"], "Error, too much data: a bar code holds at most 6000 symbol characters");
+    EXPECT_EQ(json["error"],
+              "Error, too much data: a bar code holds at most 6000 symbol characters");
 }
 
 // --- GS1-128 -----------------------------------------------------------------

@@ -113,20 +113,23 @@ TEST(Shortest, KnownFontStrings) {
         // In A: FNC4 is 101 (205 in the C family), lower case after FNC4 and SHIFT.
         {"extended in A", U"\t\t\u00e9\t", {123, 106, 106, 205, 202, 106, 106, 0, 126}},
         // The function characters never stand for Latin-1 letters.
-        {"functions", std::u32string{U'x', tavimo::kShortestFnc1, 0xcd, tavimo::kShortestFnc2},
+        {"functions",
+         std::u32string{U'x', tavimo::kShortestFnc1, 0xcd, tavimo::kShortestFnc2},
          {124, 121, 206, 204, 78, 201, 0, 126}},
         // A run of three and more Latin-1 characters: FNC4 twice (204 204)
         // latches them; FNC4 before one ASCII character inside the run.
-        {"latched run", U"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+        {"latched run",
+         U"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
          {124, 204, 204, 106, 106, 106, 106, 106, 106, 0, 126}},
-        {"ASCII inside a latched run", U"\u00e9\u00e9\u00e9x\u00e9\u00e9\u00e9",
+        {"ASCII inside a latched run",
+         U"\u00e9\u00e9\u00e9x\u00e9\u00e9\u00e9",
          {124, 204, 204, 106, 106, 106, 204, 121, 106, 106, 106, 0, 126}},
         // Digits end the latch: FNC4 twice before Code C (203), the pairs,
         // Code B (204) and FNC4 twice again.
         {"digits inside a latched run",
          U"\u00e9\u00e9\u00e9\u00e9\u00e912345678\u00e9\u00e9\u00e9\u00e9\u00e9",
-         {124, 204, 204, 106, 106, 106, 106, 106, 204, 204, 203, 45, 67, 89, 111, 204, 204, 204,
-          106, 106, 106, 106, 106, 0, 126}},
+         {124, 204, 204, 106, 106, 106, 106, 106, 204, 204, 203, 45, 67,
+          89,  111, 204, 204, 204, 106, 106, 106, 106, 106, 0,   126}},
     };
     for (const Case& c : cases) {
         const Encoding e = EncodeShortest(c.data);
@@ -239,10 +242,11 @@ TEST(Shortest, InsertOffersFunctionAndControlCharacters) {
         std::u32string_view item;
         char32_t ch;
     };
-    for (const Case& c : {Case{U"FNC1", tavimo::kShortestFnc1}, Case{U"FNC2", tavimo::kShortestFnc2},
-                          Case{U"FNC3", tavimo::kShortestFnc3}, Case{U"FNC4", tavimo::kShortestFnc4},
-                          Case{U"Null", 0}, Case{U"Tab", 9},
-                          Case{U"Escape", 27}, Case{U"Ctrl-A", 1}, Case{U"Ctrl-Z", 26}}) {
+    for (const Case& c :
+         {Case{U"FNC1", tavimo::kShortestFnc1}, Case{U"FNC2", tavimo::kShortestFnc2},
+          Case{U"FNC3", tavimo::kShortestFnc3}, Case{U"FNC4", tavimo::kShortestFnc4},
+          Case{U"Null", 0}, Case{U"Tab", 9}, Case{U"Escape", 27}, Case{U"Ctrl-A", 1},
+          Case{U"Ctrl-Z", 26}}) {
         const auto s = tavimo::InsertSpecialCharacter(Mode::Shortest, c.item);
         EXPECT_EQ(s.outcome, Outcome::Append);
         EXPECT_EQ(s.ch, c.ch);

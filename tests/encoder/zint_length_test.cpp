@@ -137,9 +137,9 @@ TEST(ZintLength, ShortestLatin1NeverLonger) {
         U"Gr\u00f6\u00df\u00e9 \u00e0 \u00e9t\u00e9 \u00ff\u00fe\u00fd\u00fc"};
     for (int n = 0; n < 600; ++n) {
         std::u32string data;
-        const unsigned length = 1 + random() % 24; // zint takes at most 60 symbols
+        const unsigned length = 1 + random() % 24;  // zint takes at most 60 symbols
         const unsigned longest = 1 + random() % 12; // the longest run of this item
-        unsigned run = 0; // extended characters in a row
+        unsigned run = 0;                           // extended characters in a row
         for (unsigned i = 0; i < length; ++i) {
             const unsigned pick = random() % 16;
             if (pick < 8 && run < longest) {
