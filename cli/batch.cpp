@@ -46,7 +46,43 @@ bool FdWriter::flush() {
 // ---------------------------------------------------------------------------
 // LineReader
 
-LineReader::LineReader(int fd, std::size_t capacity) : fd_(fd), buffer_(capacity) {}
+LineReader::LineReader(int fd, std::size_t maxLine, std::size_t capacity)
+    : fd_(fd), buffer_(capacity > 2 * maxLine ? capacity : 2 * maxLine), maxLine_(maxLine) {}
+
+void LineReader::skipRestOfLine() {
+    truncated_ = true;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    // Keep the first maxLine_ bytes; read the rest into the space after them.
+    const std::size_t keep = maxLine_;
+    end_ = keep;
+    char* const room = buffer_.data() + keep;
+    while (!eof_) {
+        const ssize_t n = ::read(fd_, room, buffer_.size() - keep);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            errno_ = errno;
+            eof_ = true;
+            return;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return;
+        }
+        const void* lf = std::memchr(room, '\n', std::size_t(n));
+        if (lf != nullptr) {
+            // The bytes after the LF begin the next line.
+            const std::size_t after = std::size_t(static_cast<const char*>(lf) - room) + 1;
+            std::memmove(room, room + after, std::size_t(n) - after);
+            end_ = keep + std::size_t(n) - after;
+            return;
+        }
+    }
+}
 
 bool LineReader::fill() {
     if (begin_ > 0) {
@@ -73,6 +109,7 @@ bool LineReader::fill() {
 }
 
 bool LineReader::next(std::string_view& line) {
+    truncated_ = false;
     if (!bomChecked_) {
         while (end_ < 3 && !eof_)
             fill();
@@ -84,8 +121,22 @@ bool LineReader::next(std::string_view& line) {
         const char* base = buffer_.data();
         const void* lf = std::memchr(base + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
         std::size_t stop;
-        if (lf != nullptr) {
+        if (lf != nullptr &&
+            std::size_t(static_cast<const char*>(lf) - base) - begin_ <= maxLine_) {
             stop = std::size_t(static_cast<const char*>(lf) - base);
+        } else if (lf != nullptr || end_ - begin_ > maxLine_) {
+            // Too long to encode: its first bytes, the rest dropped unkept.
+            if (lf != nullptr) {
+                line = std::string_view(base + begin_, maxLine_);
+                begin_ = std::size_t(static_cast<const char*>(lf) - base) + 1;
+                truncated_ = true;
+            } else {
+                skipRestOfLine();
+                line = std::string_view(buffer_.data(), maxLine_);
+                begin_ = maxLine_;
+            }
+            scanned_ = 0;
+            return true;
         } else if (!eof_) {
             scanned_ = end_ - begin_;
             fill();
@@ -384,12 +435,16 @@ std::unique_ptr<ItemSink> MakeOutputSink(OutputFormat format, Mode mode, FdWrite
 BatchEncoder::BatchEncoder(const Options& options, bool escapes, FdWriter& out, FdWriter& err)
     : options_(options), escapes_(escapes), out_(out), err_(err) {}
 
-bool BatchEncoder::encode(std::string_view text, std::size_t number) {
+bool BatchEncoder::encode(std::string_view text, std::size_t number, bool truncated) {
     Item item;
     item.number = number;
     item.text = text;
     item.encoding = &encoding_;
-    if (!DecodeUtf8(text, decoded_)) {
+    if (truncated) {
+        // Cut where no data can still encode: too long, whatever the rest held.
+        item.validUtf8 = false;
+        item.error = msg::TooLong;
+    } else if (!DecodeUtf8(text, decoded_)) {
         item.validUtf8 = false;
         item.error = "invalid UTF-8";
     } else {
@@ -441,7 +496,7 @@ bool BatchEncoder::encodeLines(int fd, int& readErrno) {
     std::string_view line;
     std::size_t number = 0;
     while (reader.next(line))
-        encode(line, ++number);
+        encode(line, ++number, reader.truncated());
     readErrno = reader.errorNumber();
     return readErrno == 0;
 }

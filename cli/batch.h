@@ -37,27 +37,47 @@ private:
     int errno_ = 0;
 };
 
+// The longest line an item can be and still encode: the encoder refuses data
+// of more than twice kMaxSymbolCharacters characters, and one character takes
+// at most 4 bytes of UTF-8 or, with escapes, the longest escape
+// ({Carriage Return}, 17 bytes); a CR after it.
+constexpr std::size_t kMaxLineBytes = [] {
+    std::size_t longest = 4;
+    for (std::string_view name : kSpecialItems)
+        longest = name.size() + 2 > longest ? name.size() + 2 : longest;
+    return 2 * kMaxSymbolCharacters * longest + 1;
+}();
+
 // Lines of a file descriptor, read in large blocks. Lines end at LF; a CR
 // before the LF (or at the end of the input) is dropped, and so is a UTF-8
-// byte order mark at the very start.
+// byte order mark at the very start. Of a line longer than maxLine only the
+// first maxLine bytes are kept (truncated() says so), so that a huge line
+// costs no memory: no such line can encode.
 class LineReader {
 public:
-    explicit LineReader(int fd, std::size_t capacity = 1 << 20);
+    explicit LineReader(int fd, std::size_t maxLine = kMaxLineBytes,
+                        std::size_t capacity = 1 << 20);
     // The next line, valid until the following call. False at the end of the
     // input or on a read error (see errorNumber()).
     bool next(std::string_view& line);
+    // Whether the line next() gave last was cut at maxLine bytes.
+    bool truncated() const { return truncated_; }
     int errorNumber() const { return errno_; }
 
 private:
     bool fill();
+    // Reads and drops the rest of a line longer than maxLine_, up to its LF.
+    void skipRestOfLine();
 
     int fd_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;   // first byte of the next line
     std::size_t scanned_ = 0; // bytes from begin_ known to hold no LF
     std::size_t end_ = 0;     // end of the bytes read
+    std::size_t maxLine_;
     bool eof_ = false;
     bool bomChecked_ = false;
+    bool truncated_ = false;
     int errno_ = 0;
 };
 
@@ -98,7 +118,8 @@ public:
 
     // Encodes one item and passes it to the sinks; failures are also reported
     // on the error writer. Returns false when the item failed.
-    bool encode(std::string_view text, std::size_t number);
+    // A line cut by LineReader (truncated) is refused as too long unread.
+    bool encode(std::string_view text, std::size_t number, bool truncated = false);
     // Encodes every line of fd. Returns false on a read error.
     bool encodeLines(int fd, int& readErrno);
 

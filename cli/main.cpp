@@ -82,7 +82,8 @@ Shortest (--mode SHORTEST):
   and FNC4 over subsets A, B and C chosen for the fewest symbols. Takes
   characters 0 to 255: ASCII (control characters as themselves) and Latin-1
   (such as e with an accent), which a scanner reads as extended characters
-  after FNC4. FNC1 to FNC4 only as {FNC1} ... {FNC4} with --escapes; {FNC4}
+  after FNC4 (a run of them after a double FNC4). FNC1 to FNC4 only as
+  {FNC1} ... {FNC4} with --escapes (U+E001 to U+E004 are refused); {FNC4}
   must stand before a character of 0 to 127 and makes it one of 128 to 255.
   Written for the C family of faces.
 
@@ -377,10 +378,13 @@ int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch, int fd,
     LineReader reader(fd);
     std::string_view line;
     std::string item;
+    bool itemTruncated = false;
     std::size_t lines = 0;
     while (lines < 2 && reader.next(line)) {
-        if (++lines == 1)
+        if (++lines == 1) {
             item.assign(line);
+            itemTruncated = reader.truncated();
+        }
     }
     if (reader.errorNumber() != 0) {
         std::fprintf(stderr, "tavimo-encode: cannot read %s: %s\n", inputName.c_str(),
@@ -394,7 +398,7 @@ int ExportOne(const CommandLine& cl, tavimo::cli::BatchEncoder& batch, int fd,
                      inputName.c_str(), lines == 0 ? "is empty" : "has more than one line");
         return kExitUsage;
     }
-    batch.encode(item, 1);
+    batch.encode(item, 1, itemTruncated);
     return kExitOk;
 }
 #endif

@@ -1,5 +1,5 @@
-# Calc functions TAVIMO128, TAVIMO128HR and TAVIMO128FACE: the Tavimo
-# encoder, through the Python module tavimo128, in the spreadsheet.
+# Calc functions TAVIMO128, TAVIMO128HR, TAVIMO128FACE and TAVIMO128WARNINGS:
+# the Tavimo encoder, through the Python module tavimo128, in the spreadsheet.
 #
 # A function never raises into Calc: a failure is returned as its message,
 # which then shows in the cell. An empty data cell gives an empty result.
@@ -57,10 +57,37 @@ def cell_text(value, digits=False):
             return str(int(value))
         if digits:
             raise ValueError(
-                "Error, the number %r is not a whole number; format the data column as text "
-                "and type the digits again" % value)
-        return repr(value)
+                "Error, the number %s is not a whole number; format the data column as text "
+                "and type the digits again" % general_number(value))
+        return general_number(value)
     return str(value)
+
+
+def general_number(value):
+    """A fraction as a cell in the General format shows it: rounded to 15
+    significant digits, so that 0.1+0.2 is 0.3 and not 0.30000000000000004,
+    and written with an exponent only where Calc writes one: from 1E+015 up,
+    below 1E-09, and from 1E-05 down when the digits would reach past the
+    16th decimal place (1.42857142857143E-05, but 0.0000012345678901)."""
+    from decimal import Decimal, ROUND_HALF_UP
+    sign = "-" if value < 0 else ""
+    # The exact binary value rounded half up, as Calc rounds it.
+    exact = Decimal(abs(value))
+    e = exact.adjusted()
+    mantissa = exact.scaleb(-e).quantize(Decimal("1.00000000000000"), rounding=ROUND_HALF_UP)
+    if mantissa >= 10:
+        mantissa, e = mantissa / 10, e + 1
+    digits = str(mantissa).replace(".", "").rstrip("0") or "0"
+    if abs(value) >= 1e15 or e <= -10 or (e <= -5 and -e - 1 + len(digits) > 16):
+        text = digits[0] + ("." + digits[1:] if len(digits) > 1 else "")
+        return sign + text + ("E+%03d" % e if e >= 0 else "E-%02d" % -e)
+    if e >= 0:
+        whole = digits[:e + 1].ljust(e + 1, "0")
+        fraction = digits[e + 1:]
+    else:
+        whole = "0"
+        fraction = "0" * (-e - 1) + digits
+    return sign + whole + ("." + fraction if fraction else "")
 
 
 def evaluate(function, data, mode, options):
@@ -73,6 +100,38 @@ def evaluate(function, data, mode, options):
         return function(tavimo128, text, mode_text, cell_text(options))
     except Exception as e:  # every failure becomes the cell's text
         return getattr(e, "message", None) or str(e) or type(e).__name__
+
+
+def _library_warnings(module, data, mode, options):
+    """The warnings through the C library's tavimo128_warnings, for a module
+    whose results carry none."""
+    import ctypes
+    lib = module._lib
+    function = lib.tavimo128_warnings
+    function.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_uint,
+                         ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_size_t),
+                         ctypes.POINTER(ctypes.c_size_t), ctypes.c_void_p]
+    function.restype = ctypes.c_int
+    raw = module._data(data)
+    flags, _ = module._options(options)
+    result = module._Result()
+    length, count = ctypes.c_size_t(0), ctypes.c_size_t(0)
+    function(raw, len(raw), module._mode(mode), flags, None, 0, ctypes.byref(length),
+             ctypes.byref(count), ctypes.byref(result))
+    text = ctypes.create_string_buffer(length.value + 1)
+    function(raw, len(raw), module._mode(mode), flags, text, length.value + 1,
+             ctypes.byref(length), ctypes.byref(count), ctypes.byref(result))
+    return [w for w in text.value.decode("utf-8", "replace").split("\n") if w]
+
+
+def warnings_text(module, data, mode, options):
+    """The warnings of data that encodes, separated by "; " (a warning holds
+    none), or "" when there are none; data that does not encode raises."""
+    encoding = module.encode(data, mode, options)
+    warnings = getattr(encoding, "warnings", None)
+    if warnings is None:
+        warnings = _library_warnings(module, data, mode, options)
+    return "; ".join(warnings)
 
 
 class Tavimo128AddIn(unohelper.Base, XTavimo128):
@@ -92,6 +151,11 @@ class Tavimo128AddIn(unohelper.Base, XTavimo128):
             t.encode(d, m, o)
             return t.face_name(m, o)
         return evaluate(face, data, mode, options)
+
+    def tavimo128warnings(self, data, mode, options):
+        # The GS1 pairing rules the element string breaks: they hold for all
+        # the bar codes on an item, so TAVIMO128 encodes and this names them.
+        return evaluate(warnings_text, data, mode, options)
 
 
 g_ImplementationHelper = unohelper.ImplementationHelper()

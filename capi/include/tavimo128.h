@@ -28,6 +28,13 @@ extern "C" {
 #define TAVIMO128_API
 #endif
 
+/* No function throws: to C++ callers they are declared noexcept. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define TAVIMO128_NOEXCEPT noexcept
+#else
+#define TAVIMO128_NOEXCEPT
+#endif
+
 /* Encoding modes. The values are stable; new modes are added at the end. */
 typedef enum tavimo128_mode {
     TAVIMO128_MODE_A = 0,        /* subset A: upper case, digits, control characters */
@@ -114,7 +121,7 @@ TAVIMO128_API tavimo128_status tavimo128_encode(const char* data, size_t data_le
                                                 tavimo128_mode mode, unsigned options,
                                                 char* font_string, size_t font_string_size,
                                                 char* human_readable, size_t human_readable_size,
-                                                tavimo128_result* result);
+                                                tavimo128_result* result) TAVIMO128_NOEXCEPT;
 
 /* The face to set a font string in: "StrivaneABhr d" and the like. height is
  * the bar height letter 'A' to 'F' (or 'a' to 'f'); TAVIMO128_HUMAN_READABLE in
@@ -123,30 +130,31 @@ TAVIMO128_API tavimo128_status tavimo128_encode(const char* data, size_t data_le
  * Returns TAVIMO128_OK, TAVIMO128_ERROR_ARGUMENT for an unknown mode or height,
  * or TAVIMO128_ERROR_BUFFER_TOO_SMALL. */
 TAVIMO128_API tavimo128_status tavimo128_face_name(tavimo128_mode mode, unsigned options,
-                                                   char height, char* buffer, size_t size);
+                                                   char height, char* buffer,
+                                                   size_t size) TAVIMO128_NOEXCEPT;
 
 /* The mode of a name, in any case: "A", "B", "C", "SCC14", "SSCC18", "AUTO",
  * "SHORTEST", "GS1" (the names of tavimo-encode --mode). Returns -1 for an
  * unknown name. */
-TAVIMO128_API int tavimo128_mode_from_name(const char* name);
+TAVIMO128_API int tavimo128_mode_from_name(const char* name) TAVIMO128_NOEXCEPT;
 /* The name of a mode, or NULL for an unknown one. The text is static. The
  * modes are 0, 1, 2, ... up to the first that gives NULL, so a program can
  * list them all. */
-TAVIMO128_API const char* tavimo128_mode_name(int mode);
+TAVIMO128_API const char* tavimo128_mode_name(int mode) TAVIMO128_NOEXCEPT;
 
 /* The option flag of a name, in any case: "UCC-EAN", "NO-QUOTES",
  * "HUMAN-READABLE", "ESCAPES", "COMPLETE-CHECK-DIGIT", "GS1-UNCHECKED" (the
  * long options of tavimo-encode, the dashes optional). Returns 0 for an unknown name. */
-TAVIMO128_API unsigned tavimo128_option_from_name(const char* name);
+TAVIMO128_API unsigned tavimo128_option_from_name(const char* name) TAVIMO128_NOEXCEPT;
 /* The name of the index-th option ("ucc-ean", "no-quotes", ...), in the
  * spelling tavimo128_option_from_name takes, or NULL past the last. The
  * text is static. */
-TAVIMO128_API const char* tavimo128_option_name(size_t index);
+TAVIMO128_API const char* tavimo128_option_name(size_t index) TAVIMO128_NOEXCEPT;
 
 /* The items of the Insert list in their order: "FNC1", "FNC2", ..., "Ctrl-Z".
  * tavimo128_special_name returns NULL past the end. The texts are static. */
-TAVIMO128_API size_t tavimo128_special_count(void);
-TAVIMO128_API const char* tavimo128_special_name(size_t index);
+TAVIMO128_API size_t tavimo128_special_count(void) TAVIMO128_NOEXCEPT;
+TAVIMO128_API const char* tavimo128_special_name(size_t index) TAVIMO128_NOEXCEPT;
 
 /* The character the Insert command adds to the data for the item name (one
  * of the Insert list, case-sensitive) in mode, as NUL-terminated UTF-8 in
@@ -154,10 +162,15 @@ TAVIMO128_API const char* tavimo128_special_name(size_t index);
  * TAVIMO128_ERROR_ILLEGAL_CHARACTER with the window's message ("Error, not a
  * legal character in subset B"); a name not in the list, and the modes
  * without special characters (SCC-14, SSCC-18), give TAVIMO128_ERROR_ARGUMENT.
+ * FNC1 to FNC4 of the shortest mode are no characters that data can hold
+ * (they come only from the escapes {FNC1} ... {FNC4}, and the private-use
+ * characters U+E001 ... U+E004 are refused as data like any other character
+ * the mode cannot encode): they give TAVIMO128_ERROR_ILLEGAL_CHARACTER with a
+ * message that names the escape.
  * result is optional; when given it receives the status and message. */
-TAVIMO128_API tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* name,
-                                                           char* buffer, size_t size,
-                                                           tavimo128_result* result);
+TAVIMO128_API tavimo128_status
+tavimo128_special_character(tavimo128_mode mode, const char* name, char* buffer, size_t size,
+                            tavimo128_result* result) TAVIMO128_NOEXCEPT;
 
 /* One item's outcome in tavimo128_encode_batch. Offsets and lengths are in
  * bytes of the text buffer; every text there is followed by a NUL. */
@@ -200,14 +213,37 @@ typedef struct tavimo128_batch_result {
 TAVIMO128_API tavimo128_status tavimo128_encode_batch(
     const char* data, const size_t* offsets, size_t count, tavimo128_mode mode, unsigned options,
     int with_human_readable, char* text, size_t text_size, tavimo128_batch_result* results,
-    unsigned char* statuses, size_t* done, size_t* failed, size_t* text_length);
+    unsigned char* statuses, size_t* done, size_t* failed, size_t* text_length) TAVIMO128_NOEXCEPT;
+
+/* The warnings of data as tavimo128_encode encodes it with the same mode and
+ * options: for GS1-128 the pairing rules of the AIs that the element string
+ * breaks ("AI (10) BATCH/LOT needs (01), (02), (03), (8006) or (8026) on the
+ * same item"), which hold for all the bar codes on an item and so warn
+ * without failing the encoding; the other modes have none.
+ *
+ * warnings receives them NUL-terminated, separated by a line feed (a warning
+ * holds no control character), or "" when there are none or the data does
+ * not encode. It may be NULL with size 0 when only the count or length is
+ * wanted. *count, when count is not NULL, receives how many there are, and
+ * *warnings_length, when not NULL, the bytes of their text without the NUL,
+ * also when the buffer is too small.
+ *
+ * result (required) receives the encoding's status and message and, on
+ * success, its lengths and checksum fields, as tavimo128_encode sets them.
+ * Returns result->status, or TAVIMO128_ERROR_BUFFER_TOO_SMALL when the data
+ * encodes but its warnings do not fit (warnings then holds ""). */
+TAVIMO128_API tavimo128_status tavimo128_warnings(const char* data, size_t data_length,
+                                                  tavimo128_mode mode, unsigned options,
+                                                  char* warnings, size_t warnings_size,
+                                                  size_t* warnings_length, size_t* count,
+                                                  tavimo128_result* result) TAVIMO128_NOEXCEPT;
 
 /* A fixed English text for a status code; never NULL. */
-TAVIMO128_API const char* tavimo128_status_text(int status);
+TAVIMO128_API const char* tavimo128_status_text(int status) TAVIMO128_NOEXCEPT;
 
 /* The library's version, "7.3" for example: TAVIMO128_VERSION of the header
  * the library was built with. */
-TAVIMO128_API const char* tavimo128_version(void);
+TAVIMO128_API const char* tavimo128_version(void) TAVIMO128_NOEXCEPT;
 
 #ifdef __cplusplus
 }

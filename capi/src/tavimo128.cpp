@@ -1,6 +1,7 @@
-// The C interface: a thin layer over the C++ encoder. Every entry point
-// catches everything, so no exception crosses into C; results go only into
-// the caller's buffers, so calls share no state.
+// The C interface: a thin layer over the C++ encoder. Every entry point is
+// noexcept and catches everything, and its error paths allocate nothing, so
+// no exception crosses into C; results go only into the caller's buffers, so
+// calls share no state.
 #define TAVIMO128_BUILDING
 #include "tavimo128.h"
 
@@ -97,29 +98,54 @@ static_assert(TAVIMO128_STATUS_LAST <= 255, "batch statuses are bytes");
 
 
 // The message as result->message holds it: visible, and cut to fit at a
-// character boundary.
-std::size_t PutMessage(std::string_view message, char* buffer, std::size_t size,
-                       std::string& scratch) {
-    scratch.clear();
-    tavimo::AppendVisible(scratch, message);
-    std::size_t n = std::min(scratch.size(), size - 1);
-    while (n > 0 && n < scratch.size() && (scratch[n] & 0xC0) == 0x80)
+// character boundary. Writes into buffer alone, allocating nothing, so that
+// the error paths cannot fail.
+std::size_t PutMessage(std::string_view message, char* buffer, std::size_t size) noexcept {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::size_t room = size - 1;
+    std::size_t n = 0;
+    int next = -1; // the first byte that did not fit
+    const auto emit = [&](char c) {
+        if (n < room)
+            buffer[n++] = c;
+        else if (next < 0)
+            next = static_cast<unsigned char>(c);
+    };
+    const auto emitCode = [&](unsigned code) {
+        for (char c : {'U', '+', '0', '0', kHex[code >> 4], kHex[code & 15]})
+            emit(c);
+    };
+    // As tavimo::AppendVisible writes it: C0, DEL and C1 as "U+00XX".
+    for (std::size_t i = 0; i < message.size() && next < 0; ++i) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            emitCode(byte);
+        } else if (byte == 0xC2 && i + 1 < message.size() &&
+                   static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
+            emitCode(static_cast<unsigned char>(message[++i]));
+        } else {
+            emit(message[i]);
+        }
+    }
+    // Never cut inside a character: drop the lead bytes of one cut short.
+    int at = next;
+    while (n > 0 && at >= 0 && (at & 0xC0) == 0x80) {
         --n;
-    if (n > 0)
-        std::memcpy(buffer, scratch.data(), n);
+        at = static_cast<unsigned char>(buffer[n]);
+    }
     buffer[n] = '\0';
     return n;
 }
 
 // Sets the status of result and its message: the given one, or the status text.
 tavimo128_status Finish(tavimo128_result* result, tavimo128_status status,
-                        std::string_view message = {}) {
+                        std::string_view message = {}) noexcept {
     if (result) {
         result->status = status;
         if (message.empty() && status != TAVIMO128_OK)
             message = tavimo128_status_text(status);
-        std::string scratch;
-        PutMessage(message, result->message, TAVIMO128_MESSAGE_SIZE, scratch);
+        PutMessage(message, result->message, TAVIMO128_MESSAGE_SIZE);
     }
     return status;
 }
@@ -176,6 +202,19 @@ void Clear(char* buffer, std::size_t size) {
     if (buffer && size > 0)
         buffer[0] = '\0';
 }
+
+// The messages of the shortest mode's FNC1 to FNC4 in
+// tavimo128_special_character: no character of any data stands for them.
+constexpr std::string_view kShortestFunctionMessages[] = {
+    "Error, FNC1 is no character of the data in the shortest mode: write the escape {FNC1} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC2 is no character of the data in the shortest mode: write the escape {FNC2} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC3 is no character of the data in the shortest mode: write the escape {FNC3} "
+    "with TAVIMO128_ESCAPES",
+    "Error, FNC4 is no character of the data in the shortest mode: write the escape {FNC4} "
+    "with TAVIMO128_ESCAPES",
+};
 
 // One item through the encoder, with the buffers reused from item to item,
 // so that a batch allocates nothing once they have grown.
@@ -242,7 +281,7 @@ extern "C" {
 tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo128_mode mode,
                                   unsigned options, char* font_string, size_t font_string_size,
                                   char* human_readable, size_t human_readable_size,
-                                  tavimo128_result* result) try {
+                                  tavimo128_result* result) noexcept try {
     if (!result)
         return TAVIMO128_ERROR_ARGUMENT;
     *result = tavimo128_result{};
@@ -281,7 +320,7 @@ tavimo128_status tavimo128_encode(const char* data, size_t data_length, tavimo12
 }
 
 tavimo128_status tavimo128_face_name(tavimo128_mode mode, unsigned options, char height,
-                                     char* buffer, size_t size) try {
+                                     char* buffer, size_t size) noexcept try {
     Clear(buffer, size);
     const ModeEntry* entry = FindMode(mode);
     const char letter = char(std::tolower(static_cast<unsigned char>(height)));
@@ -296,7 +335,7 @@ tavimo128_status tavimo128_face_name(tavimo128_mode mode, unsigned options, char
     return TAVIMO128_ERROR_INTERNAL;
 }
 
-int tavimo128_mode_from_name(const char* name) try {
+int tavimo128_mode_from_name(const char* name) noexcept try {
     if (!name)
         return -1;
     const tavimo::ModeInfo* info = tavimo::FindMode(Folded(name));
@@ -309,13 +348,13 @@ int tavimo128_mode_from_name(const char* name) try {
     return -1;
 }
 
-const char* tavimo128_mode_name(int mode) {
+const char* tavimo128_mode_name(int mode) noexcept {
     const ModeEntry* entry = FindMode(mode);
     // The table's names are string literals, NUL-terminated.
     return entry ? tavimo::InfoOf(entry->encoderMode).name.data() : nullptr;
 }
 
-unsigned tavimo128_option_from_name(const char* name) try {
+unsigned tavimo128_option_from_name(const char* name) noexcept try {
     if (!name)
         return 0;
     const std::string folded = Folded(name);
@@ -327,21 +366,21 @@ unsigned tavimo128_option_from_name(const char* name) try {
     return 0;
 }
 
-const char* tavimo128_option_name(size_t index) {
+const char* tavimo128_option_name(size_t index) noexcept {
     return index < std::size(kOptions) ? kOptions[index].name : nullptr;
 }
 
-size_t tavimo128_special_count(void) {
+size_t tavimo128_special_count(void) noexcept {
     return std::size(tavimo::kSpecialItems);
 }
 
-const char* tavimo128_special_name(size_t index) {
+const char* tavimo128_special_name(size_t index) noexcept {
     // The items are string literals, so their data is NUL-terminated.
     return index < std::size(tavimo::kSpecialItems) ? tavimo::kSpecialItems[index].data() : nullptr;
 }
 
 tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* name, char* buffer,
-                                             size_t size, tavimo128_result* result) try {
+                                             size_t size, tavimo128_result* result) noexcept try {
     if (result)
         *result = tavimo128_result{};
     Clear(buffer, size);
@@ -354,6 +393,11 @@ tavimo128_status tavimo128_special_character(tavimo128_mode mode, const char* na
         tavimo::InsertSpecialCharacter(entry->encoderMode, tavimo::FromUtf8(name));
     switch (special.outcome) {
     case tavimo::SpecialCharacter::Outcome::Append:
+        // The shortest mode's function characters are no characters of any
+        // text: the data names them as escapes.
+        if (tavimo::IsShortestFunction(special.ch))
+            return Finish(result, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+                          kShortestFunctionMessages[special.ch - tavimo::kShortestFnc1]);
         if (!buffer || !Put(tavimo::ToUtf8(std::u32string_view(&special.ch, 1)), buffer, size))
             return Finish(result, TAVIMO128_ERROR_BUFFER_TOO_SMALL);
         return Finish(result, TAVIMO128_OK);
@@ -372,7 +416,8 @@ tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets,
                                         tavimo128_mode mode, unsigned options,
                                         int with_human_readable, char* text, size_t text_size,
                                         tavimo128_batch_result* results, unsigned char* statuses,
-                                        size_t* done, size_t* failed, size_t* text_length) try {
+                                        size_t* done, size_t* failed,
+                                        size_t* text_length) noexcept try {
     std::size_t doneCount = 0, failedCount = 0, used = 0;
     const auto report = [&](tavimo128_status status) {
         if (done)
@@ -450,13 +495,66 @@ tavimo128_status tavimo128_encode_batch(const char* data, const size_t* offsets,
     return TAVIMO128_ERROR_INTERNAL;
 }
 
-const char* tavimo128_status_text(int status) {
+tavimo128_status tavimo128_warnings(const char* data, size_t data_length, tavimo128_mode mode,
+                                    unsigned options, char* warnings, size_t warnings_size,
+                                    size_t* warnings_length, size_t* count,
+                                    tavimo128_result* result) noexcept try {
+    Clear(warnings, warnings_size);
+    if (warnings_length)
+        *warnings_length = 0;
+    if (count)
+        *count = 0;
+    if (!result)
+        return TAVIMO128_ERROR_ARGUMENT;
+    *result = tavimo128_result{};
+    const ModeEntry* entry = FindMode(mode);
+    if ((!data && data_length > 0) || !entry || (options & ~kAllOptions) != 0 ||
+        (!warnings && warnings_size > 0))
+        return Finish(result, TAVIMO128_ERROR_ARGUMENT);
+
+    ItemEncoder item(entry, options);
+    const std::string_view bytes(data ? data : "", data_length);
+    const tavimo128_status status = item.encode(bytes);
+    if (status != TAVIMO128_OK)
+        return Finish(result, status, item.message);
+    const tavimo::Encoding& encoding = item.encoding;
+    result->font_string_length = item.fontString.size();
+    result->human_readable_length =
+        item.ownHumanReadable() ? item.humanReadable.size() : bytes.size();
+    result->sum = encoding.sum;
+    result->checksum_value = encoding.checksumValue;
+    result->checksum_char = encoding.checksumChar;
+    result->mod10_digit = encoding.shippingCode ? char(encoding.mod10Digit) : '\0';
+    std::string text;
+    for (const std::string& warning : encoding.warnings) {
+        if (!text.empty())
+            text.push_back('\n');
+        tavimo::AppendVisible(text, warning);
+    }
+    if (warnings_length)
+        *warnings_length = text.size();
+    if (count)
+        *count = encoding.warnings.size();
+    // Without a buffer the count and length are all the caller asked for.
+    if (!warnings && warnings_size == 0)
+        return Finish(result, TAVIMO128_OK);
+    if (!Put(text, warnings, warnings_size)) {
+        Clear(warnings, warnings_size);
+        return Finish(result, TAVIMO128_ERROR_BUFFER_TOO_SMALL);
+    }
+    return Finish(result, TAVIMO128_OK);
+} catch (...) {
+    Clear(warnings, warnings_size);
+    return Finish(result, TAVIMO128_ERROR_INTERNAL);
+}
+
+const char* tavimo128_status_text(int status) noexcept {
     if (status < 0 || std::size_t(status) >= std::size(kStatusTexts))
         return "Error, unknown status";
     return kStatusTexts[status];
 }
 
-const char* tavimo128_version(void) {
+const char* tavimo128_version(void) noexcept {
     return TAVIMO_VERSION;
 }
 

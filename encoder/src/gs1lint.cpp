@@ -1,6 +1,7 @@
 // The content checks of GS1 element strings, each as the GS1 General
 // Specifications describe the data it checks. The code lists of countries
-// and currencies are generated at build time from Debian's iso-codes.
+// and currencies are generated at build time from Debian's iso-codes, those
+// of package and media types from GS1's lists in encoder/gs1/.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -149,12 +150,26 @@ bool KnownCurrency(std::u32string_view digits) {
                               std::uint16_t(Number(digits)));
 }
 
+bool KnownPackageType(std::u32string_view code) {
+    if (code.empty() || code.size() > 3)
+        return false;
+    char text[3];
+    for (std::size_t k = 0; k < code.size(); ++k) {
+        if (code[k] > 127)
+            return false;
+        text[k] = char(code[k]);
+    }
+    return std::binary_search(std::begin(kGs1PackageTypes), std::end(kGs1PackageTypes),
+                              std::string_view(text, code.size()));
+}
+
 // ISO 13616: two capitals of the country, two check digits, up to 30
 // capitals or digits; moved four characters to the end and letters written
 // as 10 to 35, the number is 1 modulo 97.
 const char* IbanProblem(std::u32string_view iban) {
-    if (iban.size() < 5)
-        return "it is too short";
+    // The shortest IBANs in use have 15 characters; GS1 refuses 10 and fewer.
+    if (iban.size() <= 10)
+        return "it is too short (more than 10 characters)";
     for (std::size_t k = 0; k < iban.size(); ++k) {
         const char32_t c = iban[k];
         const bool upper = c >= U'A' && c <= U'Z';
@@ -465,21 +480,20 @@ bool Gs1Lint(Gs1Linter linter, std::u32string_view piece, LintFailure& f) {
     case Gs1Linter::Longitude:
         return (piece.size() == 10 && Number(piece) <= 3600000000) ||
                Fail(f, piece, " is no longitude (0000000000 to 3600000000)");
-    case Gs1Linter::Mediatype: {
-        const std::int64_t v = piece.size() == 2 ? Number(piece) : 0;
-        return (v >= 1 && v <= 10) || (v >= 80 && v <= 99) ||
+    case Gs1Linter::Mediatype:
+        return (piece.size() == 2 &&
+                std::binary_search(std::begin(kGs1MediaTypes), std::end(kGs1MediaTypes),
+                                   std::uint16_t(Number(piece)))) ||
                Fail(f, piece, " is no AIDC media type (01 to 10, or 80 to 99)");
-    }
     case Gs1Linter::Nonzero:
         return Number(piece) != 0 || Fail(f, piece, " is 0 where a number above 0 belongs");
     case Gs1Linter::Nozeroprefix:
         return piece.size() == 1 || piece[0] != U'0' ||
                Fail(f, piece, " begins with 0 (only the number 0 itself may)");
     case Gs1Linter::Packagetype:
-        // The codes of UN/ECE Recommendation 21 and GS1's own: capitals and digits.
-        return std::all_of(piece.begin(), piece.end(),
-                           [](char32_t c) { return IsDigit(c) || (c >= U'A' && c <= U'Z'); }) ||
-               Fail(f, piece, " is no package type code (capitals and digits)");
+        // GS1's PackageTypeCode list (UN/ECE Recommendation 21 as GS1 uses it).
+        return KnownPackageType(piece) ||
+               Fail(f, piece, " is no package type code of GS1's PackageTypeCode list");
     case Gs1Linter::Pcenc:
         for (std::size_t k = 0; k < piece.size(); ++k) {
             if (piece[k] != U'%')

@@ -1,14 +1,22 @@
 // The shortest encoding: a dynamic programme over the data positions and the
-// three code sets. cost(i, s) is the fewest symbols that encode the data from
-// position i on when the symbol before position i left code set s active.
-// From (i, s) the next unit of data (one character, or a digit pair in
-// subset C) is written either in s (with a SHIFT for a character of the other
-// of A and B, and FNC4 before an extended character 128 to 255, which is
-// written as the character 128 below it) or after a switch to another set.
-// Since a switch never pays twice in a row, cost(i, s) = min(d(s), 1 + min
-// over t != s of d(t)), where d(t) writes the unit in t without a switch.
+// states of the reader: the three code sets, and in subsets A and B whether
+// extended characters are latched. cost(i, q) is the fewest symbols that
+// encode the data from position i on when the symbols before position i left
+// state q. From (i, q) the next unit of data (one character, or a digit pair
+// in subset C) is written either in q itself or after a change of state:
+// a switch to another set (one symbol), the double FNC4 that latches or
+// unlatches extended characters (two symbols), or both. Within a state a
+// character of the other of A and B takes a SHIFT, and FNC4 before one
+// character inverts the latch for it: unlatched, an extended character 128 to
+// 255 is FNC4 and the character 128 below it; latched, it is that character
+// alone, and an ASCII character takes the FNC4. Subset C is used unlatched
+// only, so a digit pair never meets a reader's latch. Since changes never pay
+// twice in a row, cost(i, q) = min(d(q), 1 + min over sets of d(t, same
+// latch), 2 + d(q, other latch), 3 + min over sets of d(t, other latch)),
+// where d writes the unit in a state without a change.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -89,21 +97,32 @@ int valueB(unsigned c) {
 }
 
 // What the programme needs of a code, from one table: the symbols it takes in
-// A and in B (1, 2 with a shift or FNC4, 3 with both), a digit, FNC1.
-enum : unsigned char { kCostA = 3, kCostB = 3 << 2, kDigit = 16, kFnc1 = 32 };
+// A and in B, unlatched and latched (1, 2 with a shift or FNC4, 3 with both),
+// a digit, FNC1.
+enum : std::uint16_t {
+    kCostA = 3,
+    kCostB = 3 << 2,
+    kCostLatchedA = 3 << 4,
+    kCostLatchedB = 3 << 6,
+    kDigit = 1 << 8,
+    kFnc1 = 1 << 9
+};
 constexpr auto kClass = [] {
-    std::array<unsigned char, kCodes> table{};
+    std::array<std::uint16_t, kCodes> table{};
     for (unsigned c = 0; c < kCodes; ++c) {
         const unsigned base = isExtended(c) ? c - 128 : c;
         const unsigned fnc4 = isExtended(c) ? 1 : 0;
-        const unsigned costA = 1 + fnc4 + (inA(base) ? 0 : 1);
-        const unsigned costB = 1 + fnc4 + (inB(base) ? 0 : 1);
-        unsigned k = costA | costB << 2;
+        // Latched, an ASCII character takes the FNC4; function characters none.
+        const unsigned fnc4Latched = isFunction(c) || isExtended(c) ? 0 : 1;
+        const unsigned shiftA = inA(base) ? 0 : 1;
+        const unsigned shiftB = inB(base) ? 0 : 1;
+        unsigned k = (1 + fnc4 + shiftA) | (1 + fnc4 + shiftB) << 2 |
+                     (1 + fnc4Latched + shiftA) << 4 | (1 + fnc4Latched + shiftB) << 6;
         if (isDigitSymbol(c))
             k |= kDigit;
         if (c == kSymbolFnc1)
             k |= kFnc1;
-        table[c] = static_cast<unsigned char>(k);
+        table[c] = static_cast<std::uint16_t>(k);
     }
     return table;
 }();
@@ -126,66 +145,121 @@ constexpr std::size_t kStackSymbols = 128;
 
 namespace {
 
+// The reader's states: the set, and in A and B the latch. Subset C is never
+// latched.
+enum State : unsigned char { kA = 0, kB = 1, kC = 2, kLatchedA = 3, kLatchedB = 4 };
+constexpr unsigned kStates = 5;
+constexpr Set kSetOf[kStates] = {A, B, C, A, B};
+constexpr bool kLatchedOf[kStates] = {false, false, false, true, true};
+
+// Keeps c as the cost and t as the state when c is strictly cheaper than the
+// cost so far: the first of equals wins. Branch-free, since random data would
+// defeat the branch predictor.
+inline void keepCheaper(std::uint32_t& cost, unsigned& to, std::uint32_t c, unsigned t) {
+    const bool cheaper = c < cost;
+    cost = cheaper ? c : cost;
+    to = cheaper ? t : to;
+}
+
+// The search backwards over the data: next receives the costs at position 0,
+// write[i] for each state q (three bits at 3 * q) the state that the unit at
+// i is written in when q is the state before it. Without extended characters
+// the latch never pays, and the search keeps to the three sets (kLatch false).
+template <bool kLatch, class Input>
+void search(const Input* data, std::size_t n, std::uint16_t* write,
+            std::uint32_t (&next)[kStates]) {
+    // Writing in subset C where it cannot be: above every real cost.
+    constexpr std::uint32_t kImpossible = 1u << 28;
+    // The cost in C at i + 2, rolled backwards beside next (at i + 1).
+    std::uint32_t afterNextC = 0;
+    unsigned pairWithNext = 0; // whether data[i + 1] is a digit
+    for (std::size_t i = n; i-- > 0;) {
+        const std::uint16_t k = kClass[code(data[i])];
+        // d: the unit written in a state without a change.
+        const std::uint32_t dA = (k & kCostA) + next[kA];
+        const std::uint32_t dB = ((k & kCostB) >> 2) + next[kB];
+        const std::uint32_t inC = (k & kDigit) && pairWithNext ? 1 + afterNextC : kImpossible;
+        const std::uint32_t dC = (k & kFnc1) ? 1 + next[kC] : inC;
+        pairWithNext = k & kDigit;
+        afterNextC = next[kC];
+        // The cheapest unlatched state, B before C before A among equals.
+        std::uint32_t m0 = dB;
+        unsigned c0 = kB;
+        keepCheaper(m0, c0, dC, kC);
+        keepCheaper(m0, c0, dA, kA);
+        // From each state: itself, a switch, the latch inverted, both.
+        std::uint32_t cA = dA, cB = dB, cC = dC;
+        unsigned tA = kA, tB = kB, tC = kC;
+        keepCheaper(cA, tA, m0 + 1, c0);
+        keepCheaper(cB, tB, m0 + 1, c0);
+        keepCheaper(cC, tC, m0 + 1, c0);
+        if constexpr (kLatch) {
+            const std::uint32_t dLA = ((k & kCostLatchedA) >> 4) + next[kLatchedA];
+            const std::uint32_t dLB = ((k & kCostLatchedB) >> 6) + next[kLatchedB];
+            std::uint32_t m1 = dLB;
+            unsigned c1 = kLatchedB;
+            keepCheaper(m1, c1, dLA, kLatchedA);
+            std::uint32_t cLA = dLA, cLB = dLB;
+            unsigned tLA = kLatchedA, tLB = kLatchedB;
+            keepCheaper(cA, tA, dLA + 2, kLatchedA);
+            keepCheaper(cA, tA, m1 + 3, c1);
+            keepCheaper(cB, tB, dLB + 2, kLatchedB);
+            keepCheaper(cB, tB, m1 + 3, c1);
+            keepCheaper(cC, tC, m1 + 3, c1);
+            keepCheaper(cLA, tLA, m1 + 1, c1);
+            keepCheaper(cLA, tLA, dA + 2, kA);
+            keepCheaper(cLA, tLA, m0 + 3, c0);
+            keepCheaper(cLB, tLB, m1 + 1, c1);
+            keepCheaper(cLB, tLB, dB + 2, kB);
+            keepCheaper(cLB, tLB, m0 + 3, c0);
+            next[kLatchedA] = cLA;
+            next[kLatchedB] = cLB;
+            write[i] = static_cast<std::uint16_t>(tA | tB << 3 | tC << 6 | tLA << 9 | tLB << 12);
+        } else {
+            write[i] = static_cast<std::uint16_t>(tA | tB << 3 | tC << 6);
+        }
+        next[kA] = cA;
+        next[kB] = cB;
+        next[kC] = cC;
+    }
+}
+
 template <class Input>
 void encodeSymbols(const Input* data, std::size_t n, bool alternateQuote, Encoding& out) {
-    // write[i]: for each set s (two bits at 2 * s) the set that the unit at i
-    // is written in when s is active before it.
-    unsigned char stackWrite[kStackSymbols];
-    unsigned char* write = stackWrite;
+    std::uint16_t stackWrite[kStackSymbols];
+    std::uint16_t* write = stackWrite;
     if (n > kStackSymbols) {
-        thread_local std::vector<unsigned char> heapWrite;
+        thread_local std::vector<std::uint16_t> heapWrite;
         heapWrite.resize(n);
         write = heapWrite.data();
     }
+    bool extended = false;
+    for (std::size_t i = 0; i < n; ++i)
+        extended |= isExtended(code(data[i]));
+    std::uint32_t next[kStates] = {0, 0, 0, 0, 0};
+    if (extended)
+        search<true>(data, n, write, next);
+    else
+        search<false>(data, n, write, next);
 
-    // Writing in subset C where it cannot be: above every real cost.
-    constexpr std::uint32_t kImpossible = 1u << 30;
-    // The costs at i + 1 for each set, and in C at i + 2, rolled backwards.
-    std::uint32_t next[3] = {0, 0, 0};
-    std::uint32_t afterNextC = 0;
-    // Branch-free steps: random data would defeat the branch predictor.
-    unsigned pairWithNext = 0; // whether data[i + 1] is a digit
-    for (std::size_t i = n; i-- > 0;) {
-        const unsigned char k = kClass[code(data[i])];
-        std::uint32_t d[3];
-        d[A] = (k & kCostA) + next[A];
-        d[B] = ((k & kCostB) >> 2) + next[B];
-        std::uint32_t inC = (k & kDigit) && pairWithNext ? 1 + afterNextC : kImpossible;
-        d[C] = (k & kFnc1) ? 1 + next[C] : inC;
-        pairWithNext = k & kDigit;
-        // The cheapest set to write the unit in, B before C before A among
-        // equals; from any other set a switch to it costs one more.
-        unsigned cheapest = d[C] < d[B] ? unsigned(C) : unsigned(B);
-        cheapest = d[A] < d[cheapest] ? unsigned(A) : cheapest;
-        const std::uint32_t viaSwitch = d[cheapest] + 1;
-        unsigned choice = 0;
-        afterNextC = next[C];
-        for (unsigned s = 0; s < 3; ++s) {
-            const bool stay = d[s] <= viaSwitch;
-            next[s] = stay ? d[s] : viaSwitch;
-            choice |= (stay ? s : cheapest) << (2 * s);
-        }
-        write[i] = static_cast<unsigned char>(choice);
-    }
-
-    // The start set writes the first unit itself: the cheapest set of
-    // position 0, which never switches at once.
-    int set = B;
+    // The start set writes the first unit itself: the cheapest unlatched
+    // state of position 0, which never switches at once.
+    unsigned state = kB;
     if (n > 0) {
-        if (next[C] < next[set])
-            set = C;
-        if (next[A] < next[set])
-            set = A;
+        if (next[kC] < next[state])
+            state = kC;
+        if (next[kA] < next[state])
+            state = kA;
     }
 
-    // The path of the chosen start set writes exactly its cost in symbols.
+    // The path of the chosen start state writes exactly its cost in symbols.
     out.family = Family::C;
     const std::size_t base = out.fontString.size();
-    out.fontString.resize(base + 1 + next[set]);
+    out.fontString.resize(base + 1 + next[state]);
     char32_t* p = out.fontString.data() + base;
-    *p++ = kStartChar[set];
+    *p++ = kStartChar[kSetOf[state]];
     const char32_t* chars = kCharC[alternateQuote ? 1 : 0].data();
-    std::int64_t sum = kStartValue[set];
+    std::int64_t sum = kStartValue[kSetOf[state]];
     int position = 1;
     auto put = [&](int value) {
         *p++ = chars[value];
@@ -193,12 +267,27 @@ void encodeSymbols(const Input* data, std::size_t n, bool alternateQuote, Encodi
         ++position;
     };
     for (std::size_t i = 0; i < n;) {
-        const int to = (write[i] >> (2 * set)) & 3;
-        if (to != set) {
-            put(kSwitchTo[to]);
-            set = to;
+        const unsigned to = (write[i] >> (3 * state)) & 7;
+        if (to != state) {
+            const Set from = kSetOf[state];
+            const Set target = kSetOf[to];
+            const bool invert = kLatchedOf[to] != kLatchedOf[state];
+            // The double FNC4 is written in A or B: before a switch to C,
+            // after a switch from C.
+            if (invert && from != C) {
+                put(kFnc4Value[from]);
+                put(kFnc4Value[from]);
+            }
+            if (target != from)
+                put(kSwitchTo[target]);
+            if (invert && from == C) {
+                put(kFnc4Value[target]);
+                put(kFnc4Value[target]);
+            }
+            state = to;
         }
         const unsigned c = code(data[i]);
+        const Set set = kSetOf[state];
         if (set == C) {
             if (c == kSymbolFnc1) {
                 put(102);
@@ -210,10 +299,11 @@ void encodeSymbols(const Input* data, std::size_t n, bool alternateQuote, Encodi
             continue;
         }
         unsigned base = c;
-        if (isExtended(c)) {
-            put(kFnc4Value[set]);
+        if (isExtended(c))
             base = c - 128;
-        }
+        // FNC4 inverts the latch for this character.
+        if (!isFunction(c) && isExtended(c) != kLatchedOf[state])
+            put(kFnc4Value[set]);
         if (set == A) {
             if (!inA(base))
                 put(kShift);
@@ -266,10 +356,26 @@ bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& 
                 return false;
             }
             s = static_cast<Symbol>(data[++i] + 128);
-        } else if (c >= kShortestFnc1 && c <= kShortestFnc3) {
+        } else if (IsShortestFunction(c)) {
             s = static_cast<Symbol>(kSymbolFnc1 + (c - kShortestFnc1));
         } else {
-            Fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, 0));
+            std::string message;
+            if (c >= 0xE001 && c <= 0xE004) {
+                // The private-use characters that other programs take for
+                // function characters are data here, named since they show
+                // as nothing.
+                const char digit = char('0' + (c - 0xE000));
+                message = "Error: input character U+E00";
+                message += digit;
+                message += " not legal in bar code 128 subsets A and B (FNC";
+                message += digit;
+                message += " is written as the escape {FNC";
+                message += digit;
+                message += "})";
+            } else {
+                message = IllegalCharacterMessage(c, 0);
+            }
+            Fail(out, ErrorKind::BadCharacter, message);
             return false;
         }
         symbols[k++] = s;

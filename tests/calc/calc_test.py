@@ -16,11 +16,22 @@ import tempfile
 import time
 
 OXT, ENCODE = sys.argv[1], sys.argv[2]
+
+
+class Formula(str):
+    """A data cell computed by a formula, and the text the cell shows."""
+
+    def __new__(cls, formula, shown):
+        self = super().__new__(cls, formula)
+        self.shown = shown
+        return self
+
 SOFFICE = shutil.which("soffice") or "/usr/bin/soffice"
 UNOPKG = shutil.which("unopkg") or "/usr/bin/unopkg"
 
-# Rows: data (str, or a number typed into the cell), mode, options, the
-# tavimo-encode options of the same item, and the face TAVIMO128FACE names.
+# Rows: data (str, a number typed into the cell, or a Formula), mode, options,
+# the tavimo-encode options of the same item, and the face TAVIMO128FACE names.
+# TAVIMO128WARNINGS beside them gives tavimo-encode's warnings.
 ROWS = [
     ("Bar Code", "B", "", [], "StrivaneAB d"),
     ("Bar Code", "A", "human-readable height=B", [], "StrivaneABhr b"),
@@ -44,6 +55,8 @@ ROWS = [
     ("12a4", "C", "", [], None),
     ("123456789012", "SCC14", "", [], None),
     ("Bar€", "B", "", [], None),
+    # Private-use characters are data the shortest mode cannot hold, never FNC1.
+    ("\ue0010112345678901231", "SHORTEST", "", [], None),
     # A valid GTIN-13 in the 14 digits of (01) is never completed.
     ("(01)9501101530003", "GS1", "complete-check-digit", ["--complete-check-digit"], None),
     # Far above the longest bar code: refused as too long.
@@ -51,6 +64,18 @@ ROWS = [
     # Numbers Calc holds exactly are encoded by their digits.
     (9007199254740991, "C", "", [], "StrivaneC d"),
     (12.5, "B", "", [], "StrivaneAB d"),
+    # Fractions as the cell shows them in the General format: never the
+    # float's noise, an exponent only where Calc writes one.
+    (Formula("=0.1+0.2", "0.3"), "B", "", [], "StrivaneAB d"),
+    (Formula("=1.1*3", "3.3"), "B", "", [], "StrivaneAB d"),
+    (Formula("=0.00001", "0.00001"), "B", "", [], "StrivaneAB d"),
+    (Formula("=1/3", "0.333333333333333"), "AUTO", "", [], "StrivaneC d"),
+    (Formula("=1/7*1E-4", "1.42857142857143E-05"), "B", "", [], "StrivaneAB d"),
+    (Formula("=1.5E-10", "1.5E-10"), "B", "", [], "StrivaneAB d"),
+    (Formula("=1E14+0.5", "100000000000001"), "B", "", [], "StrivaneAB d"),
+    # GS1 pairing warnings: encoded, and named by TAVIMO128WARNINGS.
+    ("(10)ABC", "GS1", "", [], "StrivaneC d"),
+    ("(10)ABC(21)X", "GS1", "", [], "StrivaneC d"),
 ]
 
 # Numbers that Calc does not hold exactly, or fractions where digits are
@@ -66,23 +91,31 @@ REFUSED = [
 
 
 def encoder_result(data, mode, extra):
-    """tavimo-encode --json for one item: (font string, human-readable, error)."""
+    """tavimo-encode --json for one item: (font string, human-readable,
+    warnings, error)."""
     out = subprocess.run([ENCODE, "--json", "--mode", mode, *extra, "--", data],
                          capture_output=True, text=True, timeout=30).stdout
     item = json.loads(out)
-    return item["fontString"], item["humanReadable"], item["error"]
+    return item["fontString"], item["humanReadable"], item.get("warnings") or [], item["error"]
+
+
+def data_text(data):
+    """The text of a row's data cell as the cell shows it."""
+    if isinstance(data, Formula):
+        return data.shown
+    return data if isinstance(data, str) else str(data) if isinstance(data, int) else repr(data)
 
 
 def expected_rows():
     rows = []
     for data, mode, options, extra, face in ROWS:
-        text = data if isinstance(data, str) else str(data) if isinstance(data, int) else repr(data)
-        font, hr, error = encoder_result(text, mode.upper(), extra)
+        text = data_text(data)
+        font, hr, warnings, error = encoder_result(text, mode.upper(), extra)
         if error:
-            rows.append([error, error, error])
+            rows.append([error, error, error, error])
         else:
             # The shipping codes' line; the other modes print the data itself.
-            rows.append([font, hr if hr is not None else text, face])
+            rows.append([font, hr if hr is not None else text, face, "; ".join(warnings)])
     return rows
 
 
@@ -96,7 +129,7 @@ def check_descriptions(context):
     for i in range(functions.getCount()):
         entry = {p.Name: p.Value for p in functions.getByIndex(i)}
         found[entry["Name"]] = entry
-    for name in ("TAVIMO128", "TAVIMO128HR", "TAVIMO128FACE"):
+    for name in ("TAVIMO128", "TAVIMO128HR", "TAVIMO128FACE", "TAVIMO128WARNINGS"):
         entry = found.get(name)
         if entry is None:
             problems.append("the Function Wizard lacks %s" % name)
@@ -165,14 +198,17 @@ def main():
         sheet = doc.Sheets.getByIndex(0)
         for i, (data, mode, options, _, _) in enumerate(ROWS):
             row = i + 1
-            if isinstance(data, str):
+            if isinstance(data, Formula):
+                sheet.getCellByPosition(0, i).FormulaLocal = data
+            elif isinstance(data, str):
                 sheet.getCellByPosition(0, i).setString(data)
             else:
                 sheet.getCellByPosition(0, i).setValue(float(data))
             sheet.getCellByPosition(1, i).setString(mode)
             sheet.getCellByPosition(2, i).setString(options)
             # Typed as a user types them, with the names the function wizard shows.
-            for col, name in ((3, "TAVIMO128"), (4, "TAVIMO128HR"), (5, "TAVIMO128FACE")):
+            for col, name in ((3, "TAVIMO128"), (4, "TAVIMO128HR"), (5, "TAVIMO128FACE"),
+                              (6, "TAVIMO128WARNINGS")):
                 sheet.getCellByPosition(col, i).FormulaLocal = (
                     "=%s(A%d;B%d;C%d)" % (name, row, row, row))
         n = len(ROWS)
@@ -209,7 +245,11 @@ def main():
             cells = list(csv.reader(f))
         failures = list(wizard_problems)
         for i, want in enumerate(expected_rows()):
-            got = cells[i][3:6]
+            got = cells[i][3:7]
+            # A formula's cell shows the text the functions encode.
+            if isinstance(ROWS[i][0], Formula) and cells[i][0] != ROWS[i][0].shown:
+                failures.append("row %d: the cell shows %r, not %r" % (
+                    i + 1, cells[i][0], ROWS[i][0].shown))
             if got != want:
                 failures.append("row %d %.80r: got %.200r, want %.200r" % (i + 1, ROWS[i][:3], got, want))
 

@@ -126,6 +126,17 @@ static const struct failure failures_table[] = {
      "Error: input character \"U+0000\" not legal in bar code 128 subset B"},
     {"a\xc2\x85", (size_t)-1, TAVIMO128_MODE_B, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
      "Error: input character \"U+0085\" not legal in bar code 128 subset B"},
+    /* U+E001 to U+E004 are data the shortest mode cannot hold, never FNC1 to FNC4. */
+    {"\xee\x80\x81"
+     "0112345678901231",
+     (size_t)-1, TAVIMO128_MODE_SHORTEST, 0, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character U+E001 not legal in bar code 128 subsets A and B (FNC1 is written "
+     "as the escape {FNC1})"},
+    {"X\xee\x80\x84"
+     "A",
+     (size_t)-1, TAVIMO128_MODE_SHORTEST, TAVIMO128_ESCAPES, TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+     "Error: input character U+E004 not legal in bar code 128 subsets A and B (FNC4 is written "
+     "as the escape {FNC4})"},
     {"12a4", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_DIGITS_ONLY,
      "Error, you can only use numbers in bar code 128 Subset C"},
     {"123", (size_t)-1, TAVIMO128_MODE_C, 0, TAVIMO128_ERROR_ODD_DIGITS,
@@ -500,6 +511,14 @@ static void test_special_characters(void) {
          "Error, not a legal character in subset C"},
         {TAVIMO128_MODE_B, "fnc1", TAVIMO128_ERROR_ARGUMENT, NULL},
         {TAVIMO128_MODE_SCC14, "FNC1", TAVIMO128_ERROR_ARGUMENT, NULL},
+        /* The shortest mode's FNC1 to FNC4 are no characters of the data. */
+        {TAVIMO128_MODE_SHORTEST, "FNC1", TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+         "Error, FNC1 is no character of the data in the shortest mode: write the escape {FNC1} "
+         "with TAVIMO128_ESCAPES"},
+        {TAVIMO128_MODE_SHORTEST, "FNC4", TAVIMO128_ERROR_ILLEGAL_CHARACTER,
+         "Error, FNC4 is no character of the data in the shortest mode: write the escape {FNC4} "
+         "with TAVIMO128_ESCAPES"},
+        {TAVIMO128_MODE_SHORTEST, "Tab", TAVIMO128_OK, "\t"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         char ch[5] = "x";
@@ -517,6 +536,65 @@ static void test_special_characters(void) {
     CHECK(tavimo128_special_character(TAVIMO128_MODE_B, "FNC1", one, sizeof one, NULL) ==
               TAVIMO128_ERROR_BUFFER_TOO_SMALL,
           "two-byte character in a two-byte buffer");
+}
+
+/* The warnings of tavimo128_warnings: GS1 pairing rules, none elsewhere,
+ * the encoding's failure, a buffer too small. */
+struct warning_case {
+    const char* data;
+    tavimo128_mode mode;
+    tavimo128_status status;
+    size_t count;
+    const char* text;
+};
+
+static void test_warnings(void) {
+    static const struct warning_case cases[] = {
+        {"(10)ABC", TAVIMO128_MODE_GS1, TAVIMO128_OK, 1,
+         "AI (10) BATCH/LOT needs (01), (02), (03), (8006) or (8026) on the same item"},
+        {"(10)ABC(21)X", TAVIMO128_MODE_GS1, TAVIMO128_OK, 2,
+         "AI (10) BATCH/LOT needs (01), (02), (03), (8006) or (8026) on the same item\n"
+         "AI (21) SERIAL needs (01), (03) or (8006) on the same item"},
+        {"(01)09501101530003(10)ABC", TAVIMO128_MODE_GS1, TAVIMO128_OK, 0, ""},
+        {"Bar Code", TAVIMO128_MODE_B, TAVIMO128_OK, 0, ""},
+        {"(01)09501101530004", TAVIMO128_MODE_GS1, TAVIMO128_ERROR_WRONG_CHECK_DIGIT, 0, ""},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const struct warning_case* c = &cases[i];
+        char text[512] = "x";
+        size_t length = 99, count = 99;
+        tavimo128_result r;
+        const tavimo128_status s = tavimo128_warnings(c->data, strlen(c->data), c->mode, 0, text,
+                                                      sizeof text, &length, &count, &r);
+        CHECK(s == c->status && r.status == c->status, "warnings %zu: status %d %s", i, s,
+              r.message);
+        CHECK(count == c->count, "warnings %zu: count %zu", i, count);
+        CHECK(strcmp(text, c->text) == 0, "warnings %zu: \"%s\"", i, text);
+        CHECK(length == strlen(c->text), "warnings %zu: length %zu", i, length);
+        if (s == TAVIMO128_OK) {
+            /* The encoding's fields as tavimo128_encode gives them. */
+            tavimo128_result e;
+            tavimo128_encode(c->data, strlen(c->data), c->mode, 0, NULL, 0, NULL, 0, &e);
+            CHECK(r.sum == e.sum && r.font_string_length == e.font_string_length &&
+                      r.human_readable_length == e.human_readable_length,
+                  "warnings %zu: fields", i);
+        }
+    }
+    /* The count alone, then a buffer too small. */
+    tavimo128_result r;
+    size_t length = 0, count = 0;
+    CHECK(tavimo128_warnings("(10)ABC", 7, TAVIMO128_MODE_GS1, 0, NULL, 0, &length, &count, &r) ==
+              TAVIMO128_OK,
+          "count only: %s", r.message);
+    CHECK(count == 1 && length > 20, "count only: %zu %zu", count, length);
+    char small[8] = "x";
+    CHECK(tavimo128_warnings("(10)ABC", 7, TAVIMO128_MODE_GS1, 0, small, sizeof small, &length,
+                             NULL, &r) == TAVIMO128_ERROR_BUFFER_TOO_SMALL,
+          "small buffer");
+    CHECK(small[0] == '\0', "small buffer holds \"%s\"", small);
+    CHECK(tavimo128_warnings("x", 1, TAVIMO128_MODE_B, 0, NULL, 0, NULL, NULL, NULL) ==
+              TAVIMO128_ERROR_ARGUMENT,
+          "no result");
 }
 
 /* Many threads encode different data at once; each checks its own results. */
@@ -563,6 +641,7 @@ int main(void) {
     test_batch();
     test_faces_modes_options();
     test_special_characters();
+    test_warnings();
     test_threads();
     if (failures) {
         fprintf(stderr, "%d checks failed\n", failures);

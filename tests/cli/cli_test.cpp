@@ -91,7 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         // the tab read in subset A.
         CodesCase{"Shortest",
                   {"--mode", "shortest", "--escapes", "Lot 12345678{Tab}ok"},
-                  "124 77 112 117 33 203 45 67 89 111 204 202 106 112 108 58 126"}),
+                  "124 77 112 117 33 203 45 67 89 111 204 202 106 112 108 58 126"},
+        // The function characters of the shortest mode come from escapes
+        // alone: FNC1 (206), 1, FNC2 (201), FNC3 (200), FNC4 x (204 x).
+        CodesCase{"ShortestFunctionEscapes",
+                  {"--mode", "SHORTEST", "--escapes", "{FNC1}1{FNC2}{FNC3}{FNC4}x"},
+                  "124 206 50 201 200 204 121 122 126"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Escapes give the same font string as the raw special characters --------
@@ -130,9 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"CCodeB", "C", "12{CodeB}34", "12\u00CC34"},
                       EscapeCase{"ShortestControls", "SHORTEST", "a{Tab}{Ctrl-A}{Escape}b",
                                  "a\t\x01\x1b"
-                                 "b"},
-                      EscapeCase{"ShortestFunctions", "SHORTEST", "{FNC1}1{FNC2}{FNC3}{FNC4}x",
-                                 "\uE0011\uE002\uE003\uE004x"}),
+                                 "b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Failing items, line alignment and exit status ---------------------------
@@ -251,6 +254,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "{CodeB}\n",
                   "\n",
                   kE + "1: {CodeB}: AutoSense data has no special character but {FNC1}\n",
+                  1},
+        // U+E001 to U+E004 are data the shortest mode cannot hold, with
+        // escapes or without: never FNC1 to FNC4.
+        BatchCase{"ShortestPrivateUseRefused",
+                  {"--mode", "SHORTEST", "--escapes"},
+                  "\uE0010112345678901231\nX\uE004A\n\uE003AB\n{FNC1}01\n",
+                  "\n\n\n}\u00CE\"$~\n",
+                  kE +
+                      "1: Error: input character U+E001 not legal in bar code 128 subsets A and B "
+                      "(FNC1 is written as the escape {FNC1})\n" +
+                      kE +
+                      "2: Error: input character U+E004 not legal in bar code 128 subsets A "
+                      "and B (FNC4 is written as the escape {FNC4})\n" +
+                      kE +
+                      "3: Error: input character U+E003 not legal in bar code 128 subsets A "
+                      "and B (FNC3 is written as the escape {FNC3})\n",
+                  1},
+        BatchCase{"ShortestPrivateUseRefusedWithoutEscapes",
+                  {"--mode", "SHORTEST"},
+                  "\uE0010112345678901231\n",
+                  "\n",
+                  kE + "1: Error: input character U+E001 not legal in bar code 128 subsets A and B "
+                       "(FNC1 is written as the escape {FNC1})\n",
                   1},
         BatchCase{"EscapesShippingNone",
                   {"--escapes", "--mode", "SSCC18"},
@@ -384,13 +410,14 @@ TEST(Limit, BothSidesInEveryMode) {
         return s;
     };
     const std::string letters = repeat("z", 5997), pairs = repeat("12", 5997);
-    const std::string latin1 = "a" + repeat("\u00e9", 2998);
+    // Latched Latin-1: the double FNC4, then one symbol a letter.
+    const std::string latin1 = "a" + repeat("\u00e9", 5994);
     const LimitCase cases[] = {
         {"A", "A", repeat("A", 5997), repeat("A", 5998), true},
         {"B", "B", letters, letters + "z", true},
         {"C", "C", pairs, pairs + "12", false},
         {"AUTO", "AUTO", letters, letters + "z", false},
-        {"SHORTEST", "SHORTEST", latin1, latin1 + "b", false},
+        {"SHORTEST", "SHORTEST", latin1, latin1 + "\u00e9", false},
     };
     for (const LimitCase& c : cases) {
         const RunResult r =
@@ -411,6 +438,28 @@ TEST(Limit, BothSidesInEveryMode) {
     const auto json = nlohmann::json::parse(j.out);
     EXPECT_EQ(json["sum"].get<long long>(), 104 + 102LL * 5997 * 5998 / 2);
     EXPECT_EQ(json["checksumValue"].get<int>(), int((104 + 102LL * 5997 * 5998 / 2) % 103));
+}
+
+// A line far past the longest that could encode is read only that far: under
+// an address-space limit of 64 MB a line of 256 MB (a sparse file) is refused
+// as too long, and the next line encodes.
+TEST(Limit, HugeLineReadOnlyAsFarAsItCouldEncode) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "prlimit is not installed";
+    const std::string path = ScratchDir() + "/huge-line.txt";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(256) << 20), 0);
+    ASSERT_EQ(::lseek(fd, 0, SEEK_END), off_t(256) << 20);
+    ASSERT_EQ(::write(fd, "\nBar Code\n", 10), 10);
+    ::close(fd);
+    const RunResult r = RunProgram("/usr/bin/prlimit", {"--as=" + std::to_string(64 << 20),
+                                                        TAVIMO_ENCODE_PATH, "--input", path});
+    ::unlink(path.c_str());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "\n" + kBarCode + "\n");
+    EXPECT_EQ(r.err,
+              kE + "1: Error, too much data: a bar code holds at most 6000 symbol characters\n");
 }
 
 TEST(Usage, HelpAndVersion) {
@@ -498,7 +547,7 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
     EXPECT_EQ(r.status, 1);
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 200001u);
-    // The long line is read whole, and refused: more than a bar code holds.
+    // The long line is refused: more than a bar code holds.
     EXPECT_EQ(lines[100000], "");
     EXPECT_NE(r.err.find("tavimo-encode: line 100001: Error, too much data"), std::string::npos);
     lines[100000] = "LONG";
@@ -508,13 +557,17 @@ TEST(Streaming, ManyLinesAndOneLongLine) {
     EXPECT_TRUE(joined == expected);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 200000 - 66667 + 1);
 
-    // Its data comes back whole in the JSON.
+    // Of its data the JSON holds what was read: the bytes up to the longest
+    // line that could encode (12000 characters, each at most the 17 bytes of
+    // {Carriage Return}, and a CR), no more.
     const RunResult j = RunEncoder({"--json"}, "x\n" + longData + "\n");
     const std::vector<std::string> objects = Lines(j.out);
     ASSERT_EQ(objects.size(), 2u);
     const auto json = nlohmann::json::parse(objects[1]);
-    EXPECT_EQ(json["data"].get<std::string>(), longData);
+    EXPECT_EQ(json["data"].get<std::string>(), longData.substr(0, 2 * 6000 * 17 + 1));
     EXPECT_TRUE(json["fontString"].is_null());
+    EXPECT_EQ(json["error"],
+              "Error, too much data: a bar code holds at most 6000 symbol characters");
 }
 
 // --- GS1-128 -----------------------------------------------------------------

@@ -162,6 +162,16 @@ const Latin1Case kLatin1Cases[] = {
     {"LastOfLatin1", "\u00ff\u00a0\u00e0", false, "\u00ff\u00a0\u00e0"},
     {"ControlsAndLetters", "{Tab}\u00dcber{Escape}\u00e0", true, "\t\u00dcber\x1b\u00e0"},
     {"Fnc4Escape", "{FNC4}GAR{FNC4}GON", true, "\u00c7AR\u00c7ON"},
+    // Runs of three and more latched with a double FNC4: to the end, with
+    // FNC4 before one ASCII character inside, unlatched for digits, in A.
+    {"LatchedRun", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", false,
+     "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+    {"AsciiInsideLatchedRun", "\u00c0\u00c1\u00c2x\u00c3\u00c4\u00c5", false,
+     "\u00c0\u00c1\u00c2x\u00c3\u00c4\u00c5"},
+    {"DigitsInsideLatchedRun", "\u00e9\u00e8\u00ea\u00eb\u00e912345678\u00e0\u00e2\u00e4\u00e6\u00e7",
+     false, "\u00e9\u00e8\u00ea\u00eb\u00e912345678\u00e0\u00e2\u00e4\u00e6\u00e7"},
+    {"LatchedRunInA", "{Tab}\u00c9\u00c8\u00ca{Tab}\u00cb\u00c9\u00c8", true,
+     "\t\u00c9\u00c8\u00ca\t\u00cb\u00c9\u00c8"},
 };
 
 class Latin1Shortest : public ::testing::TestWithParam<Latin1Case> {};

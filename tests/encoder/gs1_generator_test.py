@@ -13,17 +13,28 @@ GENERATOR = sys.argv.pop(1)
 ISO = sys.argv.pop(1)
 
 
-def generate(lines):
-    """(exit status, stderr, table text) for a dictionary of lines."""
+# GS1's code lists beside the generator.
+LISTS = os.path.dirname(os.path.abspath(GENERATOR))
+
+
+def generate(lines, packagetype=None):
+    """(exit status, stderr, table text) for a dictionary of lines, with the
+    package type list of the project or of the given lines."""
     with tempfile.TemporaryDirectory() as folder:
         dictionary = os.path.join(folder, "dictionary.txt")
         with open(dictionary, "w", encoding="utf-8") as f:
             f.write("# A comment\n\n" + "\n".join(lines) + "\n")
+        packages = os.path.join(LISTS, "packagetype.txt")
+        if packagetype is not None:
+            packages = os.path.join(folder, "packagetype.txt")
+            with open(packages, "w", encoding="utf-8") as f:
+                f.write("\n".join(packagetype) + "\n")
         table = os.path.join(folder, "gs1table.inc")
         codes = os.path.join(folder, "gs1codes.inc")
         run = subprocess.run([sys.executable, GENERATOR, dictionary,
                               os.path.join(ISO, "iso_3166-1.json"),
-                              os.path.join(ISO, "iso_4217.json"), table, codes],
+                              os.path.join(ISO, "iso_4217.json"), packages,
+                              os.path.join(LISTS, "mediatype.txt"), table, codes],
                              capture_output=True, text=True, timeout=60)
         text = ""
         if run.returncode == 0:
@@ -52,6 +63,16 @@ class Generator(unittest.TestCase):
         self.assertIn("    276,\n", text)
         self.assertIn('    "DE",\n', text)
         self.assertIn("    978,\n", text)
+        # GS1's lists: boxes (BX) among the package types, media types 01 and 99.
+        self.assertIn('kGs1PackageTypes[] = {\n    "1A",\n', text)
+        self.assertIn('    "BX",\n', text)
+        self.assertIn("kGs1MediaTypes[] = {\n    1,\n", text)
+        self.assertIn("    99,\n};", text)
+
+    def test_bad_code_list(self):
+        status, err, _ = generate(["00  *  N18  # SSCC"], packagetype=["BX", "box"])
+        self.assertNotEqual(status, 0)
+        self.assertIn('packagetype.txt:2: "box" is no code of this list', err)
 
     def test_refusals(self):
         cases = [

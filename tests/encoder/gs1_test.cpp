@@ -536,6 +536,8 @@ TEST(Gs1Checks, EveryNamedCheck) {
         {"iban", U"(8007)QQ82WEST12345698765432",
          "Error, AI (8007) IBAN: QQ82WEST12345698765432 is no IBAN: its first two letters are no "
          "ISO 3166 country code"},
+        {"iban", U"(8007)GB681234",
+         "Error, AI (8007) IBAN: GB681234 is no IBAN: it is too short (more than 10 characters)"},
         {"iban", U"(8007)GB82west12345698765432",
          "Error, AI (8007) IBAN: GB82west12345698765432 is no IBAN: it takes two capitals, two "
          "check digits, then capitals and digits"},
@@ -576,7 +578,16 @@ TEST(Gs1Checks, EveryNamedCheck) {
          "Error, AI (8011) CPID SERIAL: 0123 begins with 0 (only the number 0 itself may)"},
         {"packagetype", U"(7041)BX", ""},
         {"packagetype", U"(7041)bx",
-         "Error, AI (7041) UFRGT UNIT TYPE: bx is no package type code (capitals and digits)"},
+         "Error, AI (7041) UFRGT UNIT TYPE: bx is no package type code of GS1's PackageTypeCode "
+         "list"},
+        {"packagetype", U"(7041)0000",
+         "Error, AI (7041) UFRGT UNIT TYPE: 0000 is no package type code of GS1's PackageTypeCode "
+         "list"},
+        {"packagetype", U"(7041)ZZZZ",
+         "Error, AI (7041) UFRGT UNIT TYPE: ZZZZ is no package type code of GS1's PackageTypeCode "
+         "list"},
+        {"packagetype", U"(7041)200", ""},
+
         {"pcenc", U"(4300)ACME%20Ltd", ""},
         {"pcenc", U"(4300)ACME%2",
          "Error, AI (4300) SHIP TO COMP: ACME%2 has a \"%\" without two hexadecimal digits after "

@@ -46,8 +46,9 @@ struct Boundary {
 std::vector<Boundary> Boundaries() {
     const std::u32string letters = Repeat(U"z", kMax - 3);
     const std::u32string pairs = Repeat(U"12", kMax - 3);
-    // The shortest mode: Latin-1 letters take FNC4 and the letter.
-    const std::u32string latin1 = U"a" + Repeat(U"\u00e9", (kMax - 4) / 2);
+    // The shortest mode: a run of Latin-1 letters after one ASCII letter is
+    // latched by a double FNC4 and then takes one symbol a letter.
+    const std::u32string latin1 = U"a" + Repeat(U"\u00e9", kMax - 6);
     return {
         {"A", Mode::SubsetA, false, Repeat(U"A", kMax - 3), Repeat(U"A", kMax - 2),
          Repeat(U"A", kMax - 3)},
@@ -58,7 +59,7 @@ std::vector<Boundary> Boundaries() {
         {"AUTO letters", Mode::AutoSense, false, letters, letters + U"z", letters},
         {"AUTO digits", Mode::AutoSense, false, pairs, pairs + U"12", pairs},
         {"SHORTEST digits", Mode::Shortest, false, pairs, pairs + U"12", pairs},
-        {"SHORTEST Latin-1", Mode::Shortest, false, latin1, latin1 + U"b", latin1},
+        {"SHORTEST Latin-1", Mode::Shortest, false, latin1, latin1 + U"\u00e9", latin1},
     };
 }
 
@@ -146,7 +147,7 @@ TEST(ErrorKinds, EveryFailureHasItsKind) {
         {Mode::Shortest, U"caf\u00e9", ErrorKind::None},
         {Mode::GS1, U"10ABC", ErrorKind::Gs1Syntax},
         {Mode::SubsetB, Repeat(U"z", kMax), ErrorKind::TooLong},
-        {Mode::Shortest, Repeat(U"\u00e9", kMax / 2), ErrorKind::TooLong},
+        {Mode::Shortest, Repeat(U"\u00e9", kMax), ErrorKind::TooLong},
     };
     Encoding e;
     for (const KindCase& c : cases) {

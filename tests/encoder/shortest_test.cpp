@@ -29,53 +29,62 @@ std::vector<int> Codes(std::u32string_view s) {
 }
 
 // The fewest symbols from the start to the checksum over every Code 128
-// encoding of data, by a shortest-path search over (position, code set)
-// with every move the symbology allows: start in any set, switch to any
-// set, shift in A or B, a pair or FNC1 in C, a character its set holds,
-// FNC4 before an extended character (128 to 255) in A or B. Function
-// characters are the shortest mode's (kShortestFnc1 ...).
+// encoding of data, by a shortest-path search over (position, code set,
+// latch) with every move the symbology allows: start in any set, switch to
+// any set, shift in A or B, a pair or FNC1 in C, a character its set holds,
+// FNC4 before a character in A or B to invert the latch for it, two FNC4 in
+// A or B to latch or unlatch extended characters (128 to 255). Subset C is
+// used unlatched only. Function characters are the shortest mode's
+// (kShortestFnc1 ...).
 std::size_t FewestSymbols(std::u32string_view data) {
     auto inA = [](char32_t c) { return c < 96; };
     auto inB = [](char32_t c) { return c >= 32 && c < 128; };
     auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     const std::size_t n = data.size();
-    std::vector<std::size_t> dist((n + 1) * 3, SIZE_MAX);
+    // state = (i * 3 + set) * 2 + latched
+    std::vector<std::size_t> dist((n + 1) * 6, SIZE_MAX);
     using Item = std::pair<std::size_t, std::size_t>; // distance, state
     std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
     for (std::size_t s = 0; s < 3; ++s) {
-        dist[s] = 1; // the start symbol
-        queue.push({1, s});
+        dist[s * 2] = 1; // the start symbol
+        queue.push({1, s * 2});
     }
     while (!queue.empty()) {
         const auto [d, state] = queue.top();
         queue.pop();
         if (d != dist[state])
             continue;
-        const std::size_t i = state / 3;
-        const std::size_t set = state % 3;
+        const std::size_t i = state / 6;
+        const std::size_t set = state / 2 % 3;
+        const std::size_t latched = state % 2;
         if (i == n)
             return d + 1; // and the checksum
-        auto relax = [&](std::size_t to, std::size_t cost) {
+        auto relax = [&](std::size_t at, std::size_t toSet, std::size_t toLatched,
+                         std::size_t cost) {
+            const std::size_t to = (at * 3 + toSet) * 2 + toLatched;
             if (d + cost < dist[to]) {
                 dist[to] = d + cost;
                 queue.push({d + cost, to});
             }
         };
         for (std::size_t other = 0; other < 3; ++other)
-            if (other != set)
-                relax(i * 3 + other, 1);
+            if (other != set && !(other == 2 && latched))
+                relax(i, other, latched, 1);
+        if (set != 2)
+            relax(i, set, 1 - latched, 2);
         const char32_t c = data[i];
         const bool fnc = c >= tavimo::kShortestFnc1 && c <= tavimo::kShortestFnc4;
         if (set == 2) {
             if (c == tavimo::kShortestFnc1)
-                relax((i + 1) * 3 + 2, 1);
+                relax(i + 1, 2, 0, 1);
             else if (i + 1 < n && digit(c) && digit(data[i + 1]))
-                relax((i + 2) * 3 + 2, 1);
+                relax(i + 2, 2, 0, 1);
         } else {
             const bool extended = c >= 128 && c < 256;
             const char32_t base = extended ? c - 128 : c;
             const bool here = fnc || (set == 0 ? inA(base) : inB(base));
-            relax((i + 1) * 3 + set, (extended ? 1 : 0) + (here ? 1 : 2));
+            const bool fnc4 = !fnc && extended != (latched == 1);
+            relax(i + 1, set, latched, (fnc4 ? 1 : 0) + (here ? 1 : 2));
         }
     }
     return SIZE_MAX;
@@ -104,7 +113,23 @@ TEST(Shortest, KnownFontStrings) {
         // In A: FNC4 is 101 (205 in the C family), lower case after FNC4 and SHIFT.
         {"extended in A", U"\t\t\u00e9\t", {123, 106, 106, 205, 202, 106, 106, 0, 126}},
         // The function characters never stand for Latin-1 letters.
-        {"functions", U"x\ue001\u00cd\ue002", {124, 121, 206, 204, 78, 201, 0, 126}},
+        {"functions",
+         std::u32string{U'x', tavimo::kShortestFnc1, 0xcd, tavimo::kShortestFnc2},
+         {124, 121, 206, 204, 78, 201, 0, 126}},
+        // A run of three and more Latin-1 characters: FNC4 twice (204 204)
+        // latches them; FNC4 before one ASCII character inside the run.
+        {"latched run",
+         U"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+         {124, 204, 204, 106, 106, 106, 106, 106, 106, 0, 126}},
+        {"ASCII inside a latched run",
+         U"\u00e9\u00e9\u00e9x\u00e9\u00e9\u00e9",
+         {124, 204, 204, 106, 106, 106, 204, 121, 106, 106, 106, 0, 126}},
+        // Digits end the latch: FNC4 twice before Code C (203), the pairs,
+        // Code B (204) and FNC4 twice again.
+        {"digits inside a latched run",
+         U"\u00e9\u00e9\u00e9\u00e9\u00e912345678\u00e9\u00e9\u00e9\u00e9\u00e9",
+         {124, 204, 204, 106, 106, 106, 106, 106, 204, 204, 203, 45, 67,
+          89,  111, 204, 204, 204, 106, 106, 106, 106, 106, 0,   126}},
     };
     for (const Case& c : cases) {
         const Encoding e = EncodeShortest(c.data);
@@ -134,10 +159,10 @@ TEST(Shortest, RandomDataReadsBackAndIsNeverLonger) {
     for (int n = 0; n < 3000; ++n) {
         std::u32string data;
         const unsigned length = 1 + random() % 24;
-        const unsigned style = random() % 5;
+        const unsigned style = random() % 6;
         for (unsigned i = 0; i < length; ++i) {
             const unsigned pick = random() % 16;
-            if (style == 4 && pick < 8)
+            if ((style == 4 && pick < 8) || (style == 5 && pick < 13))
                 data.push_back(char32_t(128 + random() % 128)); // Latin-1 and C1
             else if (style == 0 || pick < 6)
                 data.push_back(char32_t(U'0' + random() % 10));
@@ -191,11 +216,23 @@ TEST(Shortest, OptionsAndRefusals) {
     EXPECT_FALSE(EncodeShortest(U"\ue000").ok);
     EXPECT_FALSE(EncodeShortest(U"\ue005").ok);
     EXPECT_FALSE(EncodeShortest(U"\U0001F600").ok);
+    // The private-use characters that other programs take for FNC1 to FNC4
+    // are data Code 128 cannot hold, never function characters.
+    EXPECT_EQ(EncodeShortest(U"\ue0010112345678901231").error,
+              "Error: input character U+E001 not legal in bar code 128 subsets A and B (FNC1 is "
+              "written as the escape {FNC1})");
+    for (std::u32string_view bad : {U"X\ue004A", U"\ue003AB", U"a\ue002"}) {
+        const Encoding e = EncodeShortest(bad);
+        EXPECT_FALSE(e.ok) << e.fontString.size();
+        EXPECT_EQ(e.errorKind, tavimo::ErrorKind::BadCharacter);
+    }
     // FNC4 x is the extended character x + 128; FNC4 before anything else is refused.
-    EXPECT_EQ(EncodeShortest(U"GAR\ue004GON").fontString,
+    const char32_t fnc1 = tavimo::kShortestFnc1, fnc4 = tavimo::kShortestFnc4;
+    EXPECT_EQ(EncodeShortest(std::u32string{U'G', U'A', U'R', fnc4, U'G', U'O', U'N'}).fontString,
               EncodeShortest(U"GAR\u00c7ON").fontString);
-    for (std::u32string_view bad :
-         {U"a\ue004", U"\ue004\u00e9", U"\ue004\ue001x", U"\ue004\ue004x"})
+    for (const std::u32string& bad :
+         {std::u32string{U'a', fnc4}, std::u32string{fnc4, 0xe9}, std::u32string{fnc4, fnc1, U'x'},
+          std::u32string{fnc4, fnc4, U'x'}})
         EXPECT_EQ(EncodeShortest(bad).error, tavimo::msg::ShortestFnc4);
 }
 
@@ -205,9 +242,11 @@ TEST(Shortest, InsertOffersFunctionAndControlCharacters) {
         std::u32string_view item;
         char32_t ch;
     };
-    for (const Case& c : {Case{U"FNC1", 0xE001}, Case{U"FNC2", 0xE002}, Case{U"FNC3", 0xE003},
-                          Case{U"FNC4", 0xE004}, Case{U"Null", 0}, Case{U"Tab", 9},
-                          Case{U"Escape", 27}, Case{U"Ctrl-A", 1}, Case{U"Ctrl-Z", 26}}) {
+    for (const Case& c :
+         {Case{U"FNC1", tavimo::kShortestFnc1}, Case{U"FNC2", tavimo::kShortestFnc2},
+          Case{U"FNC3", tavimo::kShortestFnc3}, Case{U"FNC4", tavimo::kShortestFnc4},
+          Case{U"Null", 0}, Case{U"Tab", 9}, Case{U"Escape", 27}, Case{U"Ctrl-A", 1},
+          Case{U"Ctrl-Z", 26}}) {
         const auto s = tavimo::InsertSpecialCharacter(Mode::Shortest, c.item);
         EXPECT_EQ(s.outcome, Outcome::Append);
         EXPECT_EQ(s.ch, c.ch);

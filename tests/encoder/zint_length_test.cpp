@@ -123,30 +123,34 @@ TEST(ZintLength, ShortestNeverLonger) {
                 items.size());
 }
 
-// Latin-1: both write an extended character as FNC4 and the character 128
-// below it. zint also latches extended characters with a double FNC4 for
-// runs of three and more, which this encoder does not do, so the items hold
-// runs of at most two extended characters.
-TEST(ZintLength, ShortestLatin1NeverLongerWithoutLongRuns) {
+// Latin-1: an extended character is FNC4 and the character 128 below it,
+// and runs of them are latched with a double FNC4 (with FNC4 before an
+// ASCII character inside the run). The items mix short and long runs of
+// extended characters with ASCII, digits and controls between them.
+TEST(ZintLength, ShortestLatin1NeverLonger) {
     if (std::string(TAVIMO_ZINT).empty())
         GTEST_SKIP() << "zint is not installed";
     std::mt19937 random(1252);
-    std::vector<std::u32string> items;
-    for (int n = 0; n < 300; ++n) {
+    std::vector<std::u32string> items = {
+        U"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", U"\u00e9\u00e9\u00e9",
+        U"\u00c0\u00c1\u00c2x\u00c3\u00c4\u00c5", U"\u00e91234\u00e9\u00e9\u00e9\u00e9",
+        U"Gr\u00f6\u00df\u00e9 \u00e0 \u00e9t\u00e9 \u00ff\u00fe\u00fd\u00fc"};
+    for (int n = 0; n < 600; ++n) {
         std::u32string data;
-        const unsigned length = 1 + random() % 24;
-        unsigned run = 0; // extended characters in a row
+        const unsigned length = 1 + random() % 24;  // zint takes at most 60 symbols
+        const unsigned longest = 1 + random() % 12; // the longest run of this item
+        unsigned run = 0;                           // extended characters in a row
         for (unsigned i = 0; i < length; ++i) {
             const unsigned pick = random() % 16;
-            if (pick < 5 && run < 2) {
+            if (pick < 8 && run < longest) {
                 data.push_back(char32_t(128 + random() % 128));
                 ++run;
                 continue;
             }
             run = 0;
-            if (pick < 9)
+            if (pick < 11)
                 data.push_back(char32_t(U'0' + random() % 10));
-            else if (pick < 10)
+            else if (pick < 12)
                 data.push_back(char32_t(random() % 32));
             else
                 data.push_back(char32_t(32 + random() % 95));

@@ -192,7 +192,8 @@ std::vector<ModeCase> modeCases() {
          U"0042",
          "\x01\x02a\tB\r\n~\x7f"
          "0042"},
-        {"shortest, FNC1 inside", Mode::Shortest, true, false, U"10AB\ue00121x",
+        {"shortest, FNC1 inside", Mode::Shortest, true, false,
+         std::u32string{U'1', U'0', U'A', U'B', tavimo::kShortestFnc1, U'2', U'1', U'x'},
          "10AB" + kGs + "21x"},
     };
 }

@@ -15,9 +15,11 @@ enum class ReadAs {
     // ASCII, and FNC1 to FNC4 as 205, 200, 199 and 203 (FNC4 as a character).
     Ascii,
     // As a scanner with extended characters: FNC4 makes the next data
-    // character one of 128 to 255; FNC1 to FNC3 as the shortest mode's
-    // characters (kShortestFnc1 ...). FNC4 next to FNC4 or a function
-    // character, and FNC4 at the end, are refused.
+    // character one of 128 to 255, two FNC4 in a row latch that for every
+    // data character of A and B until the next two (a single FNC4 then makes
+    // the next one ASCII); FNC1 to FNC3 as the shortest mode's characters
+    // (kShortestFnc1 ...). FNC4 before a function character or a code set
+    // switch, and FNC4 at the end, are refused.
     Latin1,
 };
 
@@ -64,11 +66,12 @@ inline Reading ReadFontString(std::u32string_view s, tavimo::Family family,
     Reading r;
     const bool latin1 = as == ReadAs::Latin1;
     bool extendNext = false; // FNC4 read, its data character not yet
+    bool latched = false;    // two FNC4 in a row: extended characters
     auto function = [&](char32_t ascii, char32_t shortest) {
         r.data.push_back(latin1 ? shortest : ascii);
     };
     auto put = [&](char32_t c) {
-        r.data.push_back(extendNext ? c + 128 : c);
+        r.data.push_back(extendNext != latched ? c + 128 : c);
         extendNext = false;
     };
     auto bad = [&](std::string why) {
@@ -101,9 +104,15 @@ inline Reading ReadFontString(std::u32string_view s, tavimo::Family family,
         if (v < 0 || v > 102)
             return bad("character " + std::to_string(unsigned(s[k])) + " draws no value");
         sum += static_cast<long long>(k) * v;
-        if (extendNext && (IsFunctionValue(v, shift ? 1 - set : set)))
-            return bad("FNC4 before a symbol that is no data character");
         const int now = shift ? 1 - set : set;
+        const bool fnc4 = latin1 && now != 2 && v == (now == 0 ? 101 : 100);
+        if (extendNext && fnc4 && !shift) {
+            latched = !latched;
+            extendNext = false;
+            continue;
+        }
+        if (extendNext && (IsFunctionValue(v, now)))
+            return bad("FNC4 before a symbol that is no data character");
         shift = false;
         if (now == 2) {
             if (v < 100) {

@@ -73,15 +73,21 @@ enum class AutoSubset { B, C };
 bool SubsetSwitchDue(std::u32string_view window, AutoSubset current);
 
 // The shortest mode's data: characters 0 to 255 (128 to 255, Latin-1, as
-// extended characters after FNC4) and the four function characters, which
-// stand as private-use characters so that they meet no character of the
-// data. Escapes ({FNC1} ...) and the Insert command write them. FNC4 must
+// extended characters) and the four function characters, which stand as
+// values above the last Unicode character, so that no text of any interface
+// (UTF-8, a Python or spreadsheet string) can hold them: only escapes
+// ({FNC1} ...) and the Insert command write them. Every other character,
+// the private-use ones too, is data that Code 128 cannot hold. FNC4 must
 // stand before a character x of 0 to 127 and then means x + 128, as a
 // scanner reads it (msg::ShortestFnc4 otherwise).
-inline constexpr char32_t kShortestFnc1 = 0xE001;
-inline constexpr char32_t kShortestFnc2 = 0xE002;
-inline constexpr char32_t kShortestFnc3 = 0xE003;
-inline constexpr char32_t kShortestFnc4 = 0xE004;
+inline constexpr char32_t kShortestFnc1 = 0x110001;
+inline constexpr char32_t kShortestFnc2 = 0x110002;
+inline constexpr char32_t kShortestFnc3 = 0x110003;
+inline constexpr char32_t kShortestFnc4 = 0x110004;
+// Whether c is one of the shortest mode's function characters.
+constexpr bool IsShortestFunction(char32_t c) {
+    return c >= kShortestFnc1 && c <= kShortestFnc4;
+}
 
 // The most symbol characters a bar code may have, counted from the start
 // character to the stop character as the font string holds them (one font
