@@ -19,6 +19,7 @@ class ExportRenderer;
 struct Picture;
 struct ExportInput;
 struct BarCodeDrawing;
+enum class ImageFormat;
 } // namespace tavimo
 
 namespace tavimo::cli {
@@ -73,7 +74,7 @@ public:
     std::size_t written() const { return written_; }
 
 private:
-    BarCodeDrawing vectorLayoutOf(const ExportInput& input);
+    BarCodeDrawing vectorLayoutOf(const ExportInput& input, ImageFormat format);
 
     PictureOptions options_;
     Mode mode_;

@@ -7,7 +7,6 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
-#include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -15,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace tavimo {
 
@@ -68,60 +66,6 @@ void darken(Picture& picture, const unsigned char* buffer, int pitch, int width,
 }
 
 } // namespace
-
-namespace {
-
-// Whether a font family name is Liberation Sans or Arial, whose metrics it
-// shares, in any case.
-bool isLineFamily(const char* family) {
-    for (const char* name : {"Liberation Sans", "Arial"})
-        if (::strcasecmp(family, name) == 0)
-            return true;
-    return false;
-}
-
-std::string matchLineFont() {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return std::string();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Arial"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    // The current configuration: loaded on first use, or the one the
-    // program's toolkit loaded already.
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    std::string path;
-    FcChar8* family = nullptr;
-    FcChar8* file = nullptr;
-    int weight = 0;
-    int slant = 0;
-    // fontconfig always offers a font: only Liberation Sans or Arial, upright
-    // and regular, draws the line as it should look.
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-        isLineFamily(reinterpret_cast<const char*>(family)) &&
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
-        weight == FC_WEIGHT_REGULAR &&
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch &&
-        slant == FC_SLANT_ROMAN && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    return path;
-}
-
-} // namespace
-
-std::string humanReadableFontFile() {
-    // Asked once a run: reading fontconfig's configuration is the largest
-    // part of the cost of a picture with the line.
-    static const std::string path = matchLineFont();
-    return path;
-}
 
 // The font library, the faces loaded so far and HarfBuzz's fonts on them.
 struct ExportRenderer::Fonts {
@@ -182,10 +126,11 @@ struct ExportRenderer::Fonts {
     Loaded& lineFace() {
         if (!line.face) {
             start();
-            const std::string path = humanReadableFontFile();
-            if (path.empty() || FT_New_Face(library, path.c_str(), 0, &line.face) != 0)
-                throw PictureError("The font Liberation Sans of the human-readable line is not "
-                                   "installed (Debian package fonts-liberation2).");
+            // The program's own cut of Liberation Sans: no font search.
+            const faces::FaceFile& file = faces::lineFaceFile();
+            if (FT_New_Memory_Face(library, file.begin, FT_Long(file.end - file.begin), 0,
+                                   &line.face) != 0)
+                throw PictureError("The face of the human-readable line cannot be read.");
             line.font = hb_ft_font_create_referenced(line.face);
         }
         return line;

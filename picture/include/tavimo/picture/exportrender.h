@@ -5,9 +5,9 @@
 // The bars are drawn from the Code 128 patterns and the faces' geometry
 // (facegeometry.h, the table the faces are generated from), every module the
 // same whole number of pixels, with hard edges. The lettering of the "hr"
-// faces comes from the face files, the human-readable line from Liberation
-// Sans (the program's "Arial"), both through FreeType and HarfBuzz,
-// antialiased.
+// faces comes from the face files, the human-readable line from the program's
+// own cut of Liberation Sans (the program's "Arial", embedded: no font search),
+// both through FreeType and HarfBuzz, antialiased.
 #pragma once
 
 #include <tavimo/picture/barcodedrawing.h>
@@ -92,9 +92,5 @@ private:
 ExportLayout layoutExport(const ExportInput& input);
 Picture renderExport(const ExportInput& input);
 
-// The file of the human-readable line's font: Liberation Sans Regular (or
-// Arial) as fontconfig finds it, asked once a run; empty when neither is
-// installed.
-std::string humanReadableFontFile();
 
 } // namespace tavimo
