@@ -333,12 +333,15 @@ VectorLayout vectorLayout(const ExportInput& input, double modulePt, double barH
     if (d.width > kMaxPagePoints || d.height > kMaxPagePoints) {
         // PDF readers take pages of up to 200 inches; SVG and EPS files are
         // held to the same, so that every file converts to a PDF.
-        const char* limit = fileFormat == ImageFormat::Svg
-                                ? "the largest SVG page this program writes (that of a PDF)"
-                            : fileFormat == ImageFormat::Eps
-                                ? "the largest EPS page this program writes (that of a PDF)"
-                                : "a PDF reader takes";
-        throw PictureError(format("The page would be %.0f x %.0f mm, larger than the %.0f mm of "
+        const char* limit =
+            fileFormat == ImageFormat::Svg
+                ? "this program writes in an SVG file (the largest page a PDF reader takes, so "
+                  "that the file converts)"
+            : fileFormat == ImageFormat::Eps
+                ? "this program writes in an EPS file (the largest page a PDF reader takes, so "
+                  "that the file converts)"
+                : "a PDF reader takes";
+        throw PictureError(format("The page would be %.0f x %.0f mm, larger than the %.0f mm "
                                   "%s. Choose a smaller module or bar height.",
                                   d.width / kPointsPerMm, d.height / kPointsPerMm,
                                   kMaxPagePoints / kPointsPerMm, limit));

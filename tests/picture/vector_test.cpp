@@ -476,6 +476,12 @@ TEST(VectorLayout, PageInRealUnits) {
     EXPECT_NEAR(scaled.module, picture.module * 72.0 / 600, 1e-9);
     EXPECT_NEAR(scaled.y, picture.barCodeAt.y * 72.0 / 600, 1e-9);
     EXPECT_EQ(scaled.bars, l.bars);
+    // The quiet zone the file names is the white drawn before the first bar:
+    // the picture's margin (5 modules at 600 dpi, Width 22) and the symbol's
+    // 10 modules, 15 modules of 8 pixels.
+    EXPECT_NEAR(scaled.x + l.bars.front().start * scaled.module, 120 * 72.0 / 600, 1e-9);
+    EXPECT_NE(vectorSizesText(scaled).find("quiet zone 5.08 mm"), std::string::npos)
+        << vectorSizesText(scaled);
 }
 
 // The entry point of a label sheet: two bar codes drawn into a page of the
