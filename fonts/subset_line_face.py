@@ -43,7 +43,7 @@ def main():
         elif record.nameID == 6:
             record.string = POSTSCRIPT
         elif record.nameID == 3:
-            record.string = POSTSCRIPT + " (subset of Liberation Sans Regular)"
+            record.string = POSTSCRIPT + " " + str(font["head"].fontRevision)
     # The source's dates kept: the same bytes every build.
     font.save(args.output, reorderTables=True)
 
