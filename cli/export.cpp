@@ -97,9 +97,10 @@ void PictureSink::consume(const Item& item) {
         return; // reported by the batch; a failed item makes no picture
     const std::string path = pattern_ ? pattern_->name(item.number) : options_.path;
     try {
-        const ExportInput input =
+        ExportInput input =
             makeExportInput(*item.encoding, mode_, options_.humanReadable, options_.height,
                             options_.widthPoints, options_.resolution);
+        input.greyText = options_.greyText;
         const ImageFormat format = formatOfFileName(options_.path).value_or(ImageFormat::Png);
         if (isVectorFormat(format)) {
             // The same file as the export dialog's for the same bar code.

@@ -30,6 +30,7 @@ struct PictureOptions {
     char height = 'd';    // 'a' to 'f'
     int widthPoints = 22; // the Width box value
     bool humanReadable = false;
+    bool greyText = false; // --grey-text: the text antialiased in greys
     // Vector files in real units (points; 0: not given): --module, --bar-height
     // and --bar-reduction.
     double modulePoints = 0;

@@ -65,6 +65,29 @@ void darken(Picture& picture, const unsigned char* buffer, int pitch, int width,
     }
 }
 
+// Blackens the picture under a 1-bit bitmap (FreeType's monochrome
+// rendering, most significant bit first), as darken does.
+void blacken(Picture& picture, const unsigned char* buffer, int pitch, int width, int rows,
+             int x0, int y0, int minY) {
+    for (int r = 0; r < rows; ++r) {
+        const int y = y0 + r;
+        if (y < minY || y < 0 || y >= picture.height)
+            continue;
+        const unsigned char* in = buffer + std::ptrdiff_t(r) * pitch;
+        bool inked = false;
+        for (int b = 0; b < (width + 7) / 8 && !inked; ++b)
+            inked = in[b] != 0;
+        if (!inked)
+            continue;
+        std::uint8_t* out = picture.ownRow(y);
+        for (int c = 0; c < width; ++c) {
+            const int x = x0 + c;
+            if (x >= 0 && x < picture.width && (in[c >> 3] & (0x80 >> (c & 7))))
+                out[x] = 0;
+        }
+    }
+}
+
 } // namespace
 
 // The font library, the faces loaded so far and HarfBuzz's fonts on them.
@@ -261,6 +284,7 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
     d.modules = layout.modules;
     d.bars = std::move(symbol.bars);
     d.lettering = input.lettering && input.fontString.size() >= 3;
+    d.greyText = input.greyText;
     d.family = input.family;
     d.heightLetter = input.height;
     d.letteringDepth = faces::k_hr_descent_modules * layout.module;
@@ -289,7 +313,8 @@ int whole(double pixels) {
 } // namespace
 
 // Draws into a Picture: hard-edged bars in whole pixels, the lettering and the
-// line through FreeType, antialiased in four levels.
+// line through FreeType in black and white (a 1-bit picture), or antialiased
+// in four levels when greys are asked for.
 class ExportRenderer::RasterSurface : public BarCodeSurface {
 public:
     RasterSurface(Fonts& fonts, Picture& picture) : fonts(fonts), picture(picture) {}
@@ -347,19 +372,22 @@ public:
             // by their height into a bitmap that ends at the baseline.
             FT_Outline* outline = &face.face->glyph->outline;
             FT_Outline_Translate(outline, 0, FT_Pos(rows) * 64);
-            fonts.coverage.assign(std::size_t(cellWidth) * std::size_t(rows), 0);
+            // Black and white, or antialiased when greys are asked for.
+            const int pitch = d.greyText ? cellWidth : (cellWidth + 7) / 8;
+            fonts.coverage.assign(std::size_t(pitch) * std::size_t(rows), 0);
             FT_Bitmap target;
             FT_Bitmap_Init(&target);
             target.rows = unsigned(rows);
             target.width = unsigned(cellWidth);
-            target.pitch = cellWidth;
+            target.pitch = pitch;
             target.buffer = fonts.coverage.data();
-            target.num_grays = 256;
-            target.pixel_mode = FT_PIXEL_MODE_GRAY;
+            target.num_grays = d.greyText ? 256 : 2;
+            target.pixel_mode = d.greyText ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
             if (FT_Outline_Get_Bitmap(fonts.library, outline, &target) != 0)
                 continue;
-            darken(picture, target.buffer, target.pitch, cellWidth, rows,
-                   left + d.glyphStart[index] * module, baseline, baseline);
+            (d.greyText ? darken : blacken)(picture, target.buffer, target.pitch, cellWidth, rows,
+                                            left + d.glyphStart[index] * module, baseline,
+                                            baseline);
         }
     }
 
@@ -376,6 +404,21 @@ public:
         for (unsigned g = 0; g < count; ++g) {
             const long at = pen + positions[g].x_offset;
             pen += positions[g].x_advance;
+            if (!d.greyText) {
+                // Black and white: the face's hinting for this size, each
+                // glyph on the whole pixel nearest its pen position.
+                if (FT_Load_Glyph(line.face, infos[g].codepoint,
+                                  FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) != 0)
+                    continue;
+                const FT_GlyphSlot slot = line.face->glyph;
+                const FT_Bitmap& bitmap = slot->bitmap;
+                if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+                    continue;
+                blacken(picture, bitmap.buffer, bitmap.pitch, int(bitmap.width),
+                        int(bitmap.rows), left + int((at + 32) >> 6) + slot->bitmap_left,
+                        lineBaseline - slot->bitmap_top, top);
+                continue;
+            }
             FT_Vector shift{FT_Pos(at & 63), 0};
             FT_Set_Transform(line.face, nullptr, &shift);
             const FT_Error error =
