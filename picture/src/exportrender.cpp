@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace tavimo {
 
@@ -102,6 +103,45 @@ struct ExportRenderer::Fonts {
     Loaded line;
     hb_buffer_t* buffer = nullptr;
     std::vector<unsigned char> coverage;
+
+    // The line's black-and-white glyphs at the line's size, rendered once
+    // and drawn again in every picture of that size (a batch's digits recur).
+    struct MonoGlyph {
+        std::vector<unsigned char> bits;
+        int pitch = 0;
+        int width = 0;
+        int rows = 0;
+        int left = 0;
+        int top = 0;
+        bool drawn = false; // false: the glyph has no bitmap
+    };
+    std::map<unsigned, MonoGlyph> monoLine;
+    long monoLineSize = -1;
+
+    const MonoGlyph& monoLineGlyph(unsigned glyph) {
+        if (monoLineSize != line.size) {
+            monoLine.clear();
+            monoLineSize = line.size;
+        }
+        const auto found = monoLine.find(glyph);
+        if (found != monoLine.end())
+            return found->second;
+        MonoGlyph& mono = monoLine[glyph];
+        if (FT_Load_Glyph(line.face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) != 0)
+            return mono;
+        const FT_GlyphSlot slot = line.face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.pitch < 0)
+            return mono;
+        mono.pitch = bitmap.pitch;
+        mono.width = int(bitmap.width);
+        mono.rows = int(bitmap.rows);
+        mono.left = slot->bitmap_left;
+        mono.top = slot->bitmap_top;
+        mono.bits.assign(bitmap.buffer, bitmap.buffer + std::size_t(bitmap.pitch) * bitmap.rows);
+        mono.drawn = true;
+        return mono;
+    }
 
     // Started with the first face: a picture without text needs neither
     // library (a program may load them only then).
@@ -407,16 +447,10 @@ public:
             if (!d.greyText) {
                 // Black and white: the face's hinting for this size, each
                 // glyph on the whole pixel nearest its pen position.
-                if (FT_Load_Glyph(line.face, infos[g].codepoint,
-                                  FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) != 0)
-                    continue;
-                const FT_GlyphSlot slot = line.face->glyph;
-                const FT_Bitmap& bitmap = slot->bitmap;
-                if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-                    continue;
-                blacken(picture, bitmap.buffer, bitmap.pitch, int(bitmap.width),
-                        int(bitmap.rows), left + int((at + 32) >> 6) + slot->bitmap_left,
-                        lineBaseline - slot->bitmap_top, top);
+                const Fonts::MonoGlyph& mono = fonts.monoLineGlyph(infos[g].codepoint);
+                if (mono.drawn)
+                    blacken(picture, mono.bits.data(), mono.pitch, mono.width, mono.rows,
+                            left + int((at + 32) >> 6) + mono.left, lineBaseline - mono.top, top);
                 continue;
             }
             FT_Vector shift{FT_Pos(at & 63), 0};
