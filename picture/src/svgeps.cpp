@@ -400,10 +400,14 @@ std::string epsFileBytes(const VectorLayout& d, const VectorFileTexts& texts) {
     out += "1 setgray 0 0 " + number(d.width) + " " + number(d.height) + " rectfill 0 setgray\n";
     if (!d.bars.empty()) {
         // p: one device pixel in user space, from the current transformation
-        // at print time. b: the bar of w modules from module x, narrowed by
-        // the reduction and by p (but to no less than half its width), its
-        // centre kept.
-        out += "10 dict begin\n/p 1 0 dtransform abs exch abs add 1 exch div def\n";
+        // at print time; none on a device that writes vectors again (a PDF
+        // made from the file: Ghostscript's HighLevelDevice), whose pages are
+        // filled later at their own resolution. b: the bar of w modules from
+        // module x, narrowed by the reduction and by p (but to no less than
+        // half its width), its centre kept.
+        out += "10 dict begin\n/p 1 0 dtransform abs exch abs add 1 exch div def\n"
+               "currentpagedevice /HighLevelDevice 2 copy known {get {/p 0 def} if} "
+               "{pop pop} ifelse\n";
         out += "/X " + number(d.x) + " def /M " + factor(d.module) + " def /R " +
                number(d.barReduction) + " def /T " + number(d.y) + " def /H " +
                number(d.barHeight) + " def\n";

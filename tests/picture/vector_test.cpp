@@ -418,6 +418,30 @@ TEST_F(VectorMatrix, EpsOnAPrinterKeepsTheBarWidths) {
     for (const std::string& f : pgms)
         zxingCommand += " '" + f + "'";
     const auto zxingRead = byFile(run(zxingCommand));
+
+    // Made into a PDF (Ghostscript's pdfwrite, a device of vectors, not
+    // pixels), the bars keep their exact width: rasterised by poppler at
+    // 600 dpi, where one pixel of pdfwrite's 720 dpi would be 0.83 pixels.
+    {
+        const VectorLayout& l = layouts.front();
+        const std::string eps = (dir / "printer-0.eps").string();
+        const std::string pdf = (dir / "printer-0.pdf").string();
+        const std::string base = (dir / "printer-0-pdf").string();
+        ASSERT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pdfwrite "
+                               "-sOutputFile='" + pdf + "' '" + eps + "' && pdftoppm -r 600 -gray "
+                               "-png -singlefile '" + pdf + "' '" + base + "'")
+                                  .c_str()),
+                  0);
+        const Gray g = readPng(base + ".png");
+        ASSERT_GT(g.width, 0);
+        const double scale = 600 / 72.0;
+        const auto runs = bars(g, int((l.y + l.barHeight / 2) * scale));
+        ASSERT_EQ(runs.size(), l.bars.size());
+        double error = 0;
+        for (std::size_t b = 0; b < runs.size(); ++b)
+            error += runs[b].second - l.bars[b].modules * l.module * scale;
+        EXPECT_LT(std::abs(error / double(runs.size())), 0.3) << "bars of the EPS made a PDF";
+    }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto x = zxingRead.find(pgms[i]);
         EXPECT_TRUE(x != zxingRead.end() && x->second.rfind(cases[i].code->decoded, 0) == 0)
