@@ -21,7 +21,8 @@ std::string svgFileBytes(const VectorLayout& layout, const VectorFileTexts& text
 // The bars of the EPS are narrowed at print time by one pixel of the device
 // it is printed on (from the current transformation), half on either side:
 // PostScript fills every pixel a shape touches, which widens each bar by
-// about a pixel.
+// about a pixel. A device that writes vectors again (Ghostscript's PDF
+// writer) leaves them unnarrowed.
 std::string epsFileBytes(const VectorLayout& layout, const VectorFileTexts& texts);
 
 } // namespace tavimo
