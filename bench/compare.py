@@ -18,6 +18,12 @@ see the same load. Prints a table of the figures with their ratios.
 - The PNG files' sizes.
 - tavimo-encode --input over a file of mixed lines against
   iconv -f UTF-8 -t UTF-16 of the same file.
+- One SVG and one EPS file as a whole process (the same SSCC with its line,
+  module 0.33 mm, bars 15 mm) against zint's of the same SSCC, and the files'
+  sizes.
+- The Python module's encode_many over 1,000,000 20-character items against
+  plain Python's str.lower over the same items (bench/python_batch.py's
+  figures, in items a second; run when BUILD_DIR/python holds the module).
 """
 
 import argparse
@@ -115,6 +121,24 @@ def mixed_lines(path, lines):
         f.write("\n".join(out) + "\n")
 
 
+def python_batch_rates(build):
+    """encode_many's and str.lower's items a second, from bench/python_batch.py
+    run on the build folder's module; None when there is none."""
+    import subprocess
+    module = os.path.join(build, "python")
+    if not os.path.isdir(os.path.join(module, "tavimo128")):
+        return None
+    env = dict(os.environ, PYTHONPATH=module)
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "python_batch.py")
+    out = subprocess.run(["/usr/bin/python3", script], capture_output=True, text=True,
+                         check=True, env=env).stdout
+    rates = {}
+    for line in out.splitlines():
+        name, _, rest = line.partition(":")
+        rates[name.strip()] = float(rest.split()[0])
+    return rates["encode_many"], rates["str.lower (Python)"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="the build folder (holds cli/tavimo-encode)")
@@ -154,6 +178,14 @@ def run(a, encode, work):
                                   "-o", path("zn.png")],
     }
 
+    vector = [encode, "--mode", "SSCC18", "--human-readable", "--module", "0.33mm",
+              "--bar-height", "15mm", "--export"]
+    zint_vector = ["zint", "-b", "GS1_128", "--gs1", "-d", f"[00]{DATA}{check_digit(DATA)}",
+                   "-o"]
+    for kind in ("svg", "eps"):
+        one[f"tavimo one {kind.upper()}"] = [*vector, path(f"t.{kind}"), DATA]
+        one[f"zint one {kind.upper()}"] = [*zint_vector, path(f"z.{kind}")]
+
     items = [f"0123456789012{i:04d}" for i in range(1, a.pictures + 1)]
     with open(path("t-items.txt"), "w") as f:
         f.write("".join(item + "\n" for item in items))
@@ -176,6 +208,7 @@ def run(a, encode, work):
     }
 
     got = {name: [] for name in [*one, *batch, *lines, "fontconfig"]}
+    python_rates = python_batch_rates(a.build)
     for _ in range(a.rounds):
         got["fontconfig"].append(fontconfig_ms())
         for name, args in one.items():
@@ -206,6 +239,8 @@ def run(a, encode, work):
          "<= 0.50"),
         (f"--input {a.lines} mixed lines vs iconv, CPU ms", "tavimo-encode --input",
          "iconv -f UTF-8 -t UTF-16", "<= 1.50"),
+        ("one SVG, whole process, CPU ms", "tavimo one SVG", "zint one SVG", "<= 1.00"),
+        ("one EPS, whole process, CPU ms", "tavimo one EPS", "zint one EPS", "<= 1.00"),
     ]
     for label, ours, theirs, goal in rows:
         print(f"{label:44} {med[ours]:12.2f} {med[theirs]:12.2f} {med[ours] / med[theirs]:7.2f}"
@@ -215,11 +250,19 @@ def run(a, encode, work):
         ("PNG bytes, with the line / zint's", "t.png", "z.png", "<= 1.00"),
         ("PNG bytes, without it / zint's --notext", "n.png", "zn.png", ""),
         ("PNG bytes, batch picture 1 / zint's", "t/t-0001.png", "z/z0001.png", ""),
+        ("SVG bytes / zint's", "t.svg", "z.svg", "<= 1.50"),
+        ("EPS bytes / zint's", "t.eps", "z.eps", "<= 1.50"),
     ]
     for label, ours, theirs, goal in sizes:
         print(f"{label:44} {size(ours):12d} {size(theirs):12d} {size(ours) / size(theirs):7.2f}"
               f"  {goal}")
     print("pixels: tavimo %d x %d, zint %d x %d" % (*png_size("t.png"), *png_size("z.png")))
+    if python_rates:
+        many, lower = python_rates
+        print(f"{'Python encode_many / str.lower, items/s':44} {many:12.0f} {lower:12.0f} "
+              f"{many / lower:7.2f}  >= 0.60")
+    else:
+        print("Python encode_many: no module in the build folder's python/, not measured")
 
 
 if __name__ == "__main__":

@@ -84,12 +84,12 @@ PictureSink::PictureSink(const PictureOptions& options, Mode mode,
 
 PictureSink::~PictureSink() = default;
 
-VectorLayout PictureSink::vectorLayoutOf(const ExportInput& input) {
+VectorLayout PictureSink::vectorLayoutOf(const ExportInput& input, ImageFormat format) {
     if (options_.modulePoints <= 0) // the picture's drawing, in points
         return vectorLayout(renderer_->layout(input));
     // In real units; the height letter's bars without --bar-height.
     return vectorLayout(input, options_.modulePoints, options_.barHeightPoints,
-                        options_.barReductionPoints);
+                        options_.barReductionPoints, format);
 }
 
 void PictureSink::consume(const Item& item) {
@@ -97,13 +97,14 @@ void PictureSink::consume(const Item& item) {
         return; // reported by the batch; a failed item makes no picture
     const std::string path = pattern_ ? pattern_->name(item.number) : options_.path;
     try {
-        const ExportInput input =
+        ExportInput input =
             makeExportInput(*item.encoding, mode_, options_.humanReadable, options_.height,
                             options_.widthPoints, options_.resolution);
+        input.greyText = options_.greyText;
         const ImageFormat format = formatOfFileName(options_.path).value_or(ImageFormat::Png);
         if (isVectorFormat(format)) {
             // The same file as the export dialog's for the same bar code.
-            writeVector(vectorLayoutOf(input), path, format);
+            writeVector(vectorLayoutOf(input, format), path, format);
         } else {
             renderer_->render(input, *picture_);
             writeImage(*picture_, path, format);

@@ -19,6 +19,7 @@ class ExportRenderer;
 struct Picture;
 struct ExportInput;
 struct BarCodeDrawing;
+enum class ImageFormat;
 } // namespace tavimo
 
 namespace tavimo::cli {
@@ -29,6 +30,7 @@ struct PictureOptions {
     char height = 'd';    // 'a' to 'f'
     int widthPoints = 22; // the Width box value
     bool humanReadable = false;
+    bool greyText = false; // --grey-text: the text antialiased in greys
     // Vector files in real units (points; 0: not given): --module, --bar-height
     // and --bar-reduction.
     double modulePoints = 0;
@@ -73,7 +75,7 @@ public:
     std::size_t written() const { return written_; }
 
 private:
-    BarCodeDrawing vectorLayoutOf(const ExportInput& input);
+    BarCodeDrawing vectorLayoutOf(const ExportInput& input, ImageFormat format);
 
     PictureOptions options_;
     Mode mode_;

@@ -122,13 +122,16 @@ Pictures (--export FILE, --export PATTERN):
   the pattern's folder, which must exist.
   The extension chooses the format: .bmp, .gif, .jpg or .jpeg, .png, and the
   vector files .pdf, .svg and .eps (bars as exact rectangles, the text as
-  real text in an embedded font). The picture holds the font string alone,
+  real text: an embedded font, or glyph outlines with the text beside them;
+  an EPS narrows its bars by one pixel of the printer at print time). The picture holds the font string alone,
   without the --show-checksum report.
   --resolution, --height, --width and --human-readable act as the controls of
   the window: with --human-readable, modes A, B and C take the face with the
   text under the bars (the data's text: the checksum character has none),
   SCC14, SSCC18 and GS1 get the human-readable line under the bars, AUTO and
-  SHORTEST have neither. A failed item writes no picture. A picture that cannot be made or
+  SHORTEST have neither. The text is black and white, hinted for the
+  picture's size, so every picture holds two colours (a 1-bit PNG);
+  --grey-text draws it antialiased in greys. A failed item writes no picture. A picture that cannot be made or
   written is reported as "tavimo-encode: MESSAGE" (with a pattern
   "tavimo-encode: line N: MESSAGE") and gives exit status 1. No display is
   needed: pictures are drawn without any GUI library.
@@ -136,7 +139,8 @@ Pictures (--export FILE, --export PATTERN):
   or give the size in real units: --module (the X dimension, as 0.33mm or
   13mil), --bar-height (as 15mm; default the --height letter's bars, D 48
   modules) and --bar-reduction (taken off every bar for ink spread, as
-  0.02mm). The page holds the quiet zones (10 modules either side); the PDF's
+  0.02mm). The page holds the quiet zones (10 modules either side, and the
+  picture's margins without --module); the PDF's
   metadata, the SVG's <desc> and the EPS's comments state the sizes.
 )";
 #endif
@@ -303,6 +307,10 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
     app.add_flag("--human-readable", cl.picture.humanReadable,
                  "Human-readable text: the face with text under the bars for A, B and C, the "
                  "human-readable line for SCC14, SSCC18 and GS1")
+        ->needs(exportFile);
+    app.add_flag("--grey-text", cl.picture.greyText,
+                 "Pictures: the text under the bars antialiased in greys (a 2-bit PNG) "
+                 "instead of black and white (1-bit)")
         ->needs(exportFile);
 
     // Sizes in real units, for the vector files.

@@ -1,5 +1,6 @@
-// The "hr" face files, embedded in the program without Qt: the picture
-// renderer draws their lettering from them.
+// The "hr" face files and the human-readable line's face, embedded in the
+// program without Qt: the picture renderer draws the lettering and the line
+// from them.
 #pragma once
 
 #include <array>
@@ -15,5 +16,9 @@ struct FaceFile {
 
 // StrivaneABhr-a to -f, then StrivaneChr-a to -f.
 const std::array<FaceFile, 12>& hrFaceFiles();
+
+// "Tavimo Line Sans": Liberation Sans Regular cut down to printable ASCII and
+// Latin-1 (subset_line_face.py), the face of the human-readable line.
+const FaceFile& lineFaceFile();
 
 } // namespace tavimo::faces

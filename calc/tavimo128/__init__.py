@@ -227,7 +227,11 @@ def _options(options):
     elif isinstance(options, (bytes, bytearray)):
         raise TypeError("tavimo128: options must be a str or a list of str, not bytes")
     else:
-        words = list(options)
+        try:
+            words = list(options)
+        except TypeError:
+            raise TypeError("tavimo128: options must be a str or a list of str, not %s"
+                            % type(options).__name__) from None
         for word in words:
             if not isinstance(word, str):
                 raise TypeError("tavimo128: options must be a str or a list of str, not %s"
@@ -430,16 +434,31 @@ def face_name(mode="B", options="", height=None):
     return buffer.value.decode()
 
 
+_SPECIAL_NAMES = tuple(_lib.tavimo128_special_name(i).decode()
+                      for i in range(_lib.tavimo128_special_count()))
+
+
 def special_names():
     """The items of the Insert list, in order: FNC1, FNC2, ..., Ctrl-Z."""
-    return tuple(_lib.tavimo128_special_name(i).decode()
-                 for i in range(_lib.tavimo128_special_count()))
+    return _SPECIAL_NAMES
+
+
+def _visible(text):
+    """text with its control characters written as U+0000 ... U+001F, as the
+    library's messages show them."""
+    return "".join("U+%04X" % ord(c) if ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0 else c
+                   for c in text)
 
 
 def special_character(name, mode="B"):
     """The character the Insert command adds for an item of the list in mode."""
     if not isinstance(name, str):
         raise TypeError("tavimo128: the name must be a str, not %s" % type(name).__name__)
+    # Checked here, whole: the library reads the name as a C string, which a
+    # NUL would end early ("Tab\0x" would be "Tab").
+    if name not in _SPECIAL_NAMES:
+        raise Error('Error, unknown special character "%s" (use one of special_names())'
+                    % _visible(name), STATUS_ARGUMENT)
     buffer = ctypes.create_string_buffer(8)
     result = _Result()
     status = _lib.tavimo128_special_character(_mode(mode), name.encode(), buffer,

@@ -7,7 +7,6 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
-#include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -15,7 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <map>
 
 namespace tavimo {
 
@@ -67,61 +66,30 @@ void darken(Picture& picture, const unsigned char* buffer, int pitch, int width,
     }
 }
 
-} // namespace
-
-namespace {
-
-// Whether a font family name is Liberation Sans or Arial, whose metrics it
-// shares, in any case.
-bool isLineFamily(const char* family) {
-    for (const char* name : {"Liberation Sans", "Arial"})
-        if (::strcasecmp(family, name) == 0)
-            return true;
-    return false;
-}
-
-std::string matchLineFont() {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return std::string();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Liberation Sans"));
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Arial"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    // The current configuration: loaded on first use, or the one the
-    // program's toolkit loaded already.
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    std::string path;
-    FcChar8* family = nullptr;
-    FcChar8* file = nullptr;
-    int weight = 0;
-    int slant = 0;
-    // fontconfig always offers a font: only Liberation Sans or Arial, upright
-    // and regular, draws the line as it should look.
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-        isLineFamily(reinterpret_cast<const char*>(family)) &&
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
-        weight == FC_WEIGHT_REGULAR &&
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch &&
-        slant == FC_SLANT_ROMAN && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    return path;
+// Blackens the picture under a 1-bit bitmap (FreeType's monochrome
+// rendering, most significant bit first), as darken does.
+void blacken(Picture& picture, const unsigned char* buffer, int pitch, int width, int rows,
+             int x0, int y0, int minY) {
+    for (int r = 0; r < rows; ++r) {
+        const int y = y0 + r;
+        if (y < minY || y < 0 || y >= picture.height)
+            continue;
+        const unsigned char* in = buffer + std::ptrdiff_t(r) * pitch;
+        bool inked = false;
+        for (int b = 0; b < (width + 7) / 8 && !inked; ++b)
+            inked = in[b] != 0;
+        if (!inked)
+            continue;
+        std::uint8_t* out = picture.ownRow(y);
+        for (int c = 0; c < width; ++c) {
+            const int x = x0 + c;
+            if (x >= 0 && x < picture.width && (in[c >> 3] & (0x80 >> (c & 7))))
+                out[x] = 0;
+        }
+    }
 }
 
 } // namespace
-
-std::string humanReadableFontFile() {
-    // Asked once a run: reading fontconfig's configuration is the largest
-    // part of the cost of a picture with the line.
-    static const std::string path = matchLineFont();
-    return path;
-}
 
 // The font library, the faces loaded so far and HarfBuzz's fonts on them.
 struct ExportRenderer::Fonts {
@@ -135,6 +103,45 @@ struct ExportRenderer::Fonts {
     Loaded line;
     hb_buffer_t* buffer = nullptr;
     std::vector<unsigned char> coverage;
+
+    // The line's black-and-white glyphs at the line's size, rendered once
+    // and drawn again in every picture of that size (a batch's digits recur).
+    struct MonoGlyph {
+        std::vector<unsigned char> bits;
+        int pitch = 0;
+        int width = 0;
+        int rows = 0;
+        int left = 0;
+        int top = 0;
+        bool drawn = false; // false: the glyph has no bitmap
+    };
+    std::map<unsigned, MonoGlyph> monoLine;
+    long monoLineSize = -1;
+
+    const MonoGlyph& monoLineGlyph(unsigned glyph) {
+        if (monoLineSize != line.size) {
+            monoLine.clear();
+            monoLineSize = line.size;
+        }
+        const auto found = monoLine.find(glyph);
+        if (found != monoLine.end())
+            return found->second;
+        MonoGlyph& mono = monoLine[glyph];
+        if (FT_Load_Glyph(line.face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) != 0)
+            return mono;
+        const FT_GlyphSlot slot = line.face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.pitch < 0)
+            return mono;
+        mono.pitch = bitmap.pitch;
+        mono.width = int(bitmap.width);
+        mono.rows = int(bitmap.rows);
+        mono.left = slot->bitmap_left;
+        mono.top = slot->bitmap_top;
+        mono.bits.assign(bitmap.buffer, bitmap.buffer + std::size_t(bitmap.pitch) * bitmap.rows);
+        mono.drawn = true;
+        return mono;
+    }
 
     // Started with the first face: a picture without text needs neither
     // library (a program may load them only then).
@@ -182,10 +189,11 @@ struct ExportRenderer::Fonts {
     Loaded& lineFace() {
         if (!line.face) {
             start();
-            const std::string path = humanReadableFontFile();
-            if (path.empty() || FT_New_Face(library, path.c_str(), 0, &line.face) != 0)
-                throw PictureError("The font Liberation Sans of the human-readable line is not "
-                                   "installed (Debian package fonts-liberation2).");
+            // The program's own cut of Liberation Sans: no font search.
+            const faces::FaceFile& file = faces::lineFaceFile();
+            if (FT_New_Memory_Face(library, file.begin, FT_Long(file.end - file.begin), 0,
+                                   &line.face) != 0)
+                throw PictureError("The face of the human-readable line cannot be read.");
             line.font = hb_ft_font_create_referenced(line.face);
         }
         return line;
@@ -316,6 +324,7 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
     d.modules = layout.modules;
     d.bars = std::move(symbol.bars);
     d.lettering = input.lettering && input.fontString.size() >= 3;
+    d.greyText = input.greyText;
     d.family = input.family;
     d.heightLetter = input.height;
     d.letteringDepth = faces::k_hr_descent_modules * layout.module;
@@ -344,7 +353,8 @@ int whole(double pixels) {
 } // namespace
 
 // Draws into a Picture: hard-edged bars in whole pixels, the lettering and the
-// line through FreeType, antialiased in four levels.
+// line through FreeType in black and white (a 1-bit picture), or antialiased
+// in four levels when greys are asked for.
 class ExportRenderer::RasterSurface : public BarCodeSurface {
 public:
     RasterSurface(Fonts& fonts, Picture& picture) : fonts(fonts), picture(picture) {}
@@ -402,19 +412,22 @@ public:
             // by their height into a bitmap that ends at the baseline.
             FT_Outline* outline = &face.face->glyph->outline;
             FT_Outline_Translate(outline, 0, FT_Pos(rows) * 64);
-            fonts.coverage.assign(std::size_t(cellWidth) * std::size_t(rows), 0);
+            // Black and white, or antialiased when greys are asked for.
+            const int pitch = d.greyText ? cellWidth : (cellWidth + 7) / 8;
+            fonts.coverage.assign(std::size_t(pitch) * std::size_t(rows), 0);
             FT_Bitmap target;
             FT_Bitmap_Init(&target);
             target.rows = unsigned(rows);
             target.width = unsigned(cellWidth);
-            target.pitch = cellWidth;
+            target.pitch = pitch;
             target.buffer = fonts.coverage.data();
-            target.num_grays = 256;
-            target.pixel_mode = FT_PIXEL_MODE_GRAY;
+            target.num_grays = d.greyText ? 256 : 2;
+            target.pixel_mode = d.greyText ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
             if (FT_Outline_Get_Bitmap(fonts.library, outline, &target) != 0)
                 continue;
-            darken(picture, target.buffer, target.pitch, cellWidth, rows,
-                   left + d.glyphStart[index] * module, baseline, baseline);
+            (d.greyText ? darken : blacken)(picture, target.buffer, target.pitch, cellWidth, rows,
+                                            left + d.glyphStart[index] * module, baseline,
+                                            baseline);
         }
     }
 
@@ -431,6 +444,15 @@ public:
         for (unsigned g = 0; g < count; ++g) {
             const long at = pen + positions[g].x_offset;
             pen += positions[g].x_advance;
+            if (!d.greyText) {
+                // Black and white: the face's hinting for this size, each
+                // glyph on the whole pixel nearest its pen position.
+                const Fonts::MonoGlyph& mono = fonts.monoLineGlyph(infos[g].codepoint);
+                if (mono.drawn)
+                    blacken(picture, mono.bits.data(), mono.pitch, mono.width, mono.rows,
+                            left + int((at + 32) >> 6) + mono.left, lineBaseline - mono.top, top);
+                continue;
+            }
             FT_Vector shift{FT_Pos(at & 63), 0};
             FT_Set_Transform(line.face, nullptr, &shift);
             const FT_Error error =

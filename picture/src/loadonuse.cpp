@@ -131,6 +131,50 @@ TAVIMO_ON_USE(harfbuzz, hb_face_t*, hb_face_create, (hb_blob_t * blob, unsigned 
               (blob, index))
 TAVIMO_ON_USE(harfbuzz, void, hb_face_destroy, (hb_face_t * face), (face))
 TAVIMO_ON_USE(harfbuzz, hb_font_t*, hb_font_create, (hb_face_t * face), (face))
+TAVIMO_ON_USE(harfbuzz, hb_blob_t*, hb_blob_create,
+              (const char* data, unsigned int length, hb_memory_mode_t mode, void* user_data,
+               hb_destroy_func_t destroy),
+              (data, length, mode, user_data, destroy))
+TAVIMO_ON_USE(harfbuzz, const char*, hb_blob_get_data, (hb_blob_t * blob, unsigned int* length),
+              (blob, length))
+TAVIMO_ON_USE(harfbuzz, hb_blob_t*, hb_face_reference_table, (const hb_face_t* face, hb_tag_t tag),
+              (face, tag))
+TAVIMO_ON_USE(harfbuzz, unsigned int, hb_face_get_upem, (const hb_face_t* face), (face))
+TAVIMO_ON_USE(harfbuzz, hb_bool_t, hb_font_get_nominal_glyph,
+              (hb_font_t * font, hb_codepoint_t unicode, hb_codepoint_t* glyph),
+              (font, unicode, glyph))
+TAVIMO_ON_USE(harfbuzz, hb_bool_t, hb_font_get_glyph_name,
+              (hb_font_t * font, hb_codepoint_t glyph, char* name, unsigned int size),
+              (font, glyph, name, size))
+TAVIMO_ON_USE(harfbuzz, hb_position_t, hb_font_get_glyph_h_advance,
+              (hb_font_t * font, hb_codepoint_t glyph), (font, glyph))
+TAVIMO_ON_USE(harfbuzz, hb_bool_t, hb_font_get_glyph_extents,
+              (hb_font_t * font, hb_codepoint_t glyph, hb_glyph_extents_t* extents),
+              (font, glyph, extents))
+TAVIMO_ON_USE(harfbuzz, void, hb_font_get_glyph_shape,
+              (hb_font_t * font, hb_codepoint_t glyph, hb_draw_funcs_t* funcs, void* data),
+              (font, glyph, funcs, data))
+TAVIMO_ON_USE(harfbuzz, hb_draw_funcs_t*, hb_draw_funcs_create, (void), ())
+TAVIMO_ON_USE(harfbuzz, void, hb_draw_funcs_set_move_to_func,
+              (hb_draw_funcs_t * funcs, hb_draw_move_to_func_t func, void* data,
+               hb_destroy_func_t destroy),
+              (funcs, func, data, destroy))
+TAVIMO_ON_USE(harfbuzz, void, hb_draw_funcs_set_line_to_func,
+              (hb_draw_funcs_t * funcs, hb_draw_line_to_func_t func, void* data,
+               hb_destroy_func_t destroy),
+              (funcs, func, data, destroy))
+TAVIMO_ON_USE(harfbuzz, void, hb_draw_funcs_set_quadratic_to_func,
+              (hb_draw_funcs_t * funcs, hb_draw_quadratic_to_func_t func, void* data,
+               hb_destroy_func_t destroy),
+              (funcs, func, data, destroy))
+TAVIMO_ON_USE(harfbuzz, void, hb_draw_funcs_set_cubic_to_func,
+              (hb_draw_funcs_t * funcs, hb_draw_cubic_to_func_t func, void* data,
+               hb_destroy_func_t destroy),
+              (funcs, func, data, destroy))
+TAVIMO_ON_USE(harfbuzz, void, hb_draw_funcs_set_close_path_func,
+              (hb_draw_funcs_t * funcs, hb_draw_close_path_func_t func, void* data,
+               hb_destroy_func_t destroy),
+              (funcs, func, data, destroy))
 
 // fontconfig
 TAVIMO_ON_USE(fontconfig, FcPattern*, FcPatternCreate, (void), ())

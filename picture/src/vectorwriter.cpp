@@ -4,13 +4,13 @@
 
 #include "facefiles.h"
 #include "facegeometry.h"
+#include "outlinefaces.h"
+#include "svgeps.h"
 
 #include <tavimo/version.h>
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
-#include <cairo-ps.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <ft2build.h>
@@ -67,20 +67,17 @@ public:
     const Line& line() {
         std::lock_guard lock(mutex);
         if (!line_.face) {
-            const std::string path = humanReadableFontFile();
+            const faces::FaceFile& file = faces::lineFaceFile();
             FT_Face face = nullptr;
-            if (path.empty() || FT_New_Face(library(), path.c_str(), 0, &face) != 0)
-                throw PictureError("The font Liberation Sans of the human-readable line is not "
-                                   "installed (Debian package fonts-liberation2).");
-            line_.unitsPerEm = face->units_per_EM;
-            line_.ascender = face->ascender;
-            line_.descender = face->descender;
+            if (FT_New_Memory_Face(library(), file.begin, FT_Long(file.end - file.begin), 0,
+                                   &face) != 0)
+                throw PictureError("The face of the human-readable line cannot be read.");
+            const outlines::Face& outline = outlines::lineFace();
+            line_.unitsPerEm = outline.unitsPerEm;
+            line_.ascender = outline.ascender;
+            line_.descender = outline.descender;
             line_.face = cairoFace(face);
-            hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
-            hb_face_t* hbFace = hb_face_create(blob, 0);
-            line_.shaper = hb_font_create(hbFace);
-            hb_face_destroy(hbFace);
-            hb_blob_destroy(blob);
+            line_.shaper = outline.font;
         }
         return line_;
     }
@@ -279,71 +276,6 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-std::string xmlEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            // Control characters have no place in XML 1.0 text.
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
-                out += ' ';
-            else
-                out += c;
-        }
-    }
-    return out;
-}
-
-// A DSC comment's text: printable ASCII on one line.
-std::string dscText(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        out += (c >= 0x20 && c < 0x7f) ? c : '?';
-    return out;
-}
-
-// Cairo's SVG surface draws glyphs as outlines. The same texts stand over them
-// as invisible SVG text, so a browser or editor finds, selects and copies them.
-std::string svgTextOverlay(const VectorLayout& d) {
-    std::string out;
-    if (d.line) {
-        const VectorFonts::Line& line = VectorFonts::shared().line();
-        out += format("<text x=\"%.3f\" y=\"%.3f\" font-family=\"Liberation Sans, Arial, "
-                      "sans-serif\" font-size=\"%.3f\" fill-opacity=\"0\">",
-                      d.lineX, d.lineTop + line.ascender / line.unitsPerEm * d.lineEm, d.lineEm);
-        out += xmlEscaped(ToUtf8(d.text)) + "</text>\n";
-    }
-    if (d.lettering && !d.lettered.empty()) {
-        std::string xs;
-        std::u32string text;
-        const double cell = faces::k_symbol_modules * d.module;
-        for (const LetteredGlyph& l : d.lettered)
-            for (std::size_t i = 0; i < l.text.size(); ++i) {
-                xs += format("%s%.3f", xs.empty() ? "" : " ",
-                             d.x + l.module * d.module +
-                                 cell * (0.5 + double(i)) / double(l.text.size() + 1));
-                text += l.text[i];
-            }
-        out += format("<text x=\"%s\" y=\"%.3f\" font-family=\"DejaVu Sans, sans-serif\" "
-                      "font-size=\"%.3f\" fill-opacity=\"0\">",
-                      xs.c_str(), d.y + d.barHeight + 9 * d.module, 9 * d.module);
-        out += xmlEscaped(ToUtf8(text)) + "</text>\n";
-    }
-    return out;
-}
-
 std::string titleOf(const VectorLayout& layout, const VectorFileInfo& info) {
     if (!info.title.empty())
         return info.title;
@@ -358,7 +290,7 @@ std::string titleOf(const VectorLayout& layout, const VectorFileInfo& info) {
 } // namespace
 
 VectorLayout vectorLayout(const ExportInput& input, double modulePt, double barHeightPt,
-                          double barReductionPt) {
+                          double barReductionPt, ImageFormat fileFormat) {
     checkSize("module", modulePt);
     if (barHeightPt <= 0)
         barHeightPt = modulePt * faces::k_height_modules[std::size_t(heightIndex(input.height))];
@@ -389,7 +321,7 @@ VectorLayout vectorLayout(const ExportInput& input, double modulePt, double barH
     if (input.humanReadableLine && !input.humanReadableText.empty()) {
         // As in the pictures: Liberation Sans at 7/24 of the bar code face's
         // em, a module under the face's descent, from the first bar on.
-        const VectorFonts::Line& line = VectorFonts::shared().line();
+        const outlines::Face& line = outlines::lineFace();
         d.line = true;
         d.text = input.humanReadableText;
         d.lineEm = modulePt * faces::k_units_per_em / faces::k_module_units * 7 / 24;
@@ -398,11 +330,22 @@ VectorLayout vectorLayout(const ExportInput& input, double modulePt, double barH
         d.lineTop = barHeightPt + (faces::k_bars_descent_modules + 1) * modulePt;
         d.height = d.lineTop + d.lineHeight;
     }
-    if (d.width > kMaxPagePoints || d.height > kMaxPagePoints)
+    if (d.width > kMaxPagePoints || d.height > kMaxPagePoints) {
+        // PDF readers take pages of up to 200 inches; SVG and EPS files are
+        // held to the same, so that every file converts to a PDF.
+        const char* limit =
+            fileFormat == ImageFormat::Svg
+                ? "this program writes in an SVG file (the largest page a PDF reader takes, so "
+                  "that the file converts)"
+            : fileFormat == ImageFormat::Eps
+                ? "this program writes in an EPS file (the largest page a PDF reader takes, so "
+                  "that the file converts)"
+                : "a PDF reader takes";
         throw PictureError(format("The page would be %.0f x %.0f mm, larger than the %.0f mm "
-                                  "a PDF reader takes. Choose a smaller module or bar height.",
+                                  "%s. Choose a smaller module or bar height.",
                                   d.width / kPointsPerMm, d.height / kPointsPerMm,
-                                  kMaxPagePoints / kPointsPerMm));
+                                  kMaxPagePoints / kPointsPerMm, limit));
+    }
     return d;
 }
 
@@ -421,9 +364,12 @@ void drawBarCodeVector(cairo_t* cr, const VectorLayout& layout, double xPt, doub
 }
 
 std::string vectorSizesText(const VectorLayout& d) {
+    // The quiet zone as drawn: the symbol's own and the page's margin before
+    // it (a picture's white margin, for the window's choices).
     return format("page %.2f x %.2f mm, module %.3f mm, quiet zone %.2f mm, bar height %.2f mm",
                   d.width / kPointsPerMm, d.height / kPointsPerMm, d.module / kPointsPerMm,
-                  faces::k_quiet_modules * d.module / kPointsPerMm, d.barHeight / kPointsPerMm) +
+                  (d.x + faces::k_quiet_modules * d.module) / kPointsPerMm,
+                  d.barHeight / kPointsPerMm) +
            (d.barReduction > 0
                 ? format(", bar width reduction %.3f mm", d.barReduction / kPointsPerMm)
                 : std::string());
@@ -452,16 +398,9 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, "");
         break;
     case ImageFormat::Svg:
-        surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, layout.width,
-                                                                 layout.height);
-        break;
+        return svgFileBytes(layout, {title, sizes, creator});
     case ImageFormat::Eps:
-        surface = cairo_ps_surface_create_for_stream(appendBytes, &bytes, layout.width,
-                                                                layout.height);
-        cairo_ps_surface_set_eps(surface, 1);
-        cairo_ps_surface_dsc_comment(surface, ("%%Title: " + dscText(title)).c_str());
-        cairo_ps_surface_dsc_comment(surface, ("%%BarCodeSizes: " + sizes).c_str());
-        break;
+        return epsFileBytes(layout, {title, sizes, creator});
     default:
         throw PictureError("Not a vector file format.");
     }
@@ -476,34 +415,6 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
         throw PictureError(std::string("The vector file cannot be drawn: ") +
                            cairo_status_to_string(status));
 
-    if (fileFormat == ImageFormat::Svg) {
-        // Cairo numbers its surfaces through the program's run; the file's
-        // one group is always the first.
-        for (std::size_t at = bytes.find("surface"); at != std::string::npos;
-             at = bytes.find("surface", at)) {
-            at += 7;
-            std::size_t end = at;
-            while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
-                ++end;
-            if (end > at)
-                bytes.replace(at, end - at, "1");
-        }
-        // The sizes in a title and description after the opening tag.
-        const std::size_t svg = bytes.find("<svg");
-        const std::size_t end = svg == std::string::npos ? svg : bytes.find('>', svg);
-        if (end != std::string::npos)
-            bytes.insert(end + 1, "\n<title>" + xmlEscaped(title) + "</title>\n<desc>" +
-                                      xmlEscaped("Code 128 bar code, " + creator + ": " + sizes) +
-                                      "</desc>");
-        const std::size_t close = bytes.rfind("</svg>");
-        if (close != std::string::npos)
-            bytes.insert(close, svgTextOverlay(layout));
-    } else if (fileFormat == ImageFormat::Eps) {
-        // No date: the same bar code gives the same file.
-        const std::size_t date = bytes.find("%%CreationDate:");
-        if (date != std::string::npos)
-            bytes.erase(date, bytes.find('\n', date) + 1 - date);
-    }
     return bytes;
 }
 

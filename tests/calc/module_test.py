@@ -126,6 +126,13 @@ class Module(unittest.TestCase):
             with self.subTest(function=function.__name__, args=args):
                 with self.assertRaises(TypeError):
                     function(*args)
+        # Options that are neither text nor a list say what they must be.
+        for options in (1, 2.5, object()):
+            with self.subTest(options=options):
+                with self.assertRaises(TypeError) as caught:
+                    tavimo128.encode("AB", "B", options)
+                self.assertIn("options must be a str or a list of str, not %s"
+                              % type(options).__name__, str(caught.exception))
 
     def test_length_limit(self):
         # The longest subset B data that encodes, found by bisection: it has
@@ -220,6 +227,13 @@ class Module(unittest.TestCase):
         with self.assertRaises(tavimo128.Error) as caught:
             tavimo128.special_character("CodeB", "B")
         self.assertEqual(caught.exception.message, "Error, not a legal character in subset B")
+        # The whole name counts: a NUL does not end it early.
+        for name, shown in [("Tab\0x", "TabU+0000x"), ("Nope", "Nope"), ("", "")]:
+            with self.subTest(name=name):
+                with self.assertRaises(tavimo128.Error) as caught:
+                    tavimo128.special_character(name, "A")
+                self.assertEqual(caught.exception.status, tavimo128.STATUS_ARGUMENT)
+                self.assertIn('"%s"' % shown, caught.exception.message)
         self.assertEqual(tavimo128.version(), os.environ["TAVIMO_VERSION"])
 
     def test_threads(self):

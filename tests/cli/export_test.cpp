@@ -396,12 +396,34 @@ TEST(ExportErrors, UnwritableFile) {
               "tavimo-encode: Cannot create file \"" + path + "\". No such file or directory\n");
 }
 
+// The text is black and white (a 1-bit PNG) unless --grey-text asks for the
+// antialiased greys (2-bit); either way the dialog's pixels for the choice.
+TEST(PictureOptions, GreyTextOnlyWhenAsked) {
+    for (bool grey : {false, true}) {
+        const std::string path =
+            ScratchDir() + "/grey-text-" + (grey ? "yes" : "no") + ".png";
+        std::vector<std::string> args = {"--mode", "SSCC18", "--human-readable"};
+        if (grey)
+            args.push_back("--grey-text");
+        args.insert(args.end(), {"--export", path, "12345678901234567"});
+        const RunResult r = RunEncoder(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ExportInput input = DialogInput("12345678901234567", {Mode::SSCC18, true, 600, 'd', 22});
+        input.greyText = grey;
+        ExpectPicture(path, input);
+        const std::string bytes = ReadFile(path);
+        ASSERT_GT(bytes.size(), 24u);
+        EXPECT_EQ(int(bytes[24]), grey ? 2 : 1) << "bit depth";
+    }
+}
+
 TEST(ExportHelp, ListsTheOptions) {
     const RunResult help = RunEncoder({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* text :
          {"--export FILE|PATTERN", "--resolution DPI", "--height A..F", "--width POINTS",
-          "--human-readable", "Pictures (--export FILE, --export PATTERN):", "--export case.png",
+          "--human-readable", "--grey-text", "Pictures (--export FILE, --export PATTERN):",
+          "--export case.png",
           "{n:W}", "labels/sscc-{n:4}.png"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
@@ -726,6 +748,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "pdf",
                         1,
                         "larger than the 5080 mm a PDF reader takes"},
+        VectorErrorCase{"SvgPageTooLarge",
+                        {"--module", "100mm", "--bar-height", "50mm", "--export", "FILE", "x"},
+                        "svg",
+                        1,
+                        "larger than the 5080 mm this program writes in an SVG file"},
+        VectorErrorCase{"EpsPageTooLarge",
+                        {"--module", "100mm", "--bar-height", "50mm", "--export", "FILE", "x"},
+                        "eps",
+                        1,
+                        "larger than the 5080 mm this program writes in an EPS file"},
         VectorErrorCase{"FailedItem",
                         {"--mode", "C", "--export", "FILE", "123"},
                         "svg",

@@ -327,7 +327,7 @@ TEST(RenderExport, BarsFromThePatternsInWholeModules) {
 }
 
 // With the line, every bar ends on the same row and the line lies below them,
-// from the first bar on, antialiased; the cells of the hr faces' checksum
+// from the first bar on, in black and white (or antialiased when asked); the cells of the hr faces' checksum
 // character stay white under the bars.
 TEST(RenderExport, LineAndLetteringBelowTheBars) {
     for (bool lettering : {false, true}) {
@@ -358,7 +358,16 @@ TEST(RenderExport, LineAndLetteringBelowTheBars) {
                     EXPECT_GE(x, l.barCodeAt.x + 10 * l.module - 1) << "text left of the bars";
                 }
         EXPECT_GT(inked, 100);
-        EXPECT_EQ(levels, (std::set<int>{0, 85, 170})) << "antialiased in two greys";
+        EXPECT_EQ(levels, (std::set<int>{0})) << "black and white: a 1-bit picture";
+        // Asked for, the text is antialiased in two greys.
+        ExportInput grey = in;
+        grey.greyText = true;
+        const Picture greyPicture = renderExport(grey);
+        std::set<int> greyLevels;
+        for (int y = bottom; y < greyPicture.height; ++y)
+            for (int x = 0; x < greyPicture.width; ++x)
+                greyLevels.insert(greyPicture.at(x, y));
+        EXPECT_EQ(greyLevels, (std::set<int>{0, 85, 170, 255})) << "antialiased in two greys";
         // No ink between the bars and the line.
         for (int y = bottom; y < bottom + 2 * l.module; ++y)
             for (int x = 0; x < p.width; ++x)

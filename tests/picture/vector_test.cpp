@@ -351,6 +351,105 @@ TEST_F(VectorMatrix, EveryFileReadsBack) {
     }
 }
 
+// An EPS on a PostScript device: Ghostscript without antialiasing fills every
+// pixel a shape touches, as printers do, so every bar would print about a pixel
+// wide. The file narrows its bars by one device pixel at print time: at 150,
+// 300 and 600 dpi the bars are their width on average (within half a pixel)
+// and both readers read the raster, at the window's default choices and at
+// common modules. (Without the narrowing the bars are a pixel too wide on
+// average, and ZXing reads neither bar code at 0.33 mm and 150 dpi.)
+TEST_F(VectorMatrix, EpsOnAPrinterKeepsTheBarWidths) {
+    struct PrinterCase {
+        const Code* code;
+        double moduleMm; // 0: the window's choices
+        int dpi;
+    };
+    std::vector<PrinterCase> cases;
+    // 0.25 mm is 1.48 pixels at 150 dpi, less than a reader resolves.
+    for (int dpi : {150, 300, 600})
+        for (int code : {1, 5})
+            for (double module : {0.0, 0.25, 0.33})
+                if (dpi > 150 || module != 0.25)
+                    cases.push_back({&kCodes[code], module, dpi});
+    ExportRenderer renderer;
+    std::vector<std::string> pngs, pgms;
+    std::vector<VectorLayout> layouts;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const PrinterCase& c = cases[i];
+        Options options;
+        options.mode = c.code->mode;
+        const Encoding e = Encode(FromUtf8(c.code->data), options);
+        ASSERT_TRUE(e.ok);
+        const ExportInput in = makeExportInput(e, c.code->mode, true, 'd', 22, 300);
+        layouts.push_back(c.moduleMm > 0 ? vectorLayout(in, c.moduleMm * kPointsPerMm, 0)
+                                         : vectorLayout(renderer.layout(in)));
+        const std::string eps = (dir / ("printer-" + std::to_string(i) + ".eps")).string();
+        pngs.push_back((dir / ("printer-" + std::to_string(i) + ".png")).string());
+        writeVector(layouts.back(), eps, ImageFormat::Eps);
+        ASSERT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pnggray -r" +
+                               std::to_string(c.dpi) + " -sOutputFile='" + pngs.back() + "' '" +
+                               eps + "'")
+                                  .c_str()),
+                  0);
+    }
+    const auto zbarRead = zbar(pngs);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const PrinterCase& c = cases[i];
+        const VectorLayout& l = layouts[i];
+        const std::string what = std::string(c.code->name) + " module " +
+                                 std::to_string(c.moduleMm) + " mm at " + std::to_string(c.dpi) +
+                                 " dpi";
+        const Gray g = readPng(pngs[i]);
+        ASSERT_GT(g.width, 0) << what;
+        const double scale = c.dpi / 72.0;
+        const auto runs = bars(g, int((l.y + l.barHeight / 2) * scale));
+        ASSERT_EQ(runs.size(), l.bars.size()) << what;
+        double error = 0;
+        for (std::size_t b = 0; b < runs.size(); ++b)
+            error += runs[b].second - l.bars[b].modules * l.module * scale;
+        EXPECT_LT(std::abs(error / double(runs.size())), 0.5) << what;
+        pgms.push_back(pngs[i] + ".pgm");
+        writePgm(g, pgms.back());
+        const auto z = zbarRead.find(pngs[i]);
+        EXPECT_EQ(z == zbarRead.end() ? "(nothing)" : z->second, c.code->decoded)
+            << "zbarimg: " << what;
+    }
+    std::string zxingCommand = std::string(TAVIMO_PYTHON) + " '" + TAVIMO_READBACK + "' zxing";
+    for (const std::string& f : pgms)
+        zxingCommand += " '" + f + "'";
+    const auto zxingRead = byFile(run(zxingCommand));
+
+    // Made into a PDF (Ghostscript's pdfwrite, a device of vectors, not
+    // pixels), the bars keep their exact width: rasterised by poppler at
+    // 600 dpi, where one pixel of pdfwrite's 720 dpi would be 0.83 pixels.
+    {
+        const VectorLayout& l = layouts.front();
+        const std::string eps = (dir / "printer-0.eps").string();
+        const std::string pdf = (dir / "printer-0.pdf").string();
+        const std::string base = (dir / "printer-0-pdf").string();
+        ASSERT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pdfwrite "
+                               "-sOutputFile='" + pdf + "' '" + eps + "' && pdftoppm -r 600 -gray "
+                               "-png -singlefile '" + pdf + "' '" + base + "'")
+                                  .c_str()),
+                  0);
+        const Gray g = readPng(base + ".png");
+        ASSERT_GT(g.width, 0);
+        const double scale = 600 / 72.0;
+        const auto runs = bars(g, int((l.y + l.barHeight / 2) * scale));
+        ASSERT_EQ(runs.size(), l.bars.size());
+        double error = 0;
+        for (std::size_t b = 0; b < runs.size(); ++b)
+            error += runs[b].second - l.bars[b].modules * l.module * scale;
+        EXPECT_LT(std::abs(error / double(runs.size())), 0.3) << "bars of the EPS made a PDF";
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto x = zxingRead.find(pgms[i]);
+        EXPECT_TRUE(x != zxingRead.end() && x->second.rfind(cases[i].code->decoded, 0) == 0)
+            << "ZXing: " << cases[i].code->name << " module " << cases[i].moduleMm << " at "
+            << cases[i].dpi << " dpi";
+    }
+}
+
 // Sizes outside what a page holds are refused before anything is drawn.
 TEST(VectorLayout, Refusals) {
     Options options;
@@ -401,6 +500,12 @@ TEST(VectorLayout, PageInRealUnits) {
     EXPECT_NEAR(scaled.module, picture.module * 72.0 / 600, 1e-9);
     EXPECT_NEAR(scaled.y, picture.barCodeAt.y * 72.0 / 600, 1e-9);
     EXPECT_EQ(scaled.bars, l.bars);
+    // The quiet zone the file names is the white drawn before the first bar:
+    // the picture's margin (5 modules at 600 dpi, Width 22) and the symbol's
+    // 10 modules, 15 modules of 8 pixels.
+    EXPECT_NEAR(scaled.x + l.bars.front().start * scaled.module, 120 * 72.0 / 600, 1e-9);
+    EXPECT_NE(vectorSizesText(scaled).find("quiet zone 5.08 mm"), std::string::npos)
+        << vectorSizesText(scaled);
 }
 
 // The entry point of a label sheet: two bar codes drawn into a page of the

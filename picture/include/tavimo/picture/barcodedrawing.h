@@ -72,6 +72,10 @@ struct BarCodeDrawing {
     double lineEm = 0;
     double lineHeight = 0; // the cell: ascender to descender
 
+    // Raster pictures: the lettering and the line antialiased in greys
+    // rather than black and white.
+    bool greyText = false;
+
     // The same drawing in another unit: every length times factor.
     BarCodeDrawing scaled(double factor) const;
 };

@@ -96,6 +96,9 @@ struct ExportInput {
     int dpi = kExportDefaultDpi;
     bool humanReadableLine = false; // SCC-14 or SSCC-18 with "Human readable"
     std::u32string humanReadableText;
+    // The lettering and the line antialiased in greys (a 2-bit PNG); else
+    // black and white, hinted for the picture's size (a 1-bit PNG).
+    bool greyText = false;
 };
 
 // The renderer's input for a bar code made in mode, from the options of the

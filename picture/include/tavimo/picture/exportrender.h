@@ -5,9 +5,10 @@
 // The bars are drawn from the Code 128 patterns and the faces' geometry
 // (facegeometry.h, the table the faces are generated from), every module the
 // same whole number of pixels, with hard edges. The lettering of the "hr"
-// faces comes from the face files, the human-readable line from Liberation
-// Sans (the program's "Arial"), both through FreeType and HarfBuzz,
-// antialiased.
+// faces comes from the face files, the human-readable line from the program's
+// own cut of Liberation Sans (the program's "Arial", embedded: no font search),
+// both through FreeType and HarfBuzz, in black and white (hinted for the size:
+// every picture is 1-bit) or, when asked, antialiased in greys.
 #pragma once
 
 #include <tavimo/picture/barcodedrawing.h>
@@ -74,8 +75,8 @@ public:
     // Width gives no font, the font string holds a character no face draws,
     // or the picture would pass a limit.
     ExportLayout layout(const ExportInput& input);
-    // White, the bars in black, the lettering and the human-readable line
-    // antialiased in two greys (85 and 170).
+    // White, the bars in black, the lettering and the human-readable line in
+    // black, or with input.greyText antialiased in two greys (85 and 170).
     Picture render(const ExportInput& input);
     // The same into picture, whose memory is used again.
     void render(const ExportInput& input, Picture& picture);
@@ -92,9 +93,5 @@ private:
 ExportLayout layoutExport(const ExportInput& input);
 Picture renderExport(const ExportInput& input);
 
-// The file of the human-readable line's font: Liberation Sans Regular (or
-// Arial) as fontconfig finds it, asked once a run; empty when neither is
-// installed.
-std::string humanReadableFontFile();
 
 } // namespace tavimo

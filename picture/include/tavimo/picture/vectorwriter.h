@@ -1,9 +1,12 @@
-// Vector bar codes: the geometry of the raster pictures drawn with Cairo into
-// PDF, SVG and EPS files, or into any cairo_t (a label sheet's page). The bars
-// are filled rectangles on the exact module grid, one rectangle a bar; the
-// human-readable line is real text in an embedded subset of Liberation Sans,
-// and the lettering of the "hr" faces real text in a subset of the face, so a
-// PDF's text can be searched and copied. Quiet zones are part of the page.
+// Vector bar codes: the geometry of the raster pictures drawn into PDF files
+// (with Cairo), SVG and EPS files (written directly), or into any cairo_t (a
+// label sheet's page). The bars are filled rectangles on the exact module
+// grid; in a PDF the human-readable line is real text in an embedded subset of
+// Liberation Sans, and the lettering of the "hr" faces real text in a subset of
+// the face, so a PDF's text can be searched and copied. An SVG or EPS file
+// draws the bars as one path and each glyph's outline once, placed where it
+// recurs, with the text kept beside them (SVG <text>, the EPS font's named
+// characters). Quiet zones are part of the page.
 #pragma once
 
 #include <tavimo/picture/barcodedrawing.h>
@@ -33,9 +36,10 @@ inline constexpr double kPointsPerMil = 72.0 / 1000.0;
 // as in the pictures. A bar height of 0 takes the height letter's bars (D:
 // 48 modules); input's Width and resolution are not used. Throws PictureError for a font string no
 // face draws, a module or bar height that is not a positive size of at most a metre, or a reduction
-// of a whole module or more.
+// of a whole module or more, and for a page larger than 200 inches (what PDF readers take; the
+// message names format, the file's).
 VectorLayout vectorLayout(const ExportInput& input, double modulePt, double barHeightPt,
-                          double barReductionPt = 0);
+                          double barReductionPt = 0, ImageFormat format = ImageFormat::Pdf);
 
 // The same for a bar code made in mode, with or without the human-readable
 // option (as the window's "Human readable": lettering for subsets A, B and C,
@@ -76,7 +80,9 @@ void writeExport(const ExportInput& input, const Picture& picture, const std::st
                  ImageFormat format);
 
 // The sizes of a layout as the files state them: "page 44.62 x 15.84 mm,
-// module 0.330 mm, quiet zone 3.30 mm, bar height 15.00 mm".
+// module 0.330 mm, quiet zone 3.30 mm, bar height 15.00 mm". The quiet zone
+// is the white before the bars as drawn: 10 modules, and for a picture's
+// layout the picture's margin too.
 std::string vectorSizesText(const VectorLayout& layout);
 
 } // namespace tavimo
