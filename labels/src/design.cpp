@@ -227,6 +227,8 @@ void readBarcode(const xmlNode* n, DesignObject& o) {
                           " bar code" + (backend.empty() ? "" : " (backend " + backend + ")") +
                           ": only the Code 128 and GS1-128 styles are supported");
     o.mode = found->mode;
+    if (equalNoCase(found->backend, "gnu-barcode"))
+        o.barInset = 10;
     o.showText = boolOf(n, "text", false);
     o.lineColor = colourOf(n, "color", o.what, 0xff);
     if (has(n, "data"))
@@ -362,6 +364,7 @@ struct PreparedObject {
     std::vector<PreparedLine> lines;
     VectorLayout barCode;
     double barX = 0;
+    double barY = 0;
     bool hasBarCode = false;
     cairo_surface_t* image = nullptr; // owned by the run's cache
 };
@@ -686,11 +689,17 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
                     onWarning(o.what + ": its bar code gets a module of " + mm(module) +
                               ", below " + mm(kWarnModule) + " (--min-module refuses it)");
             }
+            // GNU Barcode keeps its margin inside the box, above and below.
+            double room = o.h;
+            if (o.barInset > 0 && o.h > 2 * o.barInset) {
+                room = o.h - 2 * o.barInset;
+                prepared.barY = o.barInset;
+            }
             try {
-                VectorLayout layout = vectorLayout(input, module, std::max(o.h, module));
+                VectorLayout layout = vectorLayout(input, module, std::max(room, module));
                 const double below = layout.height - layout.barHeight;
-                if (below > 0 && o.h - below > 0)
-                    layout = vectorLayout(input, module, o.h - below);
+                if (below > 0 && room - below > 0)
+                    layout = vectorLayout(input, module, room - below);
                 prepared.barCode = std::move(layout);
             } catch (const PictureError& e) {
                 return o.what + ": " + e.what();
@@ -786,7 +795,7 @@ void drawObject(cairo_t* cr, const PreparedObject& p, int dpi) {
         break;
     case DesignObjectKind::Barcode:
         if (p.hasBarCode) {
-            cairo_translate(cr, p.barX, 0);
+            cairo_translate(cr, p.barX, p.barY);
             if (dpi > 0)
                 snapToDots(cr, kPointsPerInch / dpi);
             drawBarCodeVector(cr, p.barCode, 0, 0);

@@ -61,6 +61,7 @@ struct DesignObject {
     TextPiece data;
     Mode mode = Mode::Shortest;
     bool showText = false;
+    double barInset = 0; // gnu-barcode's margin: the bars 10 points inside the box's top and bottom
 
     // Box, line, ellipse.
     double lineWidth = 1;
