@@ -374,7 +374,7 @@ public:
     std::vector<PreparedObject> objects;
 };
 
-Design loadDesign(const std::string& path, const Catalogue& catalogue) {
+Design loadDesign(const std::string& path, const std::function<const Catalogue&()>& catalogue) {
     std::unique_ptr<xmlDoc, XmlDocFree> doc(
         xmlReadFile(path.c_str(), nullptr,
                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
@@ -402,11 +402,14 @@ Design loadDesign(const std::string& path, const Catalogue& catalogue) {
                 shaped = shaped || (c->type == XML_ELEMENT_NODE &&
                                     xmlStrncmp(c->name, BAD_CAST "Label-", 6) == 0);
             if (shaped) {
-                design.product = catalogue.readTemplateElement(n, path);
+                // Its paper by name from the database's paper sizes.
+                Catalogue paper;
+                paper.addPaperSizes();
+                design.product = paper.readTemplateElement(n, path);
             } else {
                 const std::string brand = attribute(n, "brand");
                 const std::string part = attribute(n, "part");
-                design.product = catalogue.find(brand.empty() ? attribute(n, "name")
+                design.product = catalogue().find(brand.empty() ? attribute(n, "name")
                                                               : brand + " " + part);
             }
             haveTemplate = true;

@@ -4,6 +4,7 @@
 #include <tavimo/labels/render.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <unistd.h>
 
@@ -14,8 +15,14 @@ int runDesign(const DesignCommand& command,
               const std::function<void(const std::string&)>& temporaryFile) {
     if (command.output.empty())
         throw LabelsError("--output FILE is required");
-    Catalogue catalogue = standardCatalogue(command.sheetsFile);
-    Design design = loadDesign(command.design, catalogue);
+    // The template database is read only for a project that names its
+    // template without embedding it.
+    std::optional<Catalogue> catalogue;
+    Design design = loadDesign(command.design, [&]() -> const Catalogue& {
+        if (!catalogue)
+            catalogue = standardCatalogue(command.sheetsFile);
+        return *catalogue;
+    });
 
     std::unique_ptr<RecordSource> source;
     if (!command.sequence.empty()) {

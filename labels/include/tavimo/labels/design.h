@@ -96,7 +96,9 @@ struct Design {
 // renderer cannot draw (a QR code, an EAN-13 bar code, a vCard merge, a
 // shadow, a colour from a field, a picture that cannot be read), naming the
 // object and what it is.
-Design loadDesign(const std::string& path, const Catalogue& catalogue);
+// catalogue is called only when the project names its template without
+// embedding it.
+Design loadDesign(const std::string& path, const std::function<const Catalogue&()>& catalogue);
 
 // The project's merge opened as a record source (its src relative to the
 // project's folder when it is not found as written). Throws LabelsError.
