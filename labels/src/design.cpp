@@ -28,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// gLabels sets the room between lines from its size scaled by 72/96.
+constexpr double kSpacingScale = 72.0 / 96.0;
 // The room gLabels keeps either side of a text object's lines.
 constexpr double kTextMargin = 3.0;
 // The smallest module drawn without a warning.
@@ -183,6 +185,7 @@ void readText(const xmlNode* n, DesignObject& o) {
     // gLabels scales the size by 72/96 and Pango draws it at 96 dpi: the em
     // is the size in points.
     o.font.size = numberOf(span, "font_size", o.what, 10);
+    o.font.wholePointAdvances = true;
     const std::string weight = attribute(span, "font_weight", "Normal");
     o.font.bold = equalNoCase(weight, "bold") || equalNoCase(weight, "heavy") ||
                   equalNoCase(weight, "ultrabold") || equalNoCase(weight, "semibold");
@@ -601,10 +604,40 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
                 }
                 const double pitch = shaped.empty() ? 0
                                                     : shaped[0].ascent + shaped[0].descent;
-                const double spacing = font.size * (o.lineSpacing - 1);
+                const double spacing = kSpacingScale * font.size * (o.lineSpacing - 1);
                 height = double(shaped.size()) * pitch +
                          double(shaped.empty() ? 0 : shaped.size() - 1) * spacing;
             };
+            // A box of fixed width breaks its lines between words, as Pango does.
+            if (o.w > 0 && !o.autoShrink) {
+                const double room = o.w - 2 * kTextMargin;
+                std::vector<std::string> wrapped;
+                for (const std::string& line : lines) {
+                    if (line.find(' ') == std::string::npos ||
+                        shaper.shape(line, font).width <= room) {
+                        wrapped.push_back(line);
+                        continue;
+                    }
+                    std::string current;
+                    std::size_t start = 0;
+                    while (start <= line.size()) {
+                        std::size_t end = line.find(' ', start);
+                        if (end == std::string::npos)
+                            end = line.size();
+                        const std::string word = line.substr(start, end - start);
+                        const std::string longer = current.empty() ? word : current + " " + word;
+                        if (!current.empty() && shaper.shape(longer, font).width > room) {
+                            wrapped.push_back(current);
+                            current = word;
+                        } else {
+                            current = longer;
+                        }
+                        start = end + 1;
+                    }
+                    wrapped.push_back(current);
+                }
+                lines = std::move(wrapped);
+            }
             std::vector<text::ShapedLine> shaped;
             double widest = 0, height = 0;
             layOut(shaped, widest, height);
@@ -633,7 +666,7 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
                 top = std::trunc((o.h - pixelHeight) / 2);
             else if (o.valign == 2)
                 top = std::trunc(o.h - pixelHeight);
-            const double spacing = font.size * (o.lineSpacing - 1);
+            const double spacing = kSpacingScale * font.size * (o.lineSpacing - 1);
             double lineTop = top;
             for (text::ShapedLine& line : shaped) {
                 PreparedLine p;

@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -346,10 +347,13 @@ ShapedLine TextShaper::shape(std::string_view utf8, const FontSpec& font) {
         run.backward = item.direction == 1;
         for (std::size_t i = item.start; i < item.end; ++i)
             AppendUtf8(text[i], run.text);
+        const auto points = [&font](double value) {
+            return font.wholePointAdvances ? std::round(value) : value;
+        };
         for (unsigned g = 0; g < count; ++g) {
-            run.glyphs.push_back({infos[g].codepoint, pen + positions[g].x_offset * scale,
-                                  -positions[g].y_offset * scale});
-            pen += positions[g].x_advance * scale;
+            run.glyphs.push_back({infos[g].codepoint, pen + points(positions[g].x_offset * scale),
+                                  -points(positions[g].y_offset * scale)});
+            pen += points(positions[g].x_advance * scale);
         }
         // Clusters in logical order: glyphs of one cluster value together,
         // the text from that value to the next cluster's.

@@ -354,6 +354,7 @@ def behaviour():
 def main():
     compare_with_glabels("products", 6)
     compare_with_glabels("coasters", 5)
+    compare_with_glabels("shipping", 3)
     behaviour()
     for f in failures:
         print("FAIL:", f)

@@ -24,6 +24,9 @@ struct FontSpec {
     double size = 10; // points (em)
     bool bold = false;
     bool italic = false;
+    // Every glyph's advance and offset rounded to a whole point, as Pango
+    // lays text out (gLabels' designs are measured that way).
+    bool wholePointAdvances = false;
 };
 
 struct Face; // a loaded face, owned by the shaper
