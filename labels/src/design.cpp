@@ -169,9 +169,9 @@ void readText(const xmlNode* n, DesignObject& o) {
     o.w = lengthOf(n, "w", o.what);
     o.h = lengthOf(n, "h", o.what);
     const std::string justify = attribute(n, "justify", "Left");
-    o.justify = justify == "Center" ? 1 : justify == "Right" ? 2 : 0;
+    o.justify = equalNoCase(justify, "Center") ? 1 : equalNoCase(justify, "Right") ? 2 : 0;
     const std::string valign = attribute(n, "valign", "Top");
-    o.valign = valign == "Center" ? 1 : valign == "Bottom" ? 2 : 0;
+    o.valign = equalNoCase(valign, "Center") ? 1 : equalNoCase(valign, "Bottom") ? 2 : 0;
     o.autoShrink = boolOf(n, "auto_shrink", false);
     const xmlNode* span = nullptr;
     for (const xmlNode* c = n->children; c; c = c->next)
@@ -187,8 +187,7 @@ void readText(const xmlNode* n, DesignObject& o) {
     o.font.size = numberOf(span, "font_size", o.what, 10);
     o.font.wholePointAdvances = true;
     const std::string weight = attribute(span, "font_weight", "Normal");
-    o.font.bold = equalNoCase(weight, "bold") || equalNoCase(weight, "heavy") ||
-                  equalNoCase(weight, "ultrabold") || equalNoCase(weight, "semibold");
+    o.font.bold = equalNoCase(weight, "bold"); // gLabels knows Normal and Bold
     o.font.italic = boolOf(span, "font_italic", false);
     o.color = colourOf(span, "color", o.what, 0xff);
     o.lineSpacing = numberOf(span, "line_spacing", o.what, 1);
