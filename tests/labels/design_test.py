@@ -325,6 +325,26 @@ def behaviour():
         check(r.returncode == 0 and open(first, "rb").read() == open(second, "rb").read(),
               "gzip project: status %d, %r" % (r.returncode, r.stderr))
 
+        # Text: Hebrew and a combining accent drawn as text; a character no
+        # face has reported with its record, object and line.
+        write("words.csv", "w\nשלום עולם\nCafe\u0301\nx\U000E0000y\n")
+        words_project = write("words.glabels", project_text(
+            '<Object-text x="6pt" y="6pt" w="170pt" h="20pt"><Span font_family="Liberation Sans" '
+            'font_size="12"><Field name="w"/></Span></Object-text>',
+            '<Merge type="Text/Comma/Line1Keys" src="words.csv"/>'))
+        r = run(["--design", words_project, "-o", out], folder)
+        check(r.returncode == 1 and "line 4: object 1 (text), text line 1: no installed font has "
+              "U+E0000" in r.stderr, "missing character: status %d, %r" % (r.returncode, r.stderr))
+        text = subprocess.run(["pdftotext", out, "-"], capture_output=True, text=True).stdout
+        check("שלום" in text and "עולם" in text and "Caf" in text and
+              ("\u0301" in text or "é" in text),
+              "shaped text: %r" % text)
+
+        # The simple layout's options are refused with a design.
+        r = run(["--design", plain, "--sheet", "Avery 5160", "-o", out], folder)
+        check(r.returncode == 2 and "--sheet cannot be used with --design" in r.stderr,
+              "--sheet with --design: status %d, %r" % (r.returncode, r.stderr))
+
         # A small box: a warning, or a refusal with --min-module.
         small = write("small.glabels", project_text(barcode("sku", w=40)))
         r = run(["--design", small, "-o", out], folder)
