@@ -111,7 +111,9 @@ Rgba colourOf(const xmlNode* node, const char* name, const std::string& what, un
             double((value >> 8) & 0xff) / 255, double(value & 0xff) / 255};
 }
 
-void setColour(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void setColour(cairo_t* cr, const Rgba& c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 // gLabels' Code 128 styles, by backend, and the mode that encodes them.
 struct BarcodeStyle {
@@ -120,11 +122,16 @@ struct BarcodeStyle {
     Mode mode;
 };
 constexpr BarcodeStyle kBarcodeStyles[] = {
-    {"gnu-barcode", "Code128", Mode::Shortest},  {"gnu-barcode", "Code128B", Mode::SubsetB},
-    {"gnu-barcode", "Code128C", Mode::SubsetC},  {"built-in", "Code128", Mode::Shortest},
-    {"built-in", "GS1-128", Mode::GS1},          {"zint", "Code128", Mode::Shortest},
-    {"zint", "Code128B", Mode::SubsetB},         {"zint", "GS1-128", Mode::GS1},
-    {"zint", "EAN128", Mode::GS1},               {"zint", "EAN-128", Mode::GS1},
+    {"gnu-barcode", "Code128", Mode::Shortest},
+    {"gnu-barcode", "Code128B", Mode::SubsetB},
+    {"gnu-barcode", "Code128C", Mode::SubsetC},
+    {"built-in", "Code128", Mode::Shortest},
+    {"built-in", "GS1-128", Mode::GS1},
+    {"zint", "Code128", Mode::Shortest},
+    {"zint", "Code128B", Mode::SubsetB},
+    {"zint", "GS1-128", Mode::GS1},
+    {"zint", "EAN128", Mode::GS1},
+    {"zint", "EAN-128", Mode::GS1},
 };
 
 bool equalNoCase(std::string_view a, std::string_view b) {
@@ -284,7 +291,8 @@ void resolveField(TextPiece& piece, const std::vector<std::string>& names,
             return;
         }
     int number = 0;
-    const auto r = std::from_chars(piece.text.data(), piece.text.data() + piece.text.size(), number);
+    const auto r =
+        std::from_chars(piece.text.data(), piece.text.data() + piece.text.size(), number);
     if (r.ec == std::errc() && r.ptr == piece.text.data() + piece.text.size() && number >= 1) {
         piece.index = number - 1;
         return;
@@ -292,15 +300,16 @@ void resolveField(TextPiece& piece, const std::vector<std::string>& names,
     std::string known;
     for (const std::string& n : names)
         known += (known.empty() ? "" : ", ") + n;
-    throw LabelsError(what + " names the field \"" + piece.text +
-                      "\", which the data does not have (its fields: " +
-                      (known.empty() ? "none" : known) + ")");
+    throw LabelsError(
+        what + " names the field \"" + piece.text +
+        "\", which the data does not have (its fields: " + (known.empty() ? "none" : known) + ")");
 }
 
 const std::string& fieldOf(const Record& record, int index) {
     static const std::string none;
-    return index >= 0 && std::size_t(index) < record.fields.size() ? record.fields[std::size_t(index)]
-                                                                    : none;
+    return index >= 0 && std::size_t(index) < record.fields.size()
+               ? record.fields[std::size_t(index)]
+               : none;
 }
 
 std::string expand(const TextPiece& piece, const Record& record) {
@@ -390,8 +399,9 @@ Design loadDesign(const std::string& path, const std::function<const Catalogue&(
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root || !named(root, "Glabels-document") || !root->ns ||
         xmlStrcmp(root->ns->href, reinterpret_cast<const xmlChar*>(kGlabelsNamespace)) != 0)
-        throw LabelsError(path + " is no gLabels 3 project (its top element is not "
-                                 "Glabels-document in the namespace " +
+        throw LabelsError(path +
+                          " is no gLabels 3 project (its top element is not "
+                          "Glabels-document in the namespace " +
                           std::string(kGlabelsNamespace) + ")");
     Design design;
     design.path = path;
@@ -411,8 +421,8 @@ Design loadDesign(const std::string& path, const std::function<const Catalogue&(
             } else {
                 const std::string brand = attribute(n, "brand");
                 const std::string part = attribute(n, "part");
-                design.product = catalogue().find(brand.empty() ? attribute(n, "name")
-                                                              : brand + " " + part);
+                design.product =
+                    catalogue().find(brand.empty() ? attribute(n, "name") : brand + " " + part);
             }
             haveTemplate = true;
         } else if (named(n, "Objects")) {
@@ -601,8 +611,7 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
                     shaped.push_back(shaper.shape(line, font));
                     widest = std::max(widest, shaped.back().width);
                 }
-                const double pitch = shaped.empty() ? 0
-                                                    : shaped[0].ascent + shaped[0].descent;
+                const double pitch = shaped.empty() ? 0 : shaped[0].ascent + shaped[0].descent;
                 const double spacing = kSpacingScale * font.size * (o.lineSpacing - 1);
                 height = double(shaped.size()) * pitch +
                          double(shaped.empty() ? 0 : shaped.size() - 1) * spacing;
@@ -644,7 +653,8 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
                 // As gLabels shrinks: to the box, in half points, at least 1.
                 double size = font.size, byWidth = size, byHeight = size;
                 if (widest > o.w)
-                    byWidth = std::max(1.0, std::floor(size * (o.w - 2 * kTextMargin) / widest * 2) / 2);
+                    byWidth =
+                        std::max(1.0, std::floor(size * (o.w - 2 * kTextMargin) / widest * 2) / 2);
                 if (height > o.h)
                     byHeight = std::max(1.0, std::floor(size * o.h / height * 2) / 2);
                 size = std::min(byWidth, byHeight);
@@ -695,7 +705,8 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
                 return o.what + ": " + made.error;
             ExportInput input;
             const std::size_t stop = made.fontString.find(kStop);
-            input.fontString = made.fontString.substr(0, stop == std::u32string::npos ? stop : stop + 1);
+            input.fontString =
+                made.fontString.substr(0, stop == std::u32string::npos ? stop : stop + 1);
             input.family = made.family;
             input.humanReadableLine = o.showText;
             if (o.showText)
@@ -713,9 +724,8 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
                 module = std::floor(module / dot + 1e-9) * dot;
             const double smallest = options_.minModule > 0 ? options_.minModule : 0;
             if (module <= 0 || module < smallest - 1e-9)
-                return o.what + ": the bar code needs " +
-                       mm(std::max(smallest, dot) * total) + " (" + std::to_string(total) +
-                       " modules with the quiet zones" +
+                return o.what + ": the bar code needs " + mm(std::max(smallest, dot) * total) +
+                       " (" + std::to_string(total) + " modules with the quiet zones" +
                        (smallest > 0 ? ", at the smallest module " + mm(smallest) : "") +
                        "); its box is " + mm(o.w) + " wide";
             if (module < kWarnModule - 1e-9 && !warned_[index]) {

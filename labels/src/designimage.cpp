@@ -28,7 +28,9 @@ void failJpeg(j_common_ptr info) {
     std::longjmp(error->jump, 1);
 }
 
-void freeBytes(void* data) { delete static_cast<std::vector<unsigned char>*>(data); }
+void freeBytes(void* data) {
+    delete static_cast<std::vector<unsigned char>*>(data);
+}
 
 } // namespace
 

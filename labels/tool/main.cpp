@@ -402,8 +402,10 @@ int main(int argc, char** argv) {
                                    "--complete-check-digit", "--escapes", "--human-readable",
                                    "--module", "--bar-height", "--margin", "--text-size"})
             if (app.count(option) > 0) {
-                std::fprintf(stderr, "tavimo-labels: %s cannot be used with --design (the "
-                                     "project decides it)\n", option);
+                std::fprintf(stderr,
+                             "tavimo-labels: %s cannot be used with --design (the "
+                             "project decides it)\n",
+                             option);
                 return kExitUsage;
             }
     try {

@@ -331,8 +331,7 @@ ShapedLine TextShaper::shape(std::string_view utf8, const FontSpec& font) {
         const Face* face = impl_->faces[std::size_t(item.face)];
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()),
-                            int(text.size()), unsigned(item.start),
-                            int(item.end - item.start));
+                            int(text.size()), unsigned(item.start), int(item.end - item.start));
         hb_buffer_set_direction(buffer, item.direction == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer, item.script);
         hb_buffer_guess_segment_properties(buffer);
@@ -382,8 +381,7 @@ ShapedLine TextShaper::shape(std::string_view utf8, const FontSpec& font) {
     return line;
 }
 
-void TextShaper::draw(cairo_t* cr, const ShapedLine& line, double x, double y,
-                      double scale) const {
+void TextShaper::draw(cairo_t* cr, const ShapedLine& line, double x, double y, double scale) const {
     if (line.runs.empty())
         return;
     cairo_save(cr);

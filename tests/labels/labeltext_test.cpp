@@ -98,7 +98,8 @@ TEST(LabelText, RunReportsMissingAndDrawsShapedText) {
         errors.push_back(e);
         return true;
     };
-    const auto folder = std::filesystem::temp_directory_path() / ("labeltext-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("labeltext-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string pdf = (folder / "t.pdf").string();
     {
@@ -115,8 +116,8 @@ TEST(LabelText, RunReportsMissingAndDrawsShapedText) {
     EXPECT_NE(errors[0].message.find("text line 1"), std::string::npos) << errors[0].message;
 
     std::string words;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
-        ::popen(("pdftotext '" + pdf + "' -").c_str(), "r"), ::pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("pdftotext '" + pdf + "' -").c_str(), "r"),
+                                               ::pclose);
     ASSERT_TRUE(pipe);
     std::array<char, 4096> buffer{};
     while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))

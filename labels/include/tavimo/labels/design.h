@@ -34,7 +34,7 @@ struct Rgba {
 // A piece of text: constant words, or a merge field (its index once the
 // field names are known).
 struct TextPiece {
-    std::string text;  // the words, or the field's name
+    std::string text; // the words, or the field's name
     bool field = false;
     int index = -1;
 };
@@ -43,8 +43,8 @@ enum class DesignObjectKind { Text, Barcode, Box, Line, Ellipse, Image };
 
 struct DesignObject {
     DesignObjectKind kind = DesignObjectKind::Box;
-    std::string what; // "object 3 (barcode)", for messages
-    double x = 0, y = 0, w = 0, h = 0; // points; a line's w, h are its dx, dy
+    std::string what;                      // "object 3 (barcode)", for messages
+    double x = 0, y = 0, w = 0, h = 0;     // points; a line's w, h are its dx, dy
     double matrix[6] = {1, 0, 0, 1, 0, 0}; // a0 ... a5, as cairo_matrix_t
 
     // Text: lines of pieces, the span's font and layout.
@@ -73,7 +73,7 @@ struct DesignObject {
 };
 
 struct DesignMerge {
-    std::string type; // "Text/Comma" ...; empty: no merge
+    std::string type;   // "Text/Comma" ...; empty: no merge
     std::string source; // the file it names, as written
     char delimiter = ',';
     bool line1Keys = false;

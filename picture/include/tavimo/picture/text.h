@@ -43,9 +43,9 @@ struct PlacedGlyph {
 struct ShapedRun {
     const Face* face = nullptr;
     std::vector<PlacedGlyph> glyphs;
-    std::string text;                                // UTF-8
-    std::vector<std::pair<int, int>> clusters;       // bytes of text, glyphs
-    bool backward = false;                           // right to left: clusters from the end
+    std::string text;                          // UTF-8
+    std::vector<std::pair<int, int>> clusters; // bytes of text, glyphs
+    bool backward = false;                     // right to left: clusters from the end
 };
 
 struct ShapedLine {
