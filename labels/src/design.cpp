@@ -28,7 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// gLabels sets the room between lines from its size scaled by 72/96.
+// gLabels scales its font sizes by 72/96 (and Pango draws them at 96 dpi):
+// the room between lines and the sizes auto-shrink tries are in those units.
 constexpr double kSpacingScale = 72.0 / 96.0;
 // The room gLabels keeps either side of a text object's lines.
 constexpr double kTextMargin = 3.0;
@@ -650,13 +651,17 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
             double widest = 0, height = 0;
             layOut(shaped, widest, height);
             if (o.autoShrink && source_ && o.w > 0) {
-                // As gLabels shrinks: to the box, in half points, at least 1.
+                // As gLabels shrinks: to the box, in half points of its
+                // scaled size (3/4 of the em), at least 1.
+                const auto shrunk = [](double em, double ratio) {
+                    const double scaled = kSpacingScale * em * ratio;
+                    return std::max(1.0, std::floor(scaled * 2) / 2) / kSpacingScale;
+                };
                 double size = font.size, byWidth = size, byHeight = size;
                 if (widest > o.w)
-                    byWidth =
-                        std::max(1.0, std::floor(size * (o.w - 2 * kTextMargin) / widest * 2) / 2);
+                    byWidth = shrunk(size, (o.w - 2 * kTextMargin) / widest);
                 if (height > o.h)
-                    byHeight = std::max(1.0, std::floor(size * o.h / height * 2) / 2);
+                    byHeight = shrunk(size, o.h / height);
                 size = std::min(byWidth, byHeight);
                 if (size != font.size) {
                     font.size = size;
