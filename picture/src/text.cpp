@@ -38,6 +38,7 @@ struct Candidates {
     std::vector<int> loaded; // face index of each font, -1 not yet, -2 not loadable
     std::unordered_map<char32_t, int> faceOf;
     int primary = -1;
+    int pinned = -1; // the face file asked for, first
 };
 
 bool isMark(hb_unicode_funcs_t* funcs, char32_t c) {
@@ -110,7 +111,7 @@ struct TextShaper::Impl {
     }
 
     Candidates& candidates(const FontSpec& font) {
-        const auto key = std::make_tuple(font.family, font.bold, font.italic);
+        const auto key = std::make_tuple(font.family + '\n' + font.file, font.bold, font.italic);
         auto found = patterns.find(key);
         if (found != patterns.end())
             return found->second;
@@ -129,6 +130,11 @@ struct TextShaper::Impl {
         if (c.fonts)
             c.loaded.assign(std::size_t(c.fonts->nfont), -1);
         c.primary = faceAt(c, 0);
+        if (!font.file.empty()) {
+            c.pinned = loadFace(font.file.c_str(), 0);
+            if (c.pinned >= 0)
+                c.primary = c.pinned;
+        }
         return c;
     }
 
@@ -156,7 +162,9 @@ struct TextShaper::Impl {
         if (found != c.faceOf.end())
             return found->second;
         int id = -1;
-        if (c.fonts) {
+        if (hasChar(c.pinned, ch))
+            id = c.pinned;
+        if (id < 0 && c.fonts) {
             for (int i = 0; i < c.fonts->nfont; ++i) {
                 FcCharSet* set = nullptr;
                 if (FcPatternGetCharSet(c.fonts->fonts[i], FC_CHARSET, 0, &set) != FcResultMatch ||

@@ -1,6 +1,7 @@
 #include <tavimo/picture/vectorwriter.h>
 
 #include <tavimo/picture/imagewriters.h>
+#include <tavimo/picture/text.h>
 
 #include "facefiles.h"
 #include "facegeometry.h"
@@ -15,7 +16,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb.h>
 
 #include <array>
 #include <cerrno>
@@ -58,7 +58,6 @@ public:
 
     struct Line {
         cairo_font_face_t* face = nullptr;
-        hb_font_t* shaper = nullptr; // at the face's units: positions in font units
         double unitsPerEm = 2048;
         double ascender = 0; // font units
         double descender = 0;
@@ -76,11 +75,6 @@ public:
             line_.ascender = face->ascender;
             line_.descender = face->descender;
             line_.face = cairoFace(face);
-            hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
-            hb_face_t* hbFace = hb_face_create(blob, 0);
-            line_.shaper = hb_font_create(hbFace);
-            hb_face_destroy(hbFace);
-            hb_blob_destroy(blob);
         }
         return line_;
     }
@@ -129,10 +123,6 @@ private:
     Line line_;
     std::array<Hr, 12> hr_{};
 };
-
-void appendUtf8(std::string& out, char32_t c) {
-    out += ToUtf8(std::u32string_view(&c, 1));
-}
 
 // Unhinted outlines at exact advances: the same letters at every size.
 void setTextOptions(cairo_t* cr) {
@@ -183,58 +173,19 @@ void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     cairo_restore(cr);
 }
 
-// The human-readable line, shaped by HarfBuzz in font units and scaled to its
-// em; its clusters tie the glyphs to the text, which a PDF reader copies.
+// The human-readable line, shaped and drawn by the one text path (text.h) in
+// the face the layout was measured with, at its em; its clusters tie the
+// glyphs to the text, which a PDF reader copies.
 void drawLine(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     const VectorFonts::Line& line = VectorFonts::shared().line();
     const double scale = d.lineEm / line.unitsPerEm;
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(d.text.data()),
-                        int(d.text.size()), 0, int(d.text.size()));
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
-    hb_shape(line.shaper, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-
-    const double baseline = y0 + d.lineTop + line.ascender * scale;
-    std::vector<cairo_glyph_t> glyphs;
-    std::vector<cairo_text_cluster_t> clusters;
-    std::string utf8;
-    double pen = 0;
-    for (unsigned g = 0; g < count; ++g) {
-        glyphs.push_back({infos[g].codepoint, x0 + d.lineX + (pen + positions[g].x_offset) * scale,
-                          baseline - positions[g].y_offset * scale});
-        pen += positions[g].x_advance;
-        // Glyphs of one cluster go together, with the characters up to the
-        // next cluster (left to right: clusters only grow).
-        if (g + 1 < count && infos[g + 1].cluster == infos[g].cluster) {
-            continue;
-        }
-        const std::size_t from = infos[g].cluster;
-        const std::size_t to = g + 1 < count ? infos[g + 1].cluster : d.text.size();
-        std::string text;
-        for (std::size_t i = from; i < to && i < d.text.size(); ++i)
-            appendUtf8(text, d.text[i]);
-        int glyphsOfCluster = 1;
-        while (int(g) - glyphsOfCluster >= 0 &&
-               infos[g - unsigned(glyphsOfCluster)].cluster == infos[g].cluster)
-            ++glyphsOfCluster;
-        utf8 += text;
-        clusters.push_back({int(text.size()), glyphsOfCluster});
-    }
-    hb_buffer_destroy(buffer);
-
-    cairo_save(cr);
-    cairo_set_font_face(cr, line.face);
-    cairo_set_font_size(cr, d.lineEm);
-    setTextOptions(cr);
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(),
-                                      int(glyphs.size()), clusters.data(), int(clusters.size()),
-                                      cairo_text_cluster_flags_t(0));
-    cairo_restore(cr);
+    text::FontSpec font;
+    font.family = "Liberation Sans";
+    font.file = humanReadableFontFile();
+    font.size = d.lineEm;
+    text::TextShaper& shaper = text::TextShaper::shared();
+    const text::ShapedLine shaped = shaper.shape(ToUtf8(d.text), font);
+    shaper.draw(cr, shaped, x0 + d.lineX, y0 + d.lineTop + line.ascender * scale);
 }
 
 // Draws on a cairo_t, the page's top-left at (x0, y0).

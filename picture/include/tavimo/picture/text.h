@@ -5,8 +5,8 @@
 // lacks comes from the next face fontconfig offers for the pattern; a
 // character no installed face has is left out of the drawing and named in the
 // shaped line's `missing`, for the caller to report. Plain C++ without Qt,
-// shared by every part that puts text on a Cairo surface (label sheets and
-// label designs).
+// shared by every part that puts text on a Cairo surface (the vector files'
+// human-readable line, label sheets and label designs).
 #pragma once
 
 #include <memory>
@@ -21,6 +21,9 @@ namespace tavimo::text {
 // What fontconfig is asked for.
 struct FontSpec {
     std::string family = "Sans";
+    // A face file to use first (the face a drawing was measured with); the
+    // family's faces give what it lacks. Empty: the family's best face.
+    std::string file;
     double size = 10; // points (em)
     bool bold = false;
     bool italic = false;
