@@ -1,5 +1,7 @@
 #include <tavimo/labels/render.h>
 
+#include <tavimo/picture/text.h>
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -18,26 +20,24 @@ namespace tavimo::labels {
 
 namespace {
 
+// The label's face: Liberation Sans (the program's "Arial"), shaped.
+text::FontSpec lineFont(double size) {
+    text::FontSpec font;
+    font.family = "Liberation Sans";
+    font.size = size;
+    return font;
+}
+
 void drawText(cairo_t* cr, const TextLine& line) {
     if (line.text.empty())
         return;
-    if (line.bold)
-        cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
-                               CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, line.size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, line.text.c_str(), &extents);
-    double size = line.size;
-    if (extents.x_advance > line.maxWidth && extents.x_advance > 0) {
-        size = line.size * line.maxWidth / extents.x_advance;
-        cairo_set_font_size(cr, size);
-        cairo_text_extents(cr, line.text.c_str(), &extents);
-    }
-    cairo_move_to(cr, line.centreX - extents.x_advance / 2, line.baselineY);
-    cairo_show_text(cr, line.text.c_str());
-    if (line.bold)
-        cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
-                               CAIRO_FONT_WEIGHT_NORMAL);
+    text::FontSpec font = lineFont(line.size);
+    font.bold = line.bold;
+    text::TextShaper& shaper = text::TextShaper::shared();
+    const text::ShapedLine shaped = shaper.shape(line.text, font);
+    const double scale =
+        shaped.width > line.maxWidth && shaped.width > 0 ? line.maxWidth / shaped.width : 1.0;
+    shaper.draw(cr, shaped, line.centreX - shaped.width * scale / 2, line.baselineY, scale);
 }
 
 // Turns a turned label's frame onto the page (see LabelDrawing::rotation).
@@ -57,8 +57,6 @@ void turnFrame(cairo_t* cr, const LabelDrawing& label) {
 
 void drawPage(cairo_t* cr, const PageDrawing& page) {
     cairo_save(cr);
-    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
     if (page.outlines) {
         cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
         cairo_set_line_width(cr, 0.25);
@@ -200,9 +198,19 @@ bool PdfWriter::write(const unsigned char* data, unsigned int length) {
     return true;
 }
 
+std::u32string missingCharacters(std::string_view text, double size) {
+    return text::TextShaper::shared().missingCharacters(text, lineFont(size));
+}
+
 void PdfWriter::addPage(const PageDrawing& page) {
-    cairo_pdf_surface_set_size(surface_, page.width, page.height);
-    drawPage(cr_, page);
+    addPage(page.width, page.height, [&page](cairo_t* cr) { drawPage(cr, page); });
+}
+
+void PdfWriter::addPage(double width, double height, const std::function<void(cairo_t*)>& draw) {
+    cairo_pdf_surface_set_size(surface_, width, height);
+    cairo_save(cr_);
+    draw(cr_);
+    cairo_restore(cr_);
     cairo_show_page(cr_);
     ++pages_;
     if (writeFailed_)

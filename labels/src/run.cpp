@@ -1,6 +1,8 @@
 #include <tavimo/labels/run.h>
 
 #include <tavimo/escapes.h>
+#include <tavimo/labels/render.h>
+#include <tavimo/picture/text.h>
 
 namespace tavimo::labels {
 
@@ -74,6 +76,14 @@ LabelStatus LabelRun::makeLabel(const Record& record, const LabelRect& rect, Lab
     for (const FieldTemplate& t : text_) {
         lines_.emplace_back();
         t.fill(record, lines_.back());
+    }
+    // A character no installed face has would print as nothing: the record
+    // is reported instead.
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::u32string missing = missingCharacters(lines_[i], options_.style.textSize);
+        if (!missing.empty())
+            return "no installed font has " + text::describeCharacters(missing) + " (text line " +
+                   std::to_string(i + 1) + ")";
     }
     return layoutLabel(product_, options_.style, rect, encoding_, lines_, out);
 }

@@ -356,9 +356,12 @@ void Catalogue::readTemplate(const void* node, const std::string& path,
                 p.shape = LabelShape::Rectangle;
                 p.labelWidth = length(n, "width", what);
                 p.labelHeight = length(n, "height", what);
+                p.cornerRadius = length(n, "round", what, 0);
             } else if (kind == "round" || kind == "cd") {
                 p.shape = kind == "round" ? LabelShape::Round : LabelShape::Cd;
                 const double r = length(n, "radius", what);
+                if (kind == "cd")
+                    p.holeRadius = length(n, "hole", what, 0);
                 p.labelWidth = length(n, "width", what, 2 * r);
                 p.labelHeight = length(n, "height", what, 2 * r);
                 if (p.shape == LabelShape::Cd) {
@@ -391,6 +394,12 @@ void Catalogue::readTemplate(const void* node, const std::string& path,
             throw LabelsError(what + ": no label element");
         read.push_back(std::move(p));
     }
+}
+
+Product Catalogue::readTemplateElement(const void* node, const std::string& path) const {
+    std::vector<Product> read;
+    readTemplate(node, path, read);
+    return read.at(0);
 }
 
 void Catalogue::addPaperSizes(std::string_view folder) {

@@ -24,6 +24,8 @@
 #include <tavimo/modes.h>
 #include <tavimo/version.h>
 
+#include "designcommand.h"
+
 namespace {
 
 using namespace tavimo::labels;
@@ -43,6 +45,8 @@ struct CommandLine {
     std::string output;
     bool stopOnError = false;
     RunOptions run;
+    std::string design; // --design PROJECT
+    bool minModuleGiven = false;
 };
 
 constexpr const char* kFooter = R"(
@@ -97,6 +101,17 @@ Errors and exit status:
   is written under a temporary name and renamed when complete; -o - writes
   it to standard output. An output that is the data file is refused.
   0 every record made its labels, 1 some did not, 2 bad options or input.
+
+Designs:
+  --design PROJECT.glabels prints a gLabels 3 project as gLabels does: its
+  template (embedded, or from the catalogue), its text, Code 128 and GS1-128
+  bar codes (made by this encoder; each fitted into its box at the largest
+  module that fits with quiet zones, warned below 0.25 mm, refused below
+  --min-module when given), boxes, lines, ellipses and PNG or JPEG pictures,
+  one record of its merge (Text/Comma, Tab, Colon, Semicolon) a label, or of
+  --data in its place; without a merge its one label. --copies,
+  --first-position, --outlines, --dpi and --stop-on-error apply; what it
+  cannot draw (a QR code, an EAN-13 object, a vCard merge) is refused.
 
 Examples:
   tavimo-labels --list-sheets avery address
@@ -274,6 +289,9 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
                  "Stop at the first record that makes no label, writing no PDF");
     app.add_option("--output,-o", cl.output, "The PDF file to write (- for standard output)")
         ->option_text("FILE");
+    app.add_option("--design", cl.design,
+                   "Print the gLabels 3 project PROJECT (.glabels) instead of the simple layout")
+        ->option_text("PROJECT");
 }
 
 std::string Mm(double points) {
@@ -356,7 +374,37 @@ int ListSheets(const Catalogue& catalogue, const std::vector<std::string>& words
     return kExitOk;
 }
 
+void RememberTemporary(const std::string& path) {
+    if (path.size() >= sizeof gTemporary) {
+        gTemporary[0] = 0;
+        return;
+    }
+    std::memcpy(gTemporary, path.c_str(), path.size() + 1);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        std::signal(s, RemoveTemporaryAndExit);
+}
+
+int RunDesign(const CommandLine& cl) {
+    DesignCommand command;
+    command.design = cl.design;
+    command.sheetsFile = cl.sheetsFile;
+    command.data = cl.data;
+    command.sequence = cl.sequence;
+    command.delimiter = cl.delimiter;
+    command.noHeader = cl.noHeader;
+    command.output = cl.output;
+    command.copies = cl.run.copies;
+    command.firstPosition = cl.run.firstPosition;
+    command.outlines = cl.run.style.outlines;
+    command.dpi = cl.run.style.dpi;
+    command.minModule = cl.minModuleGiven ? cl.run.style.minModule : 0;
+    command.stopOnError = cl.stopOnError;
+    return runDesign(command, Visible, RememberTemporary);
+}
+
 int Run(CommandLine& cl, bool listing) {
+    if (!cl.design.empty() && !listing)
+        return RunDesign(cl);
     Catalogue catalogue = standardCatalogue(cl.sheetsFile);
     if (listing)
         return ListSheets(catalogue, cl.listWords);
@@ -463,6 +511,18 @@ int main(int argc, char** argv) {
         // Help and version succeed; every usage error is status 2.
         return code == 0 ? kExitOk : kExitUsage;
     }
+    cl.minModuleGiven = app.count("--min-module") > 0;
+    if (!cl.design.empty())
+        for (const char* option : {"--sheet", "--barcode", "--text", "--mode", "--ucc-ean",
+                                   "--complete-check-digit", "--escapes", "--human-readable",
+                                   "--module", "--bar-height", "--margin", "--text-size"})
+            if (app.count(option) > 0) {
+                std::fprintf(stderr,
+                             "tavimo-labels: %s cannot be used with --design (the "
+                             "project decides it)\n",
+                             option);
+                return kExitUsage;
+            }
     try {
         return Run(cl, app.count("--list-sheets") > 0);
     } catch (const LabelsError& e) {

@@ -175,6 +175,18 @@ TAVIMO_ON_USE(harfbuzz, void, hb_draw_funcs_set_close_path_func,
               (hb_draw_funcs_t * funcs, hb_draw_close_path_func_t func, void* data,
                hb_destroy_func_t destroy),
               (funcs, func, data, destroy))
+// The text path (text.h): faces by fontconfig, directions and scripts.
+TAVIMO_ON_USE(harfbuzz, void, hb_buffer_guess_segment_properties, (hb_buffer_t * buffer), (buffer))
+TAVIMO_ON_USE(harfbuzz, hb_bool_t, hb_font_get_h_extents,
+              (hb_font_t * font, hb_font_extents_t* extents), (font, extents))
+TAVIMO_ON_USE(harfbuzz, hb_face_t*, hb_ft_face_create_referenced, (FT_Face face), (face))
+TAVIMO_ON_USE(harfbuzz, hb_direction_t, hb_script_get_horizontal_direction, (hb_script_t script),
+              (script))
+TAVIMO_ON_USE(harfbuzz, hb_unicode_funcs_t*, hb_unicode_funcs_get_default, (void), ())
+TAVIMO_ON_USE(harfbuzz, hb_unicode_general_category_t, hb_unicode_general_category,
+              (hb_unicode_funcs_t * funcs, hb_codepoint_t c), (funcs, c))
+TAVIMO_ON_USE(harfbuzz, hb_script_t, hb_unicode_script,
+              (hb_unicode_funcs_t * funcs, hb_codepoint_t c), (funcs, c))
 
 // fontconfig
 TAVIMO_ON_USE(fontconfig, FcPattern*, FcPatternCreate, (void), ())
@@ -195,6 +207,17 @@ TAVIMO_ON_USE(fontconfig, FcBool, FcConfigSubstitute,
 TAVIMO_ON_USE(fontconfig, void, FcDefaultSubstitute, (FcPattern * pattern), (pattern))
 TAVIMO_ON_USE(fontconfig, FcPattern*, FcFontMatch,
               (FcConfig * config, FcPattern* pattern, FcResult* result), (config, pattern, result))
+TAVIMO_ON_USE(fontconfig, FcBool, FcInit, (void), ())
+TAVIMO_ON_USE(fontconfig, FcBool, FcPatternAddBool,
+              (FcPattern * pattern, const char* object, FcBool value), (pattern, object, value))
+TAVIMO_ON_USE(fontconfig, FcResult, FcPatternGetCharSet,
+              (const FcPattern* pattern, const char* object, int n, FcCharSet** set),
+              (pattern, object, n, set))
+TAVIMO_ON_USE(fontconfig, FcBool, FcCharSetHasChar, (const FcCharSet* set, FcChar32 c), (set, c))
+TAVIMO_ON_USE(fontconfig, FcFontSet*, FcFontSort,
+              (FcConfig * config, FcPattern* pattern, FcBool trim, FcCharSet** csp,
+               FcResult* result),
+              (config, pattern, trim, csp, result))
 
 // libjpeg
 TAVIMO_ON_USE(jpeg, struct jpeg_error_mgr*, jpeg_std_error, (struct jpeg_error_mgr * error),
@@ -245,6 +268,8 @@ TAVIMO_ON_USE(cairo, void, cairo_rectangle,
 TAVIMO_ON_USE(cairo, void, cairo_set_source_rgb,
               (cairo_t * cr, double red, double green, double blue), (cr, red, green, blue))
 TAVIMO_ON_USE(cairo, void, cairo_set_font_face, (cairo_t * cr, cairo_font_face_t* face), (cr, face))
+TAVIMO_ON_USE(cairo, void, cairo_show_glyphs,
+              (cairo_t * cr, const cairo_glyph_t* glyphs, int count), (cr, glyphs, count))
 TAVIMO_ON_USE(cairo, void, cairo_set_font_options,
               (cairo_t * cr, const cairo_font_options_t* options), (cr, options))
 TAVIMO_ON_USE(cairo, void, cairo_set_font_size, (cairo_t * cr, double size), (cr, size))

@@ -5,7 +5,9 @@
 #include <tavimo/labels/layout.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -14,9 +16,14 @@ namespace tavimo::labels {
 
 // Draws a page in points, its top-left corner at the user space's origin:
 // the bars in black, the text lines in Liberation Sans (the program's
-// "Arial"), and with outlines each label's edge in a thin grey line. Scale
+// "Arial") shaped by tavimo/picture/text.h (a character it lacks from another
+// installed face), and with outlines each label's edge in a thin grey line. Scale
 // cr first to draw it at another size (a preview: pixels per point).
 void drawPage(cairo_t* cr, const PageDrawing& page);
+
+// The characters of a text line of the given size that no installed face
+// has (each once): drawPage would leave them out.
+std::u32string missingCharacters(std::string_view text, double size);
 
 // A vector PDF written page by page: each page goes out when it is added, so
 // memory stays the same however many pages there are. The file is written
@@ -36,6 +43,8 @@ public:
     PdfWriter& operator=(const PdfWriter&) = delete;
 
     void addPage(const PageDrawing& page);
+    // A page of width by height points drawn by draw (cr's state is kept).
+    void addPage(double width, double height, const std::function<void(cairo_t*)>& draw);
     int pages() const { return pages_; }
     // The temporary file being written (empty once renamed), for a signal
     // handler that removes it when the program is interrupted.

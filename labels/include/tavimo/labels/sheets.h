@@ -65,6 +65,8 @@ struct Product {
     double outerRadius = 0; // CD labels: the disc's radius (the box may clip it)
     double holeRadius = 0;  // CD labels: the hole's radius
     double markupMargin = -1; // the template's margin, negative when it gives none
+    double cornerRadius = 0;  // a rectangle's rounded corners
+    double holeRadius = 0;    // a CD's hole
     std::vector<Grid> grids;  // one per layout
     std::string source;       // "built in", or the file it came from
 
@@ -128,6 +130,10 @@ public:
     // LabelsError naming the near matches when there is none, or when a part
     // number alone names several.
     const Product& find(std::string_view name) const;
+
+    // The product of one Template element (an xmlNode) of a file at path,
+    // as a gLabels project embeds it. Throws LabelsError.
+    Product readTemplateElement(const void* node, const std::string& path) const;
 
 private:
     void add(Product product);

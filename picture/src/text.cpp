@@ -1,0 +1,446 @@
+#include <tavimo/picture/text.h>
+
+#include <tavimo/encoder.h>
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+
+namespace tavimo::text {
+
+struct Face {
+    FT_Face ft = nullptr;
+    hb_font_t* shaper = nullptr; // at the face's units
+    cairo_font_face_t* cairo = nullptr;
+    double unitsPerEm = 1000;
+    double ascender = 0;  // font units
+    double descender = 0; // font units, positive
+};
+
+namespace {
+
+// The faces fontconfig offers for one pattern, best first, and which of them
+// draws each character asked for so far (-1: none).
+struct Candidates {
+    FcFontSet* fonts = nullptr;
+    std::vector<int> loaded; // face index of each font, -1 not yet, -2 not loadable
+    std::unordered_map<char32_t, int> faceOf;
+    int primary = -1;
+    int pinned = -1; // the face file asked for, first
+};
+
+bool isMark(hb_unicode_funcs_t* funcs, char32_t c) {
+    switch (hb_unicode_general_category(funcs, c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        return true;
+    default:
+        return c == 0x200D || c == 0x200C || (c >= 0xFE00 && c <= 0xFE0F);
+    }
+}
+
+// Strong direction of a character: 1 right to left, 0 left to right, -1 none.
+int strongDirection(hb_unicode_funcs_t* funcs, char32_t c) {
+    const hb_script_t script = hb_unicode_script(funcs, c);
+    if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN)
+        return -1;
+    const auto category = hb_unicode_general_category(funcs, c);
+    if (category == HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER)
+        return 0;
+    return hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL ? 1 : 0;
+}
+
+} // namespace
+
+struct TextShaper::Impl {
+    std::mutex mutex;
+    FT_Library library = nullptr;
+    hb_buffer_t* buffer = nullptr;
+    std::vector<Face*> faces;
+    std::map<std::pair<std::string, int>, int> faceByFile;
+    std::map<std::tuple<std::string, bool, bool>, Candidates> patterns;
+
+    Impl() {
+        FcInit();
+        FT_Init_FreeType(&library);
+        buffer = hb_buffer_create();
+    }
+    // Faces are never released: Cairo surfaces and fonts may outlive a run.
+
+    int loadFace(const char* file, int index) {
+        const auto key = std::make_pair(std::string(file), index);
+        const auto found = faceByFile.find(key);
+        if (found != faceByFile.end())
+            return found->second;
+        int id = -1;
+        FT_Face ft = nullptr;
+        if (library && FT_New_Face(library, file, index, &ft) == 0) {
+            auto* face = new Face;
+            face->ft = ft;
+            hb_face_t* hbFace = hb_ft_face_create_referenced(ft);
+            face->shaper = hb_font_create(hbFace);
+            hb_face_destroy(hbFace);
+            face->unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
+            hb_font_extents_t extents{};
+            if (hb_font_get_h_extents(face->shaper, &extents)) {
+                face->ascender = extents.ascender;
+                face->descender = -extents.descender;
+            } else {
+                face->ascender = ft->ascender;
+                face->descender = -ft->descender;
+            }
+            face->cairo = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+            id = int(faces.size());
+            faces.push_back(face);
+        }
+        faceByFile.emplace(key, id);
+        return id;
+    }
+
+    Candidates& candidates(const FontSpec& font) {
+        const auto key = std::make_tuple(font.family + '\n' + font.file, font.bold, font.italic);
+        auto found = patterns.find(key);
+        if (found != patterns.end())
+            return found->second;
+        Candidates& c = patterns[key];
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY,
+                           reinterpret_cast<const FcChar8*>(font.family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        c.fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+        FcPatternDestroy(pattern);
+        if (c.fonts)
+            c.loaded.assign(std::size_t(c.fonts->nfont), -1);
+        c.primary = faceAt(c, 0);
+        if (!font.file.empty()) {
+            c.pinned = loadFace(font.file.c_str(), 0);
+            if (c.pinned >= 0)
+                c.primary = c.pinned;
+        }
+        return c;
+    }
+
+    int faceAt(Candidates& c, int i) {
+        if (!c.fonts || i >= c.fonts->nfont)
+            return -1;
+        if (c.loaded[std::size_t(i)] == -1) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            FcPatternGetInteger(c.fonts->fonts[i], FC_INDEX, 0, &index);
+            int id = -2;
+            if (FcPatternGetString(c.fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+                const int loaded = loadFace(reinterpret_cast<const char*>(file), index);
+                if (loaded >= 0)
+                    id = loaded;
+            }
+            c.loaded[std::size_t(i)] = id;
+        }
+        return c.loaded[std::size_t(i)] >= 0 ? c.loaded[std::size_t(i)] : -1;
+    }
+
+    // The first face of the pattern's list that has c, or -1.
+    int faceFor(Candidates& c, char32_t ch) {
+        const auto found = c.faceOf.find(ch);
+        if (found != c.faceOf.end())
+            return found->second;
+        int id = -1;
+        if (hasChar(c.pinned, ch))
+            id = c.pinned;
+        if (id < 0 && c.fonts) {
+            for (int i = 0; i < c.fonts->nfont; ++i) {
+                FcCharSet* set = nullptr;
+                if (FcPatternGetCharSet(c.fonts->fonts[i], FC_CHARSET, 0, &set) != FcResultMatch ||
+                    !FcCharSetHasChar(set, FcChar32(ch)))
+                    continue;
+                id = faceAt(c, i);
+                if (id >= 0)
+                    break;
+            }
+        }
+        c.faceOf.emplace(ch, id);
+        return id;
+    }
+
+    bool hasChar(int face, char32_t ch) const {
+        return face >= 0 && FT_Get_Char_Index(faces[std::size_t(face)]->ft, FT_ULong(ch)) != 0;
+    }
+
+    // The face of every character (-1: none has it; -3: skipped, a control).
+    void assignFaces(const std::u32string& text, Candidates& c, std::vector<int>& faceOf,
+                     std::u32string& missing) {
+        hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+        faceOf.assign(text.size(), -1);
+        int previous = -1;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char32_t ch = text[i];
+            if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
+                faceOf[i] = -3;
+                continue;
+            }
+            int id = -1;
+            if (isMark(funcs, ch) && hasChar(previous, ch))
+                id = previous; // a mark stays with its base
+            else if (ch == U' ' && previous >= 0 && hasChar(previous, ch))
+                id = previous;
+            else
+                id = faceFor(c, ch);
+            if (id < 0 && missing.find(ch) == std::u32string::npos)
+                missing.push_back(ch);
+            faceOf[i] = id;
+            if (id >= 0)
+                previous = id;
+        }
+    }
+};
+
+TextShaper::TextShaper() : impl_(std::make_unique<Impl>()) {}
+TextShaper::~TextShaper() {
+    // Left to the process's end: see Impl.
+    (void)impl_.release();
+}
+
+TextShaper& TextShaper::shared() {
+    static TextShaper* shaper = new TextShaper;
+    return *shaper;
+}
+
+std::u32string TextShaper::missingCharacters(std::string_view utf8, const FontSpec& font) {
+    const std::u32string text = FromUtf8(utf8);
+    std::lock_guard lock(impl_->mutex);
+    std::vector<int> faceOf;
+    std::u32string missing;
+    impl_->assignFaces(text, impl_->candidates(font), faceOf, missing);
+    return missing;
+}
+
+ShapedLine TextShaper::shape(std::string_view utf8, const FontSpec& font) {
+    ShapedLine line;
+    line.size = font.size;
+    const std::u32string text = FromUtf8(utf8);
+    std::lock_guard lock(impl_->mutex);
+    Candidates& c = impl_->candidates(font);
+    if (c.primary >= 0) {
+        const Face* primary = impl_->faces[std::size_t(c.primary)];
+        line.ascent = primary->ascender * font.size / primary->unitsPerEm;
+        line.descent = primary->descender * font.size / primary->unitsPerEm;
+    } else {
+        line.ascent = 0.8 * font.size;
+        line.descent = 0.2 * font.size;
+    }
+    std::vector<int> faceOf;
+    impl_->assignFaces(text, c, faceOf, line.missing);
+
+    // Directions: strong characters their own, the others those of the
+    // strong characters around them when both agree, else the paragraph's.
+    hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+    std::vector<int> direction(text.size(), -1);
+    int paragraph = -1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        direction[i] = strongDirection(funcs, text[i]);
+        if (paragraph < 0 && direction[i] >= 0)
+            paragraph = direction[i];
+    }
+    if (paragraph < 0)
+        paragraph = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (direction[i] >= 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && direction[end] < 0)
+            ++end;
+        const int before = i > 0 ? direction[i - 1] : paragraph;
+        const int after = end < text.size() ? direction[end] : paragraph;
+        const int resolved = before == after ? before : paragraph;
+        for (std::size_t k = i; k < end; ++k)
+            direction[k] = resolved;
+        i = end;
+    }
+    // Combining marks take their base's direction.
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (isMark(funcs, text[i]))
+            direction[i] = direction[i - 1];
+
+    // Runs of one face and direction (and script), in logical order.
+    struct Item {
+        std::size_t start, end;
+        int face;
+        int direction;
+        hb_script_t script;
+    };
+    std::vector<Item> items;
+    hb_script_t lastScript = HB_SCRIPT_COMMON;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (faceOf[i] < 0)
+            continue;
+        hb_script_t script = hb_unicode_script(funcs, text[i]);
+        if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
+            script == HB_SCRIPT_UNKNOWN)
+            script = lastScript;
+        else
+            lastScript = script;
+        if (!items.empty() && items.back().end == i && items.back().face == faceOf[i] &&
+            items.back().direction == direction[i] &&
+            (items.back().script == script || items.back().script == HB_SCRIPT_COMMON)) {
+            items.back().end = i + 1;
+            if (items.back().script == HB_SCRIPT_COMMON)
+                items.back().script = script;
+        } else {
+            items.push_back({i, i + 1, faceOf[i], direction[i], script});
+        }
+    }
+
+    // Visual order: runs of a level above the paragraph's reversed, levels
+    // being the paragraph's direction and, in a right-to-left paragraph,
+    // left-to-right runs one higher.
+    std::vector<int> level(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k)
+        level[k] = paragraph == 0 ? items[k].direction : (items[k].direction == 1 ? 1 : 2);
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    for (int l = 2; l >= 1; --l) {
+        for (std::size_t k = 0; k < order.size();) {
+            if (level[order[k]] < l) {
+                ++k;
+                continue;
+            }
+            std::size_t end = k;
+            while (end < order.size() && level[order[end]] >= l)
+                ++end;
+            std::reverse(order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end));
+            k = end;
+        }
+    }
+
+    hb_buffer_t* buffer = impl_->buffer;
+    double pen = 0;
+    for (const std::size_t k : order) {
+        const Item& item = items[k];
+        const Face* face = impl_->faces[std::size_t(item.face)];
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()),
+                            int(text.size()), unsigned(item.start), int(item.end - item.start));
+        hb_buffer_set_direction(buffer, item.direction == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, item.script);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(face->shaper, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+        const double scale = font.size / face->unitsPerEm;
+
+        ShapedRun run;
+        run.face = face;
+        run.backward = item.direction == 1;
+        for (std::size_t i = item.start; i < item.end; ++i)
+            AppendUtf8(text[i], run.text);
+        const auto points = [&font](double value) {
+            return font.wholePointAdvances ? std::round(value) : value;
+        };
+        for (unsigned g = 0; g < count; ++g) {
+            run.glyphs.push_back({infos[g].codepoint, pen + points(positions[g].x_offset * scale),
+                                  -points(positions[g].y_offset * scale)});
+            pen += points(positions[g].x_advance * scale);
+        }
+        // Clusters in logical order: glyphs of one cluster value together,
+        // the text from that value to the next cluster's.
+        std::vector<std::pair<unsigned, int>> groups; // cluster value, glyphs
+        for (unsigned n = 0; n < count; ++n) {
+            const unsigned g = run.backward ? count - 1 - n : n;
+            if (!groups.empty() && groups.back().first == infos[g].cluster)
+                ++groups.back().second;
+            else
+                groups.push_back({infos[g].cluster, 1});
+        }
+        for (std::size_t q = 0; q < groups.size(); ++q) {
+            const std::size_t from = groups[q].first;
+            const std::size_t to = q + 1 < groups.size() ? groups[q + 1].first : item.end;
+            int bytes = 0;
+            for (std::size_t i = from; i < to && i < text.size(); ++i) {
+                std::string one;
+                AppendUtf8(text[i], one);
+                bytes += int(one.size());
+            }
+            run.clusters.push_back({bytes, groups[q].second});
+        }
+        line.runs.push_back(std::move(run));
+    }
+    line.width = pen;
+    return line;
+}
+
+void TextShaper::draw(cairo_t* cr, const ShapedLine& line, double x, double y, double scale) const {
+    if (line.runs.empty())
+        return;
+    cairo_save(cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::lock_guard lock(impl_->mutex);
+    for (const ShapedRun& run : line.runs) {
+        glyphs.clear();
+        clusters.clear();
+        for (const PlacedGlyph& g : run.glyphs)
+            glyphs.push_back({g.index, x + g.x * scale, y + g.y * scale});
+        int bytes = 0;
+        int count = 0;
+        for (const auto& [b, n] : run.clusters) {
+            clusters.push_back({b, n});
+            bytes += b;
+            count += n;
+        }
+        cairo_set_font_face(cr, run.face->cairo);
+        cairo_set_font_size(cr, line.size * scale);
+        if (bytes == int(run.text.size()) && count == int(glyphs.size()))
+            cairo_show_text_glyphs(cr, run.text.data(), int(run.text.size()), glyphs.data(),
+                                   int(glyphs.size()), clusters.data(), int(clusters.size()),
+                                   run.backward ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD
+                                                : cairo_text_cluster_flags_t(0));
+        else
+            cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    }
+    cairo_restore(cr);
+}
+
+std::string describeCharacters(std::u32string_view characters) {
+    std::string out;
+    for (const char32_t c : characters) {
+        if (!out.empty())
+            out += ", ";
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+        out += code;
+        if (c >= 0x20 && !(c >= 0x7F && c < 0xA0)) {
+            out += " (";
+            AppendUtf8(c, out);
+            out += ")";
+        }
+    }
+    return out;
+}
+
+} // namespace tavimo::text
