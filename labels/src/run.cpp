@@ -82,8 +82,9 @@ LabelStatus LabelRun::makeLabel(const Record& record, const LabelRect& rect, Lab
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::u32string missing = missingCharacters(lines_[i], options_.style.textSize);
         if (!missing.empty())
-            return "no installed font has " + text::describeCharacters(missing) + " (text line " +
-                   std::to_string(i + 1) + ")";
+            return LabelStatus::failed("no installed font has " +
+                                       text::describeCharacters(missing) + " (text line " +
+                                       std::to_string(i + 1) + ")");
     }
     return layoutLabel(product_, options_.style, rect, encoding_, lines_, out);
 }

@@ -360,8 +360,6 @@ void Catalogue::readTemplate(const void* node, const std::string& path,
             } else if (kind == "round" || kind == "cd") {
                 p.shape = kind == "round" ? LabelShape::Round : LabelShape::Cd;
                 const double r = length(n, "radius", what);
-                if (kind == "cd")
-                    p.holeRadius = length(n, "hole", what, 0);
                 p.labelWidth = length(n, "width", what, 2 * r);
                 p.labelHeight = length(n, "height", what, 2 * r);
                 if (p.shape == LabelShape::Cd) {

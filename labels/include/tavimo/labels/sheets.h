@@ -66,7 +66,6 @@ struct Product {
     double holeRadius = 0;  // CD labels: the hole's radius
     double markupMargin = -1; // the template's margin, negative when it gives none
     double cornerRadius = 0;  // a rectangle's rounded corners
-    double holeRadius = 0;    // a CD's hole
     std::vector<Grid> grids;  // one per layout
     std::string source;       // "built in", or the file it came from
 
