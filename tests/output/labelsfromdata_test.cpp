@@ -7,7 +7,7 @@
 #include "labelrun.h"
 #include "placement.h"
 #include "tform1.h"
-#include "tlabelsfromdata.h"
+#include "labelsfromdatadialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,7 +142,7 @@ class LabelsFromDataTest : public QObject {
     FakePlatform fake;
     QTemporaryDir scratch;
     std::unique_ptr<TForm1> form;
-    std::unique_ptr<TLabelsFromData> dialog;
+    std::unique_ptr<LabelsFromDataDialog> dialog;
     QString csv;
 
     template <class T = QWidget> T* in(const char* name) {
@@ -174,8 +174,8 @@ class LabelsFromDataTest : public QObject {
 
     // The sheet of that name, chosen as a user does: searched and clicked.
     void chooseSheet(const QString& search, const QString& name) {
-        QTest::keyClicks(in<QLineEdit>("ProductSearch"), search);
-        QListWidget* list = in<QListWidget>("ProductList");
+        QTest::keyClicks(in<QLineEdit>("productSearch"), search);
+        QListWidget* list = in<QListWidget>("productList");
         QListWidgetItem* found = nullptr;
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->data(Qt::UserRole).toString() == name)
@@ -185,7 +185,7 @@ class LabelsFromDataTest : public QObject {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(found).center());
         QCOMPARE(dialog->choices().product, name);
-        in<QLineEdit>("ProductSearch")->clear();
+        in<QLineEdit>("productSearch")->clear();
     }
 
     // The choices of these tests: sheet Avery 5160, the CSV through Browse,
@@ -195,21 +195,21 @@ class LabelsFromDataTest : public QObject {
         if (QTest::currentTestFailed())
             return;
         dialog->chooseCsvFile = [this] { return csv; };
-        QTest::mouseClick(in<QPushButton>("BrowseCsv"), Qt::LeftButton);
-        QVERIFY(in<QRadioButton>("DataCsv")->isChecked());
-        auto* table = in<QTableWidget>("CsvTable");
+        QTest::mouseClick(in<QPushButton>("browseCsvButton"), Qt::LeftButton);
+        QVERIFY(in<QRadioButton>("csvDataButton")->isChecked());
+        auto* table = in<QTableWidget>("csvTable");
         QCOMPARE(table->columnCount(), 3);
         QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("sku"));
         QCOMPARE(table->item(0, 0)->text(), codeOf(1));
         QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Item 2"));
-        auto* code = in<QComboBox>("BarCodeField");
+        auto* code = in<QComboBox>("barCodeFieldBox");
         QCOMPARE(code->currentText(), QStringLiteral("{sku}")); // the first field
         QVERIFY(code->findText(QStringLiteral("{lot}")) >= 0);
-        in<QComboBox>("TextLine1")->setCurrentText(QStringLiteral("{name}"));
-        in<QCheckBox>("FollowWindow")->setChecked(false);
-        QVERIFY(in<QComboBox>("Mode")->isEnabled());
-        in<QComboBox>("Mode")->setCurrentText(QStringLiteral("Subset C"));
-        in<QCheckBox>("HumanReadable")->setChecked(true);
+        in<QComboBox>("textLine1Box")->setCurrentText(QStringLiteral("{name}"));
+        in<QCheckBox>("followWindowBox")->setChecked(false);
+        QVERIFY(in<QComboBox>("modeBox")->isEnabled());
+        in<QComboBox>("modeBox")->setCurrentText(QStringLiteral("Subset C"));
+        in<QCheckBox>("humanReadableBox")->setChecked(true);
         dialog->refreshPreview();
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
     }
@@ -242,7 +242,7 @@ private slots:
         fake.printDialogs = 0;
         fake.printerChoice = {};
         form = std::make_unique<TForm1>();
-        dialog = std::make_unique<TLabelsFromData>(
+        dialog = std::make_unique<LabelsFromDataDialog>(
             form.get(),
             SnapshotSource{[this] { return form->snapshot(); }, [this] { form->focusData(); }});
         form->windows.labelsFromData = dialog.get();
@@ -272,29 +272,29 @@ private slots:
                                dialog->frameGeometry().size());
             QCOMPARE(dialog->frameGeometry().topLeft(), keptOnScreen(placed, Keep::Whole));
             for (const char* name :
-                 {"ProductSearch",  "ProductList",   "ProductInfo",  "DataCsv",
-                  "DataSequence",   "DataBarCode",   "CsvFile",      "BrowseCsv",
-                  "CsvTable",       "SequenceFirst", "SequenceStep", "SequenceCount",
-                  "SequenceDigits", "BarCodeCount",  "BarCodeField", "TextLine1",
-                  "TextLine2",      "TextLine3",     "FollowWindow", "Mode",
-                  "HumanReadable",  "UccEan",        "NoQuotes",     "Copies",
-                  "FirstPosition",  "PreviewArea",   "PreviewPage",  "PagePrevious",
-                  "PageNumber",     "PageNext",      "Zoom",         "FailureList",
-                  "Progress",       "CancelRun",     "HelpLabels",   "SavePdf",
-                  "PrintSheets",    "CloseLabels"})
+                 {"productSearch",  "productList",   "productInfo",  "csvDataButton",
+                  "sequenceDataButton",   "barCodeDataButton",   "csvFileEdit",      "browseCsvButton",
+                  "csvTable",       "sequenceFirstEdit", "sequenceStepBox", "sequenceCountBox",
+                  "sequenceDigitsBox", "barCodeCountBox",  "barCodeFieldBox", "textLine1Box",
+                  "textLine2Box",      "textLine3Box",     "followWindowBox", "modeBox",
+                  "humanReadableBox",  "uccEanBox",        "noQuotesBox",     "copiesBox",
+                  "firstPositionBox",  "previewArea",   "previewPage",  "previousPageButton",
+                  "pageNumberLabel",     "nextPageButton",      "zoomBox",         "failureList",
+                  "progressBar",       "cancelButton",     "helpButton",   "saveButton",
+                  "printButton",    "closeButton"})
                 in(name);
             // Eight sheets of the label dialog at least, each with its size.
-            QVERIFY(in<QListWidget>("ProductList")->count() >= 8);
-            QVERIFY(in<QLabel>("ProductInfo")->text().contains(QStringLiteral("on a sheet")));
-            QVERIFY(in<QCheckBox>("FollowWindow")->isChecked());
-            QCOMPARE(in<QComboBox>("Mode")->currentText(), QStringLiteral("SSCC-18"));
-            QVERIFY(!in<QComboBox>("Mode")->isEnabled());
+            QVERIFY(in<QListWidget>("productList")->count() >= 8);
+            QVERIFY(in<QLabel>("productInfo")->text().contains(QStringLiteral("on a sheet")));
+            QVERIFY(in<QCheckBox>("followWindowBox")->isChecked());
+            QCOMPARE(in<QComboBox>("modeBox")->currentText(), QStringLiteral("SSCC-18"));
+            QVERIFY(!in<QComboBox>("modeBox")->isEnabled());
             // F1 opens this dialog's help page.
             QTest::keyClick(dialog.get(), Qt::Key_F1);
             QCOMPARE(fake.opened.size(), std::size_t(1));
-            QCOMPARE(fake.opened[0].target, TLabelsFromData::helpPage());
-            QVERIFY(QFile::exists(TLabelsFromData::helpPage()));
-            QTest::mouseClick(in<QPushButton>("CloseLabels"), Qt::LeftButton);
+            QCOMPARE(fake.opened[0].target, LabelsFromDataDialog::helpPage());
+            QVERIFY(QFile::exists(LabelsFromDataDialog::helpPage()));
+            QTest::mouseClick(in<QPushButton>("closeButton"), Qt::LeftButton);
         });
         QVERIFY(ran);
         QVERIFY(!dialog->isVisible());
@@ -310,16 +310,16 @@ private slots:
         chooseOrders();
         if (QTest::currentTestFailed())
             return;
-        in<QComboBox>("Zoom")->setCurrentText(QStringLiteral("200%"));
+        in<QComboBox>("zoomBox")->setCurrentText(QStringLiteral("200%"));
         QCOMPARE(dialog->run()->pageCount(), 2);
-        QCOMPARE(in<QLabel>("PageNumber")->text(), QStringLiteral("Page 1 of 2"));
+        QCOMPARE(in<QLabel>("pageNumberLabel")->text(), QStringLiteral("Page 1 of 2"));
         const double dpi = dialog->previewDpi();
         const QString pdf = batchPdf();
         for (int page = 0; page < 2; ++page) {
             if (page == 1)
-                QTest::mouseClick(in<QToolButton>("PageNext"), Qt::LeftButton);
+                QTest::mouseClick(in<QToolButton>("nextPageButton"), Qt::LeftButton);
             QCOMPARE(dialog->currentPage(), page);
-            const QImage preview = in<QLabel>("PreviewPage")->pixmap().toImage();
+            const QImage preview = in<QLabel>("previewPage")->pixmap().toImage();
             const QImage printed = pdfPage(pdf, page, dpi);
             QVERIFY(!printed.isNull());
             QVERIFY(std::abs(preview.width() - printed.width()) <= 1);
@@ -357,8 +357,8 @@ private slots:
             return;
         const QString saved = scratch.filePath(QStringLiteral("saved.pdf"));
         dialog->choosePdfFile = [&] { return saved; };
-        QSignalSpy ended(dialog.get(), &TLabelsFromData::runEnded);
-        QTest::mouseClick(in<QPushButton>("SavePdf"), Qt::LeftButton);
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
         QVERIFY(ended.wait(30000) || ended.size() == 1);
         QVERIFY(fake.warnings.isEmpty());
         const QByteArray bytes = readAll(saved);
@@ -375,7 +375,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // Cancelled: nothing is printed.
-        QTest::mouseClick(in<QPushButton>("PrintSheets"), Qt::LeftButton);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
         QCOMPARE(fake.printDialogs, 1);
         QVERIFY(!dialog->running());
 
@@ -386,15 +386,15 @@ private slots:
             printer.setResolution(300);
             return true;
         };
-        QSignalSpy ended(dialog.get(), &TLabelsFromData::runEnded);
-        QTest::mouseClick(in<QPushButton>("PrintSheets"), Qt::LeftButton);
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
         QVERIFY(dialog->running() || ended.size() == 1);
         // While it runs the window stays live and offers Cancel.
         if (dialog->running())
-            QVERIFY(in<QPushButton>("CancelRun")->isVisible());
+            QVERIFY(in<QPushButton>("cancelButton")->isVisible());
         QVERIFY(ended.size() == 1 || ended.wait(60000));
         QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
-        QVERIFY(!in<QPushButton>("CancelRun")->isVisible());
+        QVERIFY(!in<QPushButton>("cancelButton")->isVisible());
         const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {printed}));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages: +2\n"))),
                  qPrintable(info));
@@ -410,7 +410,7 @@ private slots:
         chooseOrders();
         if (QTest::currentTestFailed())
             return;
-        auto* list = in<QListWidget>("FailureList");
+        auto* list = in<QListWidget>("failureList");
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(),
                  QStringLiteral("Line %1: Error, you can only use numbers in bar code 128 Subset C")
@@ -419,7 +419,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(0)).center());
         QCOMPARE(dialog->currentPage(), 1);
-        QCOMPARE(in<QLabel>("PageNumber")->text(), QStringLiteral("Page 2 of 2"));
+        QCOMPARE(in<QLabel>("pageNumberLabel")->text(), QStringLiteral("Page 2 of 2"));
     }
 
     // Numbers and the main window's bar code make labels too.
@@ -428,11 +428,11 @@ private slots:
         chooseSheet(QStringLiteral("5161"), QStringLiteral("Avery 5161"));
         if (QTest::currentTestFailed())
             return;
-        in<QRadioButton>("DataSequence")->setChecked(true);
-        in<QLineEdit>("SequenceFirst")->setText(QStringLiteral("1000"));
-        in<QSpinBox>("SequenceCount")->setValue(25);
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        in<QLineEdit>("sequenceFirstEdit")->setText(QStringLiteral("1000"));
+        in<QSpinBox>("sequenceCountBox")->setValue(25);
         dialog->refreshPreview();
-        QCOMPARE(in<QComboBox>("BarCodeField")->currentText(), QStringLiteral("{n}"));
+        QCOMPARE(in<QComboBox>("barCodeFieldBox")->currentText(), QStringLiteral("{n}"));
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
         QCOMPARE(dialog->run()->labelCount(), 25);
         QCOMPARE(dialog->run()->pageCount(), 2); // 20 a sheet
@@ -441,16 +441,16 @@ private slots:
             ->setText(QStringLiteral("Lot 7"));
         dialog->hide();
         dialog->show(); // takes the window's data anew
-        in<QRadioButton>("DataBarCode")->setChecked(true);
-        in<QSpinBox>("BarCodeCount")->setValue(4);
+        in<QRadioButton>("barCodeDataButton")->setChecked(true);
+        in<QSpinBox>("barCodeCountBox")->setValue(4);
         dialog->refreshPreview();
-        QCOMPARE(in<QComboBox>("BarCodeField")->currentText(), QStringLiteral("{data}"));
+        QCOMPARE(in<QComboBox>("barCodeFieldBox")->currentText(), QStringLiteral("{data}"));
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
         QCOMPARE(dialog->run()->labelCount(), 4);
         const QString saved = scratch.filePath(QStringLiteral("window.pdf"));
         dialog->choosePdfFile = [&] { return saved; };
-        QSignalSpy ended(dialog.get(), &TLabelsFromData::runEnded);
-        QTest::mouseClick(in<QPushButton>("SavePdf"), Qt::LeftButton);
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
         QVERIFY(ended.size() == 1 || ended.wait(30000));
         // zbarimg reports equal symbols of one picture once: each label alone.
         std::vector<QRect> rects;

@@ -1,12 +1,13 @@
-#include "tlabelsfromdata.h"
+#include "labelsfromdatadialog.h"
 
 #include "guarded.h"
 #include "platform.h"
-#include "ui_TLabelsFromData.h"
+#include "ui_labelsfromdatadialog.h"
 #include "uifont.h"
 #include "usererror.h"
 
 #include <tavimo/labels/sheets.h>
+#include <tavimo/modes.h>
 
 #include <QCloseEvent>
 #include <QDir>
@@ -35,16 +36,11 @@ constexpr QPoint kOffset(40, 30);
 // How many rows of a CSV file the table shows.
 constexpr int kCsvRows = 8;
 
-// The dialog's modes, in the order of its Mode list.
-struct ModeChoice {
-    Mode mode;
-    const char* caption;
-};
-constexpr ModeChoice kModes[] = {
-    {Mode::SubsetA, "Subset A"},  {Mode::SubsetB, "Subset B"}, {Mode::SubsetC, "Subset C"},
-    {Mode::SCC14, "SCC-14"},      {Mode::SSCC18, "SSCC-18"},   {Mode::AutoSense, "AutoSense"},
-    {Mode::Shortest, "Shortest"}, {Mode::GS1, "GS1-128"},
-};
+// The Mode list holds every mode of the encoder's table, in its order.
+Mode modeAt(int index) {
+    const auto modes = Modes();
+    return modes[std::size_t(std::clamp(index, 0, int(modes.size()) - 1))].mode;
+}
 
 // The Zoom list: a share of the page's real size on the screen, or 0 for the
 // whole page in the preview.
@@ -108,154 +104,152 @@ QString productInfo(const labels::Product& p) {
 
 } // namespace
 
-TLabelsFromData::TLabelsFromData(QWidget* mainWindow, SnapshotSource source)
+LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource source)
     : PlacedDialog(mainWindow, kOffset), source(std::move(source)),
-      ui(std::make_unique<Ui::TLabelsFromData>()) {
+      ui(std::make_unique<Ui::LabelsFromDataDialog>()) {
     ui->setupUi(this);
     setFixedSize(size());
 
     setFont(uiFont(11));
-    for (QWidget* box : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3, ui->GroupBox4}) {
+    for (QWidget* box : {ui->sheetGroup, ui->dataGroup, ui->contentGroup, ui->optionsGroup}) {
         box->setFont(uiFont(11, true));
         for (QWidget* child : box->findChildren<QWidget*>())
             child->setFont(uiFont(11));
     }
-    ui->HelpLabels->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    ui->SavePdf->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    ui->PrintSheets->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    ui->CloseLabels->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    ui->helpButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    ui->saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    ui->printButton->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    ui->closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
-    for (const ModeChoice& m : kModes)
-        ui->Mode->addItem(QString::fromLatin1(m.caption));
+    for (const ModeInfo& m : Modes())
+        ui->modeBox->addItem(QString::fromLatin1(m.caption.data(), qsizetype(m.caption.size())));
     for (const ZoomChoice& z : kZooms)
-        ui->Zoom->addItem(QString::fromLatin1(z.caption));
-    ui->Mode->setCurrentIndex(1);
-    ui->PreviewArea->setWidget(ui->PreviewPage);
-    ui->PreviewArea->setBackgroundRole(QPalette::Dark);
-    ui->PreviewPage->setAlignment(Qt::AlignCenter);
-    ui->PreviewPage->setWordWrap(true);
-    ui->CsvTable->horizontalHeader()->setStretchLastSection(true);
-    ui->CsvTable->verticalHeader()->setVisible(false);
-    ui->CsvTable->verticalHeader()->setDefaultSectionSize(ui->CsvTable->fontMetrics().height() + 6);
-    ui->SequenceFirst->setValidator(
+        ui->zoomBox->addItem(QString::fromLatin1(z.caption));
+    ui->modeBox->setCurrentIndex(1);
+    ui->previewArea->setWidget(ui->previewPage);
+    ui->previewArea->setBackgroundRole(QPalette::Dark);
+    ui->previewPage->setAlignment(Qt::AlignCenter);
+    ui->previewPage->setWordWrap(true);
+    ui->csvTable->horizontalHeader()->setStretchLastSection(true);
+    ui->csvTable->verticalHeader()->setVisible(false);
+    ui->csvTable->verticalHeader()->setDefaultSectionSize(ui->csvTable->fontMetrics().height() + 6);
+    ui->sequenceFirstEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), this));
-    ui->Progress->setVisible(false);
-    ui->CancelRun->setVisible(false);
+    ui->progressBar->setVisible(false);
+    ui->cancelButton->setVisible(false);
 
     previewTimer.setSingleShot(true);
     previewTimer.setInterval(150);
-    connect(&previewTimer, &QTimer::timeout, this, guarded(this, &TLabelsFromData::refreshPreview));
+    connect(&previewTimer, &QTimer::timeout, this, guarded(this, &LabelsFromDataDialog::refreshPreview));
 
-    connect(ui->ProductSearch, &QLineEdit::textChanged, this,
-            guarded(this, &TLabelsFromData::fillProducts));
-    connect(ui->ProductList, &QListWidget::currentRowChanged, this,
-            guarded(this, &TLabelsFromData::productChanged));
-    for (QRadioButton* b : {ui->DataCsv, ui->DataSequence, ui->DataBarCode})
+    connect(ui->productSearch, &QLineEdit::textChanged, this,
+            guarded(this, &LabelsFromDataDialog::fillProducts));
+    connect(ui->productList, &QListWidget::currentRowChanged, this,
+            guarded(this, &LabelsFromDataDialog::productChanged));
+    for (QRadioButton* b : {ui->csvDataButton, ui->sequenceDataButton, ui->barCodeDataButton})
         connect(b, &QRadioButton::toggled, this, guarded([this](bool on) {
                     if (on)
                         dataKindChanged();
                 }));
-    connect(ui->CsvFile, &QLineEdit::editingFinished, this, guarded([this] {
+    connect(ui->csvFileEdit, &QLineEdit::editingFinished, this, guarded([this] {
                 loadCsvHead();
                 schedulePreview();
             }));
-    connect(ui->BrowseCsv, &QPushButton::clicked, this,
-            guarded(this, &TLabelsFromData::BrowseCsvClick));
-    connect(ui->SequenceFirst, &QLineEdit::textChanged, this,
-            guarded(this, &TLabelsFromData::schedulePreview));
-    for (QSpinBox* box : {ui->SequenceStep, ui->SequenceCount, ui->SequenceDigits, ui->BarCodeCount,
-                          ui->Copies, ui->FirstPosition})
+    connect(ui->browseCsvButton, &QPushButton::clicked, this,
+            guarded(this, &LabelsFromDataDialog::browseCsv));
+    connect(ui->sequenceFirstEdit, &QLineEdit::textChanged, this,
+            guarded(this, &LabelsFromDataDialog::schedulePreview));
+    for (QSpinBox* box : {ui->sequenceStepBox, ui->sequenceCountBox, ui->sequenceDigitsBox, ui->barCodeCountBox,
+                          ui->copiesBox, ui->firstPositionBox})
         connect(box, &QSpinBox::valueChanged, this,
-                guarded(this, &TLabelsFromData::schedulePreview));
-    for (QComboBox* box : {ui->BarCodeField, ui->TextLine1, ui->TextLine2, ui->TextLine3})
+                guarded(this, &LabelsFromDataDialog::schedulePreview));
+    for (QComboBox* box : {ui->barCodeFieldBox, ui->textLine1Box, ui->textLine2Box, ui->textLine3Box})
         connect(box, &QComboBox::currentTextChanged, this,
-                guarded(this, &TLabelsFromData::schedulePreview));
-    connect(ui->FollowWindow, &QCheckBox::toggled, this,
-            guarded(this, &TLabelsFromData::followWindowChanged));
-    connect(ui->Mode, &QComboBox::currentIndexChanged, this,
-            guarded(this, &TLabelsFromData::schedulePreview));
-    for (QCheckBox* box : {ui->HumanReadable, ui->UccEan, ui->NoQuotes})
-        connect(box, &QCheckBox::toggled, this, guarded(this, &TLabelsFromData::schedulePreview));
-    connect(ui->PagePrevious, &QToolButton::clicked, this, guarded([this] { showPage(page - 1); }));
-    connect(ui->PageNext, &QToolButton::clicked, this, guarded([this] { showPage(page + 1); }));
-    connect(ui->Zoom, &QComboBox::currentIndexChanged, this,
-            guarded(this, &TLabelsFromData::drawPreview));
-    connect(ui->FailureList, &QListWidget::itemClicked, this,
-            guarded(this, &TLabelsFromData::failureClicked));
-    connect(ui->SavePdf, &QPushButton::clicked, this,
-            guarded(this, &TLabelsFromData::SavePdfClick));
-    connect(ui->PrintSheets, &QPushButton::clicked, this,
-            guarded(this, &TLabelsFromData::PrintSheetsClick));
-    connect(ui->CancelRun, &QPushButton::clicked, this,
-            guarded(this, &TLabelsFromData::CancelRunClick));
-    connect(ui->HelpLabels, &QPushButton::clicked, this,
-            guarded(this, &TLabelsFromData::HelpLabelsClick));
-    connect(ui->CloseLabels, &QPushButton::clicked, this,
-            guarded(this, &TLabelsFromData::CloseLabelsClick));
+                guarded(this, &LabelsFromDataDialog::schedulePreview));
+    connect(ui->followWindowBox, &QCheckBox::toggled, this,
+            guarded(this, &LabelsFromDataDialog::followWindowChanged));
+    connect(ui->modeBox, &QComboBox::currentIndexChanged, this,
+            guarded(this, &LabelsFromDataDialog::schedulePreview));
+    for (QCheckBox* box : {ui->humanReadableBox, ui->uccEanBox, ui->noQuotesBox})
+        connect(box, &QCheckBox::toggled, this, guarded(this, &LabelsFromDataDialog::schedulePreview));
+    connect(ui->previousPageButton, &QToolButton::clicked, this, guarded([this] { showPage(page - 1); }));
+    connect(ui->nextPageButton, &QToolButton::clicked, this, guarded([this] { showPage(page + 1); }));
+    connect(ui->zoomBox, &QComboBox::currentIndexChanged, this,
+            guarded(this, &LabelsFromDataDialog::drawPreview));
+    connect(ui->failureList, &QListWidget::itemClicked, this,
+            guarded(this, &LabelsFromDataDialog::failureClicked));
+    connect(ui->saveButton, &QPushButton::clicked, this,
+            guarded(this, &LabelsFromDataDialog::savePdf));
+    connect(ui->printButton, &QPushButton::clicked, this,
+            guarded(this, &LabelsFromDataDialog::printSheets));
+    connect(ui->cancelButton, &QPushButton::clicked, this,
+            guarded(this, &LabelsFromDataDialog::cancelRun));
+    connect(ui->helpButton, &QPushButton::clicked, this,
+            guarded(this, &LabelsFromDataDialog::openHelp));
+    connect(ui->closeButton, &QPushButton::clicked, this,
+            guarded(this, &LabelsFromDataDialog::closeDialog));
     followWindowChanged();
 }
 
-TLabelsFromData::~TLabelsFromData() {
+LabelsFromDataDialog::~LabelsFromDataDialog() {
     if (worker) {
         cancel = true;
         worker->wait();
     }
 }
 
-QString TLabelsFromData::helpPage() {
+QString LabelsFromDataDialog::helpPage() {
     return dataFolder() + QStringLiteral("/help/cmd-labelsdata.htm");
 }
 
 // ---- Choices ---------------------------------------------------------------
 
-LabelsFromDataChoices TLabelsFromData::choices() const {
+LabelsFromDataChoices LabelsFromDataDialog::choices() const {
     LabelsFromDataChoices c;
     c.product = selectedProduct;
-    c.data = kDataKinds[std::clamp(ui->DataPages->currentIndex(), 0, 2)];
-    c.csvFile = ui->CsvFile->text();
-    c.sequenceFirst = ui->SequenceFirst->text().toLongLong();
-    c.sequenceStep = ui->SequenceStep->value();
+    c.data = kDataKinds[std::clamp(ui->dataPages->currentIndex(), 0, 2)];
+    c.csvFile = ui->csvFileEdit->text();
+    c.sequenceFirst = ui->sequenceFirstEdit->text().toLongLong();
+    c.sequenceStep = ui->sequenceStepBox->value();
     c.sequenceCount =
-        c.data == LabelDataKind::BarCode ? ui->BarCodeCount->value() : ui->SequenceCount->value();
-    c.sequenceDigits = ui->SequenceDigits->value();
-    c.barCodeField = ui->BarCodeField->currentText();
-    for (QComboBox* line : {ui->TextLine1, ui->TextLine2, ui->TextLine3})
+        c.data == LabelDataKind::BarCode ? ui->barCodeCountBox->value() : ui->sequenceCountBox->value();
+    c.sequenceDigits = ui->sequenceDigitsBox->value();
+    c.barCodeField = ui->barCodeFieldBox->currentText();
+    for (QComboBox* line : {ui->textLine1Box, ui->textLine2Box, ui->textLine3Box})
         c.textLines << line->currentText();
     while (!c.textLines.isEmpty() && c.textLines.last().isEmpty())
         c.textLines.removeLast();
-    c.followWindow = ui->FollowWindow->isChecked();
-    c.mode = kModes[std::clamp(ui->Mode->currentIndex(), 0, int(std::size(kModes)) - 1)].mode;
-    c.humanReadable = ui->HumanReadable->isChecked();
-    c.uccEan = ui->UccEan->isChecked();
-    c.noQuotes = ui->NoQuotes->isChecked();
-    c.copies = ui->Copies->value();
-    c.firstPosition = ui->FirstPosition->value();
+    c.followWindow = ui->followWindowBox->isChecked();
+    c.mode = modeAt(ui->modeBox->currentIndex());
+    c.humanReadable = ui->humanReadableBox->isChecked();
+    c.uccEan = ui->uccEanBox->isChecked();
+    c.noQuotes = ui->noQuotesBox->isChecked();
+    c.copies = ui->copiesBox->value();
+    c.firstPosition = ui->firstPositionBox->value();
     return c;
 }
 
-void TLabelsFromData::applyChoices(const LabelsFromDataChoices& c) {
+void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
     applying = true;
     selectedProduct = c.product;
-    ui->CsvFile->setText(c.csvFile);
-    ui->SequenceFirst->setText(QString::number(c.sequenceFirst));
-    ui->SequenceStep->setValue(c.sequenceStep);
-    ui->SequenceCount->setValue(c.sequenceCount);
-    ui->BarCodeCount->setValue(c.sequenceCount);
-    ui->SequenceDigits->setValue(c.sequenceDigits);
-    ui->BarCodeField->setCurrentText(c.barCodeField);
-    QComboBox* lines[] = {ui->TextLine1, ui->TextLine2, ui->TextLine3};
+    ui->csvFileEdit->setText(c.csvFile);
+    ui->sequenceFirstEdit->setText(QString::number(c.sequenceFirst));
+    ui->sequenceStepBox->setValue(c.sequenceStep);
+    ui->sequenceCountBox->setValue(c.sequenceCount);
+    ui->barCodeCountBox->setValue(c.sequenceCount);
+    ui->sequenceDigitsBox->setValue(c.sequenceDigits);
+    ui->barCodeFieldBox->setCurrentText(c.barCodeField);
+    QComboBox* lines[] = {ui->textLine1Box, ui->textLine2Box, ui->textLine3Box};
     for (int i = 0; i < 3; ++i)
         lines[i]->setCurrentText(c.textLines.value(i));
-    ui->FollowWindow->setChecked(c.followWindow);
-    for (int i = 0; i < int(std::size(kModes)); ++i)
-        if (kModes[i].mode == c.mode)
-            ui->Mode->setCurrentIndex(i);
-    ui->HumanReadable->setChecked(c.humanReadable);
-    ui->UccEan->setChecked(c.uccEan);
-    ui->NoQuotes->setChecked(c.noQuotes);
-    ui->Copies->setValue(c.copies);
-    ui->FirstPosition->setValue(c.firstPosition);
-    QRadioButton* kinds[] = {ui->DataCsv, ui->DataSequence, ui->DataBarCode};
+    ui->followWindowBox->setChecked(c.followWindow);
+    ui->modeBox->setCurrentIndex(int(c.mode));
+    ui->humanReadableBox->setChecked(c.humanReadable);
+    ui->uccEanBox->setChecked(c.uccEan);
+    ui->noQuotesBox->setChecked(c.noQuotes);
+    ui->copiesBox->setValue(c.copies);
+    ui->firstPositionBox->setValue(c.firstPosition);
+    QRadioButton* kinds[] = {ui->csvDataButton, ui->sequenceDataButton, ui->barCodeDataButton};
     for (int i = 0; i < 3; ++i)
         if (kDataKinds[i] == c.data)
             kinds[i]->setChecked(true);
@@ -266,7 +260,7 @@ void TLabelsFromData::applyChoices(const LabelsFromDataChoices& c) {
     followWindowChanged();
 }
 
-const labels::Product* TLabelsFromData::product() const {
+const labels::Product* LabelsFromDataDialog::product() const {
     if (!catalogue || selectedProduct.isEmpty())
         return nullptr;
     try {
@@ -278,7 +272,7 @@ const labels::Product* TLabelsFromData::product() const {
 
 // ---- The label sheet -------------------------------------------------------
 
-void TLabelsFromData::loadCatalogue() {
+void LabelsFromDataDialog::loadCatalogue() {
     if (catalogue)
         return;
     // The template database is a help, not a need: when it cannot be read,
@@ -297,84 +291,84 @@ void TLabelsFromData::loadCatalogue() {
     }
 }
 
-void TLabelsFromData::fillProducts() {
+void LabelsFromDataDialog::fillProducts() {
     if (!catalogue)
         return;
     const QString keep = selectedProduct;
-    QSignalBlocker block(ui->ProductList);
-    ui->ProductList->clear();
+    QSignalBlocker block(ui->productList);
+    ui->productList->clear();
     int row = -1;
-    for (const labels::Product* p : catalogue->search(ui->ProductSearch->text().toStdString())) {
+    for (const labels::Product* p : catalogue->search(ui->productSearch->text().toStdString())) {
         if (!p->supported())
             continue;
-        auto* item = new QListWidgetItem(productLine(*p), ui->ProductList);
+        auto* item = new QListWidgetItem(productLine(*p), ui->productList);
         const QString name = fromUtf8(p->name());
         item->setData(Qt::UserRole, name);
         if (name.compare(keep, Qt::CaseInsensitive) == 0)
-            row = ui->ProductList->count() - 1;
+            row = ui->productList->count() - 1;
     }
-    ui->ProductList->setCurrentRow(row);
+    ui->productList->setCurrentRow(row);
     if (row >= 0)
-        ui->ProductList->scrollToItem(ui->ProductList->item(row));
+        ui->productList->scrollToItem(ui->productList->item(row));
     const labels::Product* p = product();
-    ui->ProductInfo->setText(p ? productInfo(*p) : catalogueProblem);
+    ui->productInfo->setText(p ? productInfo(*p) : catalogueProblem);
 }
 
-void TLabelsFromData::productChanged() {
-    const QListWidgetItem* item = ui->ProductList->currentItem();
+void LabelsFromDataDialog::productChanged() {
+    const QListWidgetItem* item = ui->productList->currentItem();
     if (!item)
         return; // a search that hides the choice keeps it
     selectedProduct = item->data(Qt::UserRole).toString();
     const labels::Product* p = product();
-    ui->ProductInfo->setText(p ? productInfo(*p) : QString());
+    ui->productInfo->setText(p ? productInfo(*p) : QString());
     schedulePreview();
 }
 
 // ---- The data --------------------------------------------------------------
 
-void TLabelsFromData::dataKindChanged() {
+void LabelsFromDataDialog::dataKindChanged() {
     if (applying)
         return;
-    const int index = ui->DataSequence->isChecked() ? 1 : ui->DataBarCode->isChecked() ? 2 : 0;
-    ui->DataPages->setCurrentIndex(index);
+    const int index = ui->sequenceDataButton->isChecked() ? 1 : ui->barCodeDataButton->isChecked() ? 2 : 0;
+    ui->dataPages->setCurrentIndex(index);
     fillFieldLists();
     schedulePreview();
 }
 
-void TLabelsFromData::BrowseCsvClick() {
+void LabelsFromDataDialog::browseCsv() {
     QString chosen;
     if (chooseCsvFile) {
         chosen = chooseCsvFile();
     } else {
-        const QString start = ui->CsvFile->text().isEmpty()
+        const QString start = ui->csvFileEdit->text().isEmpty()
                                   ? platform().documentsFolder()
-                                  : QFileInfo(ui->CsvFile->text()).absolutePath();
+                                  : QFileInfo(ui->csvFileEdit->text()).absolutePath();
         chosen = QFileDialog::getOpenFileName(
             this, QStringLiteral("Choose the data of the labels"), start,
             QStringLiteral("CSV files (*.csv *.txt *.tsv);;All files (*)"));
     }
     if (chosen.isEmpty())
         return;
-    ui->CsvFile->setText(chosen);
-    ui->DataCsv->setChecked(true);
+    ui->csvFileEdit->setText(chosen);
+    ui->csvDataButton->setChecked(true);
     loadCsvHead();
     refreshPreview();
 }
 
-void TLabelsFromData::loadCsvHead() {
-    ui->CsvTable->clear();
-    ui->CsvTable->setRowCount(0);
-    ui->CsvTable->setColumnCount(0);
-    const QString path = ui->CsvFile->text();
+void LabelsFromDataDialog::loadCsvHead() {
+    ui->csvTable->clear();
+    ui->csvTable->setRowCount(0);
+    ui->csvTable->setColumnCount(0);
+    const QString path = ui->csvFileEdit->text();
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         try {
             const CsvHead head = readCsvHead(path, kCsvRows);
-            ui->CsvTable->setColumnCount(int(head.fields.size()));
-            ui->CsvTable->setHorizontalHeaderLabels(head.fields);
-            ui->CsvTable->setRowCount(int(head.rows.size()));
+            ui->csvTable->setColumnCount(int(head.fields.size()));
+            ui->csvTable->setHorizontalHeaderLabels(head.fields);
+            ui->csvTable->setRowCount(int(head.rows.size()));
             for (int r = 0; r < int(head.rows.size()); ++r)
                 for (int c = 0; c < int(head.rows[r].size()) && c < head.fields.size(); ++c)
-                    ui->CsvTable->setItem(r, c, new QTableWidgetItem(head.rows[r][c]));
+                    ui->csvTable->setItem(r, c, new QTableWidgetItem(head.rows[r][c]));
         } catch (const UserError&) {
             // The preview says what is wrong with the file.
         }
@@ -382,71 +376,69 @@ void TLabelsFromData::loadCsvHead() {
     fillFieldLists();
 }
 
-void TLabelsFromData::fillFieldLists() {
+void LabelsFromDataDialog::fillFieldLists() {
     CsvHead head;
-    for (int c = 0; c < ui->CsvTable->columnCount(); ++c)
-        if (const QTableWidgetItem* h = ui->CsvTable->horizontalHeaderItem(c))
+    for (int c = 0; c < ui->csvTable->columnCount(); ++c)
+        if (const QTableWidgetItem* h = ui->csvTable->horizontalHeaderItem(c))
             head.fields << h->text();
     const QStringList fields = dataFields(choices(), head);
     QStringList braced;
     for (const QString& f : fields)
         braced << QLatin1Char('{') + f + QLatin1Char('}');
-    for (QComboBox* box : {ui->BarCodeField, ui->TextLine1, ui->TextLine2, ui->TextLine3}) {
+    for (QComboBox* box : {ui->barCodeFieldBox, ui->textLine1Box, ui->textLine2Box, ui->textLine3Box}) {
         QSignalBlocker block(box);
         const QString text = box->currentText();
         box->clear();
-        if (box != ui->BarCodeField)
+        if (box != ui->barCodeFieldBox)
             box->addItem(QString());
         box->addItems(braced);
         box->setCurrentText(text);
     }
     // A bar code needs a field: the first one when none is chosen, or when
     // the chosen one is a field of other data.
-    const QString code = ui->BarCodeField->currentText();
+    const QString code = ui->barCodeFieldBox->currentText();
     const bool singleField = code.startsWith(QLatin1Char('{')) && code.endsWith(QLatin1Char('}')) &&
                              code.count(QLatin1Char('{')) == 1;
     if (!braced.isEmpty() && (code.isEmpty() || (singleField && !braced.contains(code))))
-        ui->BarCodeField->setCurrentText(braced.first());
+        ui->barCodeFieldBox->setCurrentText(braced.first());
 }
 
 // ---- Mode and options --------------------------------------------------------
 
-void TLabelsFromData::followWindowChanged() {
-    const bool follow = ui->FollowWindow->isChecked();
+void LabelsFromDataDialog::followWindowChanged() {
+    const bool follow = ui->followWindowBox->isChecked();
     for (QWidget* w :
-         std::initializer_list<QWidget*>{ui->Mode, ui->HumanReadable, ui->UccEan, ui->NoQuotes})
+         std::initializer_list<QWidget*>{ui->modeBox, ui->humanReadableBox, ui->uccEanBox, ui->noQuotesBox})
         w->setEnabled(!follow);
     if (follow)
         applyWindowOptions();
     schedulePreview();
 }
 
-void TLabelsFromData::applyWindowOptions() {
+void LabelsFromDataDialog::applyWindowOptions() {
     const LabelsFromDataChoices e = effectiveChoices(choices(), window);
     const bool was = applying;
     applying = true;
-    for (int i = 0; i < int(std::size(kModes)); ++i)
-        if (kModes[i].mode == e.mode)
-            ui->Mode->setCurrentIndex(i);
-    ui->HumanReadable->setChecked(e.humanReadable);
-    ui->UccEan->setChecked(e.uccEan);
-    ui->NoQuotes->setChecked(e.noQuotes);
+    ui->modeBox->setCurrentIndex(int(e.mode));
+    ui->humanReadableBox->setChecked(e.humanReadable);
+    ui->uccEanBox->setChecked(e.uccEan);
+    ui->noQuotesBox->setChecked(e.noQuotes);
     applying = was;
 }
 
 // ---- Preview -----------------------------------------------------------------
 
-void TLabelsFromData::schedulePreview() {
+void LabelsFromDataDialog::schedulePreview() {
     if (!applying && isVisible() && !running())
         previewTimer.start();
 }
 
-void TLabelsFromData::refreshPreview() {
+void LabelsFromDataDialog::refreshPreview() {
     previewTimer.stop();
     loadCatalogue();
     current.reset();
     message.clear();
-    ui->FailureList->clear();
+    ui->failureList->clear();
     const labels::Product* p = product();
     if (!p) {
         message = QStringLiteral("Choose a label sheet.");
@@ -462,22 +454,22 @@ void TLabelsFromData::refreshPreview() {
     if (current) {
         for (const LabelFailure& f : current->failures()) {
             auto* item = new QListWidgetItem(
-                QStringLiteral("Line %1: %2").arg(f.record).arg(f.message), ui->FailureList);
+                QStringLiteral("Line %1: %2").arg(f.record).arg(f.message), ui->failureList);
             item->setData(Qt::UserRole, f.page);
         }
     }
     const bool canRun = current && current->labelCount() > 0;
-    ui->SavePdf->setEnabled(canRun);
-    ui->PrintSheets->setEnabled(canRun);
+    ui->saveButton->setEnabled(canRun);
+    ui->printButton->setEnabled(canRun);
     showPage(current ? std::clamp(page, 0, std::max(0, current->pageCount() - 1)) : 0);
 }
 
-double TLabelsFromData::previewDpi() const {
+double LabelsFromDataDialog::previewDpi() const {
     const int percent =
-        kZooms[std::clamp(ui->Zoom->currentIndex(), 0, int(std::size(kZooms)) - 1)].percent;
+        kZooms[std::clamp(ui->zoomBox->currentIndex(), 0, int(std::size(kZooms)) - 1)].percent;
     const labels::Product* p = product();
     if (percent == 0 && p && p->pageWidth > 0 && p->pageHeight > 0) {
-        const QSize area = ui->PreviewArea->viewport()->size() - QSize(8, 8);
+        const QSize area = ui->previewArea->viewport()->size() - QSize(8, 8);
         return std::max(
             10.0, std::floor(std::min(area.width() / p->pageWidth, area.height() / p->pageHeight) *
                              labels::kPointsPerInch));
@@ -486,61 +478,61 @@ double TLabelsFromData::previewDpi() const {
     return screen * (percent > 0 ? percent : 100) / 100.0;
 }
 
-void TLabelsFromData::showPage(int wanted) {
+void LabelsFromDataDialog::showPage(int wanted) {
     page = current ? std::clamp(wanted, 0, std::max(0, current->pageCount() - 1)) : 0;
     drawPreview();
 }
 
-void TLabelsFromData::drawPreview() {
+void LabelsFromDataDialog::drawPreview() {
     const int pages = current ? current->pageCount() : 0;
-    ui->PagePrevious->setEnabled(page > 0);
-    ui->PageNext->setEnabled(page + 1 < pages);
+    ui->previousPageButton->setEnabled(page > 0);
+    ui->nextPageButton->setEnabled(page + 1 < pages);
     if (!current || pages == 0) {
-        ui->PageNumber->setText(QString());
-        ui->PreviewPage->setPixmap(QPixmap());
-        ui->PreviewPage->setText(current ? QStringLiteral("No labels to print.") : message);
-        ui->PreviewPage->resize(ui->PreviewArea->viewport()->size());
+        ui->pageNumberLabel->setText(QString());
+        ui->previewPage->setPixmap(QPixmap());
+        ui->previewPage->setText(current ? QStringLiteral("No labels to print.") : message);
+        ui->previewPage->resize(ui->previewArea->viewport()->size());
         return;
     }
-    ui->PageNumber->setText(QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages));
+    ui->pageNumberLabel->setText(QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages));
     const QImage image = current->renderPage(page, previewDpi());
-    ui->PreviewPage->setPixmap(QPixmap::fromImage(image));
-    ui->PreviewPage->resize(image.size().expandedTo(ui->PreviewArea->viewport()->size()));
+    ui->previewPage->setPixmap(QPixmap::fromImage(image));
+    ui->previewPage->resize(image.size().expandedTo(ui->previewArea->viewport()->size()));
 }
 
-void TLabelsFromData::failureClicked() {
-    if (const QListWidgetItem* item = ui->FailureList->currentItem())
+void LabelsFromDataDialog::failureClicked() {
+    if (const QListWidgetItem* item = ui->failureList->currentItem())
         showPage(item->data(Qt::UserRole).toInt());
 }
 
 // ---- Save and print ----------------------------------------------------------
 
-void TLabelsFromData::setRunning(bool on) {
+void LabelsFromDataDialog::setRunning(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             ui->GroupBox1, ui->GroupBox2, ui->GroupBox3, ui->GroupBox4, ui->SavePdf,
-             ui->PrintSheets, ui->CloseLabels, ui->PagePrevious, ui->PageNext, ui->Zoom})
+             ui->sheetGroup, ui->dataGroup, ui->contentGroup, ui->optionsGroup, ui->saveButton,
+             ui->printButton, ui->closeButton, ui->previousPageButton, ui->nextPageButton, ui->zoomBox})
         w->setEnabled(!on);
-    ui->Progress->setVisible(on);
-    ui->CancelRun->setVisible(on);
-    ui->CancelRun->setEnabled(on);
+    ui->progressBar->setVisible(on);
+    ui->cancelButton->setVisible(on);
+    ui->cancelButton->setEnabled(on);
     if (!on)
         drawPreview();
 }
 
-void TLabelsFromData::startRun(
+void LabelsFromDataDialog::startRun(
     std::function<bool(const RunProgress&, const std::atomic<bool>&)> work,
     std::shared_ptr<void> keepAlive) {
     cancel = false;
-    ui->Progress->setRange(0, 0);
-    ui->Progress->setValue(0);
+    ui->progressBar->setRange(0, 0);
+    ui->progressBar->setValue(0);
     setRunning(true);
     auto failure = std::make_shared<QString>();
     const RunProgress progress = [this](int done, int total) {
         QMetaObject::invokeMethod(
             this,
             [this, done, total] {
-                ui->Progress->setRange(0, total);
-                ui->Progress->setValue(done);
+                ui->progressBar->setRange(0, total);
+                ui->progressBar->setValue(done);
             },
             Qt::QueuedConnection);
     };
@@ -565,7 +557,7 @@ void TLabelsFromData::startRun(
     worker->start();
 }
 
-void TLabelsFromData::SavePdfClick() {
+void LabelsFromDataDialog::savePdf() {
     refreshPreview();
     if (!current || current->labelCount() == 0)
         throw UserError(message.isEmpty() ? QStringLiteral("There are no labels to save")
@@ -591,7 +583,7 @@ void TLabelsFromData::SavePdfClick() {
         run);
 }
 
-void TLabelsFromData::PrintSheetsClick() {
+void LabelsFromDataDialog::printSheets() {
     refreshPreview();
     const labels::Product* p = product();
     if (!p || !current || current->labelCount() == 0)
@@ -618,26 +610,26 @@ void TLabelsFromData::PrintSheetsClick() {
         run);
 }
 
-void TLabelsFromData::CancelRunClick() {
+void LabelsFromDataDialog::cancelRun() {
     cancel = true;
-    ui->CancelRun->setEnabled(false);
+    ui->cancelButton->setEnabled(false);
 }
 
-void TLabelsFromData::HelpLabelsClick() {
+void LabelsFromDataDialog::openHelp() {
     openForUser(mainWindow(), {QStringLiteral("The help"), QStringLiteral("a web browser"),
                                helpPage(), QStringLiteral("open"), QString()});
 }
 
-void TLabelsFromData::CloseLabelsClick() {
+void LabelsFromDataDialog::closeDialog() {
     close();
 }
 
 // ---- Events ------------------------------------------------------------------
 
-void TLabelsFromData::showEvent(QShowEvent* event) {
+void LabelsFromDataDialog::showEvent(QShowEvent* event) {
     PlacedDialog::showEvent(event);
     window = source.take ? source.take() : BarCodeSnapshot();
-    ui->BarCodeInfo->setText(
+    ui->barCodeInfo->setText(
         window.data.isEmpty()
             ? QStringLiteral("The data box of the main window is empty.")
             : QStringLiteral(
@@ -646,24 +638,24 @@ void TLabelsFromData::showEvent(QShowEvent* event) {
                   .arg(window.data));
     loadCatalogue();
     fillProducts();
-    if (ui->FollowWindow->isChecked())
+    if (ui->followWindowBox->isChecked())
         applyWindowOptions();
     loadCsvHead();
     refreshPreview();
 }
 
-void TLabelsFromData::keyPressEvent(QKeyEvent* event) {
+void LabelsFromDataDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        runGuarded([this] { HelpLabelsClick(); });
+        runGuarded([this] { openHelp(); });
         return;
     }
     PlacedDialog::keyPressEvent(event);
 }
 
-void TLabelsFromData::closeEvent(QCloseEvent* event) {
+void LabelsFromDataDialog::closeEvent(QCloseEvent* event) {
     if (running()) {
         // A run stops first; the dialog closes when the user closes it again.
-        CancelRunClick();
+        cancelRun();
         event->ignore();
         return;
     }
@@ -672,9 +664,9 @@ void TLabelsFromData::closeEvent(QCloseEvent* event) {
         source.focusData();
 }
 
-void TLabelsFromData::reject() {
+void LabelsFromDataDialog::reject() {
     if (running()) {
-        CancelRunClick();
+        cancelRun();
         return;
     }
     PlacedDialog::reject();

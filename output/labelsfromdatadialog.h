@@ -19,7 +19,7 @@ class QPrinter;
 class QThread;
 
 namespace Ui {
-class TLabelsFromData;
+class LabelsFromDataDialog;
 }
 
 namespace tavimo {
@@ -29,16 +29,16 @@ struct Product;
 class Catalogue;
 } // namespace labels
 
-class TLabelsFromData : public PlacedDialog {
+class LabelsFromDataDialog : public PlacedDialog {
     Q_OBJECT
 
 public:
     // A child of mainWindow, which places it; the main window's options and
     // bar code come from source, taken when the dialog opens.
-    TLabelsFromData(QWidget* mainWindow, SnapshotSource source);
-    ~TLabelsFromData() override;
+    LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource source);
+    ~LabelsFromDataDialog() override;
 
-    Ui::TLabelsFromData& controls() { return *ui; }
+    Ui::LabelsFromDataDialog& controls() { return *ui; }
 
     // What the settings file keeps.
     LabelsFromDataChoices choices() const;
@@ -64,12 +64,12 @@ public:
     std::function<QString()> choosePdfFile;
 
     // Commands.
-    void BrowseCsvClick();
-    void SavePdfClick();
-    void PrintSheetsClick();
-    void CancelRunClick();
-    void HelpLabelsClick();
-    void CloseLabelsClick();
+    void browseCsv();
+    void savePdf();
+    void printSheets();
+    void cancelRun();
+    void openHelp();
+    void closeDialog();
 
     // Closes the dialog; while a run goes on, cancels it instead.
     void reject() override;
@@ -110,7 +110,7 @@ private:
                   std::shared_ptr<void> keepAlive);
 
     SnapshotSource source;
-    std::unique_ptr<Ui::TLabelsFromData> ui;
+    std::unique_ptr<Ui::LabelsFromDataDialog> ui;
     std::unique_ptr<labels::Catalogue> catalogue;
     QString catalogueProblem; // why the template database is missing from the list
     QString selectedProduct;  // the product's name while the list is filtered
