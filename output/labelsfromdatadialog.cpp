@@ -6,10 +6,17 @@
 #include "uifont.h"
 #include "usererror.h"
 
+#include <tavimo/labels/layout.h>
+
 #include <tavimo/labels/sheets.h>
 #include <tavimo/modes.h>
 
+#include <QAbstractListModel>
 #include <QCloseEvent>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QWindow>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -104,11 +111,92 @@ QString productInfo(const labels::Product& p) {
 
 } // namespace
 
+// The records that fail, as a list model: one compact row per record and
+// each message text kept once, so that hundreds of thousands of rows take a
+// few megabytes and the view draws only the rows it shows.
+class FailureListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    struct Row {
+        qint64 record;
+        qint32 page;
+        qint32 label;
+        qint32 message;
+    };
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(rows.size()))
+            return QVariant();
+        const Row& r = rows[std::size_t(index.row())];
+        if (role == Qt::DisplayRole)
+            return QStringLiteral("Line %1: %2").arg(r.record).arg(messages[std::size_t(r.message)]);
+        if (role == Qt::UserRole)
+            return r.page;
+        if (role == Qt::UserRole + 1)
+            return r.label;
+        return QVariant();
+    }
+    const Row& at(int row) const { return rows[std::size_t(row)]; }
+
+    void append(std::vector<LabelFailure>& found) {
+        if (found.empty())
+            return;
+        beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size() + found.size()) - 1);
+        for (LabelFailure& f : found) {
+            auto known = messageIndex.constFind(f.message);
+            if (known == messageIndex.constEnd()) {
+                known = messageIndex.insert(f.message, qint32(messages.size()));
+                messages.push_back(std::move(f.message));
+            }
+            rows.push_back({f.record, f.page, f.label, *known});
+        }
+        endInsertRows();
+    }
+    void clear() {
+        beginResetModel();
+        rows = {};
+        messages = {};
+        messageIndex.clear();
+        endResetModel();
+    }
+
+private:
+    std::vector<Row> rows;
+    std::vector<QString> messages;
+    QHash<QString, qint32> messageIndex;
+};
+
+namespace {
+
+// The Delimiter list: found from the file, or one of the three.
+struct DelimiterChoice {
+    char delimiter;
+    const char* caption;
+};
+constexpr DelimiterChoice kDelimiters[] = {
+    {0, "Found from the file"}, {',', "Comma"}, {';', "Semicolon"}, {'\t', "Tab"}};
+
+// "1 label", "2 labels".
+QString howMany(qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%L1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+// The smallest size the dialog may be made: its controls still usable.
+constexpr QSize kMinimumSize(620, 440);
+
+} // namespace
+
 LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource source)
     : PlacedDialog(mainWindow, kOffset), source(std::move(source)),
       ui(std::make_unique<Ui::LabelsFromDataDialog>()) {
     ui->setupUi(this);
-    setFixedSize(size());
+    // Resizable, unlike the classic dialogs: the preview gains from room.
+    setWindowFlags(windowFlags() & ~Qt::MSWindowsFixedSizeDialogHint);
+    setSizeGripEnabled(true);
 
     setFont(uiFont(11));
     for (QWidget* box : {ui->sheetGroup, ui->dataGroup, ui->contentGroup, ui->optionsGroup}) {
@@ -125,7 +213,13 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
         ui->modeBox->addItem(QString::fromLatin1(m.caption.data(), qsizetype(m.caption.size())));
     for (const ZoomChoice& z : kZooms)
         ui->zoomBox->addItem(QString::fromLatin1(z.caption));
-    ui->modeBox->setCurrentIndex(1);
+    for (const DelimiterChoice& d : kDelimiters)
+        ui->delimiterBox->addItem(QString::fromLatin1(d.caption));
+    ui->modeBox->setCurrentIndex(int(Mode::SubsetB));
+    // "No quotes?" changes the font string's quote character, a thing of the
+    // bar code faces; labels draw their bars, so it changes nothing here and
+    // is not offered. Its stored value stays.
+    ui->noQuotesBox->setVisible(false);
     ui->previewArea->setWidget(ui->previewPage);
     ui->previewArea->setBackgroundRole(QPalette::Dark);
     ui->previewPage->setAlignment(Qt::AlignCenter);
@@ -133,14 +227,21 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
     ui->csvTable->horizontalHeader()->setStretchLastSection(true);
     ui->csvTable->verticalHeader()->setVisible(false);
     ui->csvTable->verticalHeader()->setDefaultSectionSize(ui->csvTable->fontMetrics().height() + 6);
+    ui->csvTable->setMinimumHeight(ui->csvTable->fontMetrics().height() * 5);
     ui->sequenceFirstEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,18}")), this));
+    failures = new FailureListModel(this);
+    ui->failureList->setModel(failures);
     ui->progressBar->setVisible(false);
     ui->cancelButton->setVisible(false);
+    ui->runSummary->setVisible(false);
+    resize(940, 724);
+    setMinimumSize(kMinimumSize);
 
     previewTimer.setSingleShot(true);
     previewTimer.setInterval(150);
-    connect(&previewTimer, &QTimer::timeout, this, guarded(this, &LabelsFromDataDialog::refreshPreview));
+    connect(&previewTimer, &QTimer::timeout, this,
+            guarded(this, &LabelsFromDataDialog::refreshPreview));
 
     connect(ui->productSearch, &QLineEdit::textChanged, this,
             guarded(this, &LabelsFromDataDialog::fillProducts));
@@ -148,8 +249,10 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
             guarded(this, &LabelsFromDataDialog::productChanged));
     for (QRadioButton* b : {ui->csvDataButton, ui->sequenceDataButton, ui->barCodeDataButton})
         connect(b, &QRadioButton::toggled, this, guarded([this](bool on) {
-                    if (on)
+                    if (on && !applying) {
                         dataKindChanged();
+                        dropUnknownFields(); // the user's change of data only
+                    }
                 }));
     connect(ui->csvFileEdit, &QLineEdit::editingFinished, this, guarded([this] {
                 loadCsvHead();
@@ -157,12 +260,18 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
             }));
     connect(ui->browseCsvButton, &QPushButton::clicked, this,
             guarded(this, &LabelsFromDataDialog::browseCsv));
+    connect(ui->delimiterBox, &QComboBox::currentIndexChanged, this,
+            guarded(this, &LabelsFromDataDialog::csvFormatChanged));
+    connect(ui->headerRowBox, &QCheckBox::toggled, this,
+            guarded(this, &LabelsFromDataDialog::csvFormatChanged));
     connect(ui->sequenceFirstEdit, &QLineEdit::textChanged, this,
             guarded(this, &LabelsFromDataDialog::schedulePreview));
-    for (QSpinBox* box : {ui->sequenceStepBox, ui->sequenceCountBox, ui->sequenceDigitsBox, ui->barCodeCountBox,
-                          ui->copiesBox, ui->firstPositionBox})
+    for (QSpinBox* box : {ui->sequenceStepBox, ui->sequenceCountBox, ui->sequenceDigitsBox,
+                          ui->barCodeCountBox, ui->copiesBox, ui->firstPositionBox})
         connect(box, &QSpinBox::valueChanged, this,
                 guarded(this, &LabelsFromDataDialog::schedulePreview));
+    connect(ui->textSizeBox, &QDoubleSpinBox::valueChanged, this,
+            guarded(this, &LabelsFromDataDialog::schedulePreview));
     for (QComboBox* box : {ui->barCodeFieldBox, ui->textLine1Box, ui->textLine2Box, ui->textLine3Box})
         connect(box, &QComboBox::currentTextChanged, this,
                 guarded(this, &LabelsFromDataDialog::schedulePreview));
@@ -170,14 +279,15 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
             guarded(this, &LabelsFromDataDialog::followWindowChanged));
     connect(ui->modeBox, &QComboBox::currentIndexChanged, this,
             guarded(this, &LabelsFromDataDialog::schedulePreview));
-    for (QCheckBox* box : {ui->humanReadableBox, ui->uccEanBox, ui->noQuotesBox})
+    for (QCheckBox* box : {ui->humanReadableBox, ui->uccEanBox, ui->noQuotesBox, ui->outlinesBox})
         connect(box, &QCheckBox::toggled, this, guarded(this, &LabelsFromDataDialog::schedulePreview));
     connect(ui->previousPageButton, &QToolButton::clicked, this, guarded([this] { showPage(page - 1); }));
     connect(ui->nextPageButton, &QToolButton::clicked, this, guarded([this] { showPage(page + 1); }));
     connect(ui->zoomBox, &QComboBox::currentIndexChanged, this,
-            guarded(this, &LabelsFromDataDialog::drawPreview));
-    connect(ui->failureList, &QListWidget::itemClicked, this,
-            guarded(this, &LabelsFromDataDialog::failureClicked));
+            guarded(this, &LabelsFromDataDialog::requestPage));
+    for (auto signal : {&QListView::clicked, &QListView::activated})
+        connect(ui->failureList, signal, this,
+                guarded([this](const QModelIndex& index) { failureClicked(index); }));
     connect(ui->saveButton, &QPushButton::clicked, this,
             guarded(this, &LabelsFromDataDialog::savePdf));
     connect(ui->printButton, &QPushButton::clicked, this,
@@ -192,10 +302,10 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
 }
 
 LabelsFromDataDialog::~LabelsFromDataDialog() {
-    if (worker) {
-        cancel = true;
-        worker->wait();
-    }
+    for (const Thread& t : threads)
+        *t.cancel = true;
+    for (const Thread& t : threads)
+        t.thread->wait();
 }
 
 QString LabelsFromDataDialog::helpPage() {
@@ -209,7 +319,11 @@ LabelsFromDataChoices LabelsFromDataDialog::choices() const {
     c.product = selectedProduct;
     c.data = kDataKinds[std::clamp(ui->dataPages->currentIndex(), 0, 2)];
     c.csvFile = ui->csvFileEdit->text();
-    c.sequenceFirst = ui->sequenceFirstEdit->text().toLongLong();
+    c.csvDelimiter =
+        kDelimiters[std::clamp(ui->delimiterBox->currentIndex(), 0, int(std::size(kDelimiters)) - 1)]
+            .delimiter;
+    c.csvHeader = ui->headerRowBox->isChecked();
+    c.sequenceFirst = ui->sequenceFirstEdit->text();
     c.sequenceStep = ui->sequenceStepBox->value();
     c.sequenceCount =
         c.data == LabelDataKind::BarCode ? ui->barCodeCountBox->value() : ui->sequenceCountBox->value();
@@ -226,6 +340,9 @@ LabelsFromDataChoices LabelsFromDataDialog::choices() const {
     c.noQuotes = ui->noQuotesBox->isChecked();
     c.copies = ui->copiesBox->value();
     c.firstPosition = ui->firstPositionBox->value();
+    c.outlines = ui->outlinesBox->isChecked();
+    c.textSize = ui->textSizeBox->value();
+    c.saveFolder = saveFolder;
     return c;
 }
 
@@ -233,7 +350,11 @@ void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
     applying = true;
     selectedProduct = c.product;
     ui->csvFileEdit->setText(c.csvFile);
-    ui->sequenceFirstEdit->setText(QString::number(c.sequenceFirst));
+    for (int i = 0; i < int(std::size(kDelimiters)); ++i)
+        if (kDelimiters[i].delimiter == c.csvDelimiter)
+            ui->delimiterBox->setCurrentIndex(i);
+    ui->headerRowBox->setChecked(c.csvHeader);
+    ui->sequenceFirstEdit->setText(c.sequenceFirst);
     ui->sequenceStepBox->setValue(c.sequenceStep);
     ui->sequenceCountBox->setValue(c.sequenceCount);
     ui->barCodeCountBox->setValue(c.sequenceCount);
@@ -249,6 +370,9 @@ void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
     ui->noQuotesBox->setChecked(c.noQuotes);
     ui->copiesBox->setValue(c.copies);
     ui->firstPositionBox->setValue(c.firstPosition);
+    ui->outlinesBox->setChecked(c.outlines);
+    ui->textSizeBox->setValue(c.textSize);
+    saveFolder = c.saveFolder;
     QRadioButton* kinds[] = {ui->csvDataButton, ui->sequenceDataButton, ui->barCodeDataButton};
     for (int i = 0; i < 3; ++i)
         if (kDataKinds[i] == c.data)
@@ -324,14 +448,23 @@ void LabelsFromDataDialog::productChanged() {
     schedulePreview();
 }
 
+
 // ---- The data --------------------------------------------------------------
 
 void LabelsFromDataDialog::dataKindChanged() {
     if (applying)
         return;
-    const int index = ui->sequenceDataButton->isChecked() ? 1 : ui->barCodeDataButton->isChecked() ? 2 : 0;
+    const int index =
+        ui->sequenceDataButton->isChecked() ? 1 : ui->barCodeDataButton->isChecked() ? 2 : 0;
     ui->dataPages->setCurrentIndex(index);
     fillFieldLists();
+    schedulePreview();
+}
+
+void LabelsFromDataDialog::csvFormatChanged() {
+    if (applying)
+        return;
+    loadCsvHead();
     schedulePreview();
 }
 
@@ -362,7 +495,7 @@ void LabelsFromDataDialog::loadCsvHead() {
     const QString path = ui->csvFileEdit->text();
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         try {
-            const CsvHead head = readCsvHead(path, kCsvRows);
+            const CsvHead head = readCsvHead(path, kCsvRows, choices());
             ui->csvTable->setColumnCount(int(head.fields.size()));
             ui->csvTable->setHorizontalHeaderLabels(head.fields);
             ui->csvTable->setRowCount(int(head.rows.size()));
@@ -376,12 +509,18 @@ void LabelsFromDataDialog::loadCsvHead() {
     fillFieldLists();
 }
 
-void LabelsFromDataDialog::fillFieldLists() {
+// The fields of the data chosen now.
+static QStringList currentFields(const Ui::LabelsFromDataDialog& ui,
+                                 const LabelsFromDataChoices& choices) {
     CsvHead head;
-    for (int c = 0; c < ui->csvTable->columnCount(); ++c)
-        if (const QTableWidgetItem* h = ui->csvTable->horizontalHeaderItem(c))
+    for (int c = 0; c < ui.csvTable->columnCount(); ++c)
+        if (const QTableWidgetItem* h = ui.csvTable->horizontalHeaderItem(c))
             head.fields << h->text();
-    const QStringList fields = dataFields(choices(), head);
+    return dataFields(choices, head);
+}
+
+void LabelsFromDataDialog::fillFieldLists() {
+    const QStringList fields = currentFields(*ui, choices());
     QStringList braced;
     for (const QString& f : fields)
         braced << QLatin1Char('{') + f + QLatin1Char('}');
@@ -401,6 +540,20 @@ void LabelsFromDataDialog::fillFieldLists() {
                              code.count(QLatin1Char('{')) == 1;
     if (!braced.isEmpty() && (code.isEmpty() || (singleField && !braced.contains(code))))
         ui->barCodeFieldBox->setCurrentText(braced.first());
+}
+
+// A text line that names a field the data no longer has (the data kind
+// changed) is emptied rather than left to fail.
+void LabelsFromDataDialog::dropUnknownFields() {
+    const QStringList fields = currentFields(*ui, choices());
+    for (QComboBox* box : {ui->textLine1Box, ui->textLine2Box, ui->textLine3Box}) {
+        const QStringList named = templateFields(box->currentText());
+        const bool unknown = std::any_of(named.begin(), named.end(), [&](const QString& f) {
+            return !fields.contains(f);
+        });
+        if (unknown)
+            box->setCurrentText(QString());
+    }
 }
 
 // ---- Mode and options --------------------------------------------------------
@@ -433,35 +586,131 @@ void LabelsFromDataDialog::schedulePreview() {
         previewTimer.start();
 }
 
+void LabelsFromDataDialog::startThread(const std::shared_ptr<std::atomic<bool>>& cancel,
+                                       std::function<void()> work) {
+    QThread* thread = QThread::create(std::move(work));
+    threads.push_back({thread, cancel});
+    connect(thread, &QThread::finished, this, [this, thread] {
+        threads.erase(std::remove_if(threads.begin(), threads.end(),
+                                     [thread](const Thread& t) { return t.thread == thread; }),
+                      threads.end());
+        thread->deleteLater();
+    });
+    thread->start(QThread::LowPriority);
+}
+
+void LabelsFromDataDialog::stopPreviewJobs() {
+    if (countCancel)
+        *countCancel = true;
+    if (pageCancel)
+        *pageCancel = true;
+    ++countGeneration;
+    ++pageGeneration;
+    countRunning = false;
+    pageRunning = false;
+}
+
 void LabelsFromDataDialog::refreshPreview() {
     previewTimer.stop();
     loadCatalogue();
+    stopPreviewJobs();
     current.reset();
     message.clear();
-    ui->failureList->clear();
+    failures->clear();
+    counted = RunCount();
+    mark = Mark();
+    shownPage = QImage();
     const labels::Product* p = product();
     if (!p) {
-        message = QStringLiteral("Choose a label sheet.");
+        message = QStringLiteral("Label sheet: choose a label sheet in the list.");
     } else {
         try {
-            current = std::make_shared<LabelRun>(*p, choices(), window);
+            current = std::make_shared<const LabelRun>(*p, choices(), window);
         } catch (const UserError& e) {
             message = e.text();
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what());
         }
     }
-    if (current) {
-        for (const LabelFailure& f : current->failures()) {
-            auto* item = new QListWidgetItem(
-                QStringLiteral("Line %1: %2").arg(f.record).arg(f.message), ui->failureList);
-            item->setData(Qt::UserRole, f.page);
+    ui->saveButton->setEnabled(current != nullptr);
+    ui->printButton->setEnabled(current != nullptr);
+    ui->failuresLabel->setText(QStringLiteral("Records that fail:"));
+    if (current)
+        startCount();
+    page = current ? std::max(0, page) : 0;
+    requestPage();
+}
+
+void LabelsFromDataDialog::startCount() {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    countCancel = cancel;
+    const quint64 generation = ++countGeneration;
+    countRunning = true;
+    const std::shared_ptr<const LabelRun> run = current;
+    QPointer<LabelsFromDataDialog> self(this);
+    startThread(cancel, [this, run, cancel, generation] {
+        const auto post = [this, generation](const RunCount& n, std::vector<LabelFailure> found,
+                                             bool finished, const QString& error) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, n, found = std::move(found), finished, error]() mutable {
+                    countReport(generation, n, std::move(found), finished, error);
+                },
+                Qt::QueuedConnection);
+        };
+        try {
+            RunCount last;
+            if (run->count(
+                    [&](const RunCount& n, std::vector<LabelFailure>&& found) {
+                        last = n;
+                        post(n, std::move(found), false, QString());
+                    },
+                    *cancel))
+                post(last, {}, true, QString());
+        } catch (const UserError& e) {
+            post(RunCount(), {}, true, e.text());
+        } catch (const std::exception& e) {
+            post(RunCount(), {}, true, QString::fromUtf8(e.what()));
         }
+    });
+}
+
+void LabelsFromDataDialog::countReport(quint64 generation, const RunCount& count,
+                                       std::vector<LabelFailure> found, bool finished,
+                                       const QString& error) {
+    if (generation != countGeneration)
+        return;
+    counted = count;
+    failures->append(found);
+    ui->failuresLabel->setText(
+        counted.failures == 0 && finished
+            ? QStringLiteral("Records that fail: none")
+            : QStringLiteral("Records that fail: %L1%2")
+                  .arg(counted.failures)
+                  .arg(finished ? QString() : QStringLiteral(" so far")));
+    if (finished) {
+        countRunning = false;
+        if (!error.isEmpty()) {
+            message = error;
+            current.reset();
+            ui->saveButton->setEnabled(false);
+            ui->printButton->setEnabled(false);
+            drawPreview();
+        } else if (counted.pages == 0) {
+            message = current && current->choices().data == LabelDataKind::Csv
+                          ? QStringLiteral("CSV file: the file has no records, only %1.")
+                                .arg(current->choices().csvHeader ? QStringLiteral("its header row")
+                                                                  : QStringLiteral("empty lines"))
+                          : QStringLiteral("No labels to print.");
+            ui->saveButton->setEnabled(false);
+            ui->printButton->setEnabled(false);
+            drawPreview();
+        } else if (page >= counted.pages) {
+            showPage(counted.pages - 1);
+        }
+        emit countEnded();
     }
-    const bool canRun = current && current->labelCount() > 0;
-    ui->saveButton->setEnabled(canRun);
-    ui->printButton->setEnabled(canRun);
-    showPage(current ? std::clamp(page, 0, std::max(0, current->pageCount() - 1)) : 0);
+    showPageNumber();
 }
 
 double LabelsFromDataDialog::previewDpi() const {
@@ -479,30 +728,111 @@ double LabelsFromDataDialog::previewDpi() const {
 }
 
 void LabelsFromDataDialog::showPage(int wanted) {
-    page = current ? std::clamp(wanted, 0, std::max(0, current->pageCount() - 1)) : 0;
+    const int known = countRunning ? std::max(counted.pages, wanted + 1) : counted.pages;
+    page = current ? std::clamp(wanted, 0, std::max(0, known - 1)) : 0;
+    requestPage();
+}
+
+void LabelsFromDataDialog::showPageNumber() {
+    const int pages = counted.pages;
+    ui->previousPageButton->setEnabled(current && page > 0);
+    ui->nextPageButton->setEnabled(current && page + 1 < pages);
+    if (!current || (!countRunning && pages == 0)) {
+        ui->pageNumberLabel->setText(QString());
+        return;
+    }
+    ui->pageNumberLabel->setText(
+        countRunning ? QStringLiteral("Page %L1 of %L2 so far").arg(page + 1).arg(std::max(pages, page + 1))
+                     : QStringLiteral("Page %L1 of %L2").arg(page + 1).arg(pages));
+}
+
+void LabelsFromDataDialog::requestPage() {
+    if (pageCancel)
+        *pageCancel = true;
+    const quint64 generation = ++pageGeneration;
+    showPageNumber();
+    if (!current) {
+        pageRunning = false;
+        drawPreview();
+        emit pageShown();
+        return;
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    pageCancel = cancel;
+    pageRunning = true;
+    const std::shared_ptr<const LabelRun> run = current;
+    const int wanted = page;
+    const double dpi = previewDpi();
+    startThread(cancel, [this, run, cancel, generation, wanted, dpi] {
+        QImage image;
+        QString error;
+        try {
+            image = run->renderPage(wanted, dpi, *cancel);
+        } catch (const UserError& e) {
+            error = e.text();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (*cancel)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, generation, image, error] { pageReady(generation, image, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void LabelsFromDataDialog::pageReady(quint64 generation, QImage image, const QString& error) {
+    if (generation != pageGeneration)
+        return;
+    pageRunning = false;
+    if (image.isNull() && error.isEmpty() && page > 0 && current) {
+        // Past the last page (the data shrank): the last one there is.
+        showPage(counted.pages > 0 ? std::min(page - 1, counted.pages - 1) : page - 1);
+        return;
+    }
+    shownPage = image;
+    if (!error.isEmpty())
+        message = error;
     drawPreview();
+    emit pageShown();
 }
 
 void LabelsFromDataDialog::drawPreview() {
-    const int pages = current ? current->pageCount() : 0;
-    ui->previousPageButton->setEnabled(page > 0);
-    ui->nextPageButton->setEnabled(page + 1 < pages);
-    if (!current || pages == 0) {
-        ui->pageNumberLabel->setText(QString());
+    showPageNumber();
+    if (!current || shownPage.isNull() || (!countRunning && counted.pages == 0)) {
         ui->previewPage->setPixmap(QPixmap());
-        ui->previewPage->setText(current ? QStringLiteral("No labels to print.") : message);
+        ui->previewPage->setText(!current || !message.isEmpty() ? message
+                                 : pageRunning             ? QString()
+                                                           : QStringLiteral("No labels to print."));
         ui->previewPage->resize(ui->previewArea->viewport()->size());
         return;
     }
-    ui->pageNumberLabel->setText(QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages));
-    const QImage image = current->renderPage(page, previewDpi());
+    QImage image = shownPage;
+    const labels::Product* p = product();
+    if (mark.page == page && mark.label >= 0 && p) {
+        // The failed record's place, framed in red.
+        const std::vector<labels::LabelRect> rects = p->labels();
+        if (mark.label < int(rects.size())) {
+            const labels::LabelRect& r = rects[std::size_t(mark.label)];
+            const double scale = image.width() / p->pageWidth;
+            QPainter painter(&image);
+            painter.setPen(QPen(QColor(220, 0, 0), std::max(2.0, scale * 2)));
+            painter.drawRect(QRectF(r.x * scale, r.y * scale, r.width * scale, r.height * scale));
+        }
+    }
     ui->previewPage->setPixmap(QPixmap::fromImage(image));
     ui->previewPage->resize(image.size().expandedTo(ui->previewArea->viewport()->size()));
 }
 
-void LabelsFromDataDialog::failureClicked() {
-    if (const QListWidgetItem* item = ui->failureList->currentItem())
-        showPage(item->data(Qt::UserRole).toInt());
+void LabelsFromDataDialog::failureClicked(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    const FailureListModel::Row& row = failures->at(index.row());
+    mark = {row.page, row.label};
+    if (row.page == page && !shownPage.isNull())
+        drawPreview();
+    else
+        showPage(row.page);
 }
 
 // ---- Save and print ----------------------------------------------------------
@@ -510,83 +840,129 @@ void LabelsFromDataDialog::failureClicked() {
 void LabelsFromDataDialog::setRunning(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui->sheetGroup, ui->dataGroup, ui->contentGroup, ui->optionsGroup, ui->saveButton,
-             ui->printButton, ui->closeButton, ui->previousPageButton, ui->nextPageButton, ui->zoomBox})
+             ui->printButton, ui->closeButton})
         w->setEnabled(!on);
     ui->progressBar->setVisible(on);
     ui->cancelButton->setVisible(on);
     ui->cancelButton->setEnabled(on);
-    if (!on)
-        drawPreview();
+    if (on)
+        ui->runSummary->setVisible(false);
 }
 
 void LabelsFromDataDialog::startRun(
-    std::function<bool(const RunProgress&, const std::atomic<bool>&)> work,
-    std::shared_ptr<void> keepAlive) {
-    cancel = false;
-    ui->progressBar->setRange(0, 0);
+    std::function<bool(const RunProgress&, const std::atomic<bool>&, RunCount*)> work,
+    const QString& done) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    runCancel = cancel;
+    ui->progressBar->setRange(0, std::max(0, counted.pages));
     ui->progressBar->setValue(0);
     setRunning(true);
-    auto failure = std::make_shared<QString>();
-    const RunProgress progress = [this](int done, int total) {
+    struct Outcome {
+        QString failure;
+        RunCount count;
+        bool finished = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const RunProgress progress = [this](int pagesDone, int) {
         QMetaObject::invokeMethod(
             this,
-            [this, done, total] {
-                ui->progressBar->setRange(0, total);
-                ui->progressBar->setValue(done);
+            [this, pagesDone] {
+                if (ui->progressBar->maximum() > 0 && pagesDone <= ui->progressBar->maximum())
+                    ui->progressBar->setValue(pagesDone);
+                else
+                    ui->progressBar->setRange(0, 0);
             },
             Qt::QueuedConnection);
     };
-    worker = QThread::create([work = std::move(work), progress, failure, keepAlive, this] {
+    const std::shared_ptr<const LabelRun> keep = current;
+    worker = QThread::create([work = std::move(work), progress, outcome, cancel, keep] {
         try {
-            work(progress, cancel);
+            outcome->finished = work(progress, *cancel, &outcome->count);
         } catch (const UserError& e) {
-            *failure = e.text();
+            outcome->failure = e.text();
         } catch (const std::exception& e) {
-            *failure = QString::fromUtf8(e.what());
+            outcome->failure = QString::fromUtf8(e.what());
         }
     });
-    connect(worker, &QThread::finished, this, [this, failure] {
-        worker->deleteLater();
+    threads.push_back({worker, cancel});
+    connect(worker, &QThread::finished, this, [this, outcome, done, thread = worker] {
+        threads.erase(std::remove_if(threads.begin(), threads.end(),
+                                     [thread](const Thread& t) { return t.thread == thread; }),
+                      threads.end());
+        thread->deleteLater();
         worker = nullptr;
         setRunning(false);
-        refreshPreview();
-        if (!failure->isEmpty())
-            showWarningBox(mainWindow(), *failure);
+        QString summary;
+        if (outcome->finished) {
+            summary = howMany(outcome->count.labels, "label", "labels") + QLatin1Char(' ') + done;
+            if (outcome->count.failures > 0)
+                summary += QStringLiteral(", ") +
+                           howMany(outcome->count.failures, "record", "records") +
+                           QStringLiteral(" left blank");
+            summary += QLatin1Char('.');
+        } else if (outcome->failure.isEmpty()) {
+            summary = QStringLiteral("Cancelled: nothing was %1.").arg(done);
+        }
+        ui->runSummary->setText(summary);
+        ui->runSummary->setVisible(!summary.isEmpty());
+        if (!outcome->failure.isEmpty())
+            showWarningBox(mainWindow(), outcome->failure);
         emit runEnded();
     });
     worker->start();
 }
 
 void LabelsFromDataDialog::savePdf() {
-    refreshPreview();
-    if (!current || current->labelCount() == 0)
+    if (previewTimer.isActive() || !current)
+        refreshPreview();
+    if (!current)
         throw UserError(message.isEmpty() ? QStringLiteral("There are no labels to save")
                                           : message);
-    QString path;
-    if (choosePdfFile) {
-        path = choosePdfFile();
-    } else {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Save the labels as PDF"),
-                                            platform().documentsFolder() +
-                                                QStringLiteral("/labels.pdf"),
-                                            QStringLiteral("PDF files (*.pdf)"));
-    }
-    if (path.isEmpty())
+    QString offered = (saveFolder.isEmpty() ? platform().documentsFolder() : saveFolder) +
+                      QStringLiteral("/labels.pdf");
+    for (;;) {
+        QString chosen;
+        if (choosePdfFile) {
+            chosen = choosePdfFile();
+        } else {
+            // The dialog does not ask about an existing file: the name is
+            // settled first (".pdf" added), and the question names the file
+            // that is written.
+            chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save the labels as PDF"),
+                                                  offered, QStringLiteral("PDF files (*.pdf)"),
+                                                  nullptr, QFileDialog::DontConfirmOverwrite);
+        }
+        if (chosen.isEmpty())
+            return;
+        QString path = chosen;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".pdf");
+        if (QFileInfo::exists(path) &&
+            !platform().question(this,
+                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(path)))) {
+            if (choosePdfFile)
+                return;
+            offered = chosen;
+            continue;
+        }
+        saveFolder = QFileInfo(path).absolutePath();
+        const std::shared_ptr<const LabelRun> run = current;
+        startRun(
+            [run, path](const RunProgress& progress, const std::atomic<bool>& stop,
+                        RunCount* count) {
+                return run->writePdf(path, PageSelection(), progress, stop, count);
+            },
+            QStringLiteral("saved"));
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".pdf");
-    const std::shared_ptr<LabelRun> run = current;
-    startRun(
-        [run, path](const RunProgress& progress, const std::atomic<bool>& stop) {
-            return run->writePdf(path, progress, stop);
-        },
-        run);
+    }
 }
 
 void LabelsFromDataDialog::printSheets() {
-    refreshPreview();
+    if (previewTimer.isActive() || !current)
+        refreshPreview();
     const labels::Product* p = product();
-    if (!p || !current || current->labelCount() == 0)
+    if (!p || !current)
         throw UserError(message.isEmpty() ? QStringLiteral("There are no labels to print")
                                           : message);
     if (!printer)
@@ -599,19 +975,22 @@ void LabelsFromDataDialog::printSheets() {
                               QPageSize::ExactMatch),
                     QPageLayout::Portrait, QMarginsF()));
     printer->setDocName(QStringLiteral("Labels"));
+    // A range from an earlier print is not carried over to this one.
+    printer->setPrintRange(QPrinter::AllPages);
+    printer->setFromTo(0, 0);
     if (!platform().choosePrinter(this, *printer))
         return;
-    const std::shared_ptr<LabelRun> run = current;
+    const std::shared_ptr<const LabelRun> run = current;
     const std::shared_ptr<QPrinter> target = printer;
     startRun(
-        [run, target](const RunProgress& progress, const std::atomic<bool>& stop) {
-            return run->print(*target, progress, stop);
-        },
-        run);
+        [run, target](const RunProgress& progress, const std::atomic<bool>& stop,
+                      RunCount* count) { return run->print(*target, progress, stop, count); },
+        QStringLiteral("printed"));
 }
 
 void LabelsFromDataDialog::cancelRun() {
-    cancel = true;
+    if (runCancel)
+        *runCancel = true;
     ui->cancelButton->setEnabled(false);
 }
 
@@ -625,6 +1004,31 @@ void LabelsFromDataDialog::closeDialog() {
 }
 
 // ---- Events ------------------------------------------------------------------
+
+void LabelsFromDataDialog::fitToScreen() {
+    // Wholly on the screen, frame included: at most the screen's free area
+    // less the frame (as the window manager draws it, or a usual one before
+    // it has).
+    const QScreen* screen = mainWindow() ? mainWindow()->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QMargins frame(8, 32, 8, 8);
+    if (windowHandle() && isVisible())
+        frame = windowHandle()->frameMargins();
+    const QSize room(area.width() - frame.left() - frame.right(),
+                     area.height() - frame.top() - frame.bottom());
+    setMinimumSize(kMinimumSize.boundedTo(room));
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+}
+
+bool LabelsFromDataDialog::event(QEvent* event) {
+    // Sized to the screen before the base class places it.
+    if (event->type() == QEvent::Show)
+        fitToScreen();
+    return PlacedDialog::event(event);
+}
 
 void LabelsFromDataDialog::showEvent(QShowEvent* event) {
     PlacedDialog::showEvent(event);
@@ -660,6 +1064,7 @@ void LabelsFromDataDialog::closeEvent(QCloseEvent* event) {
         return;
     }
     PlacedDialog::closeEvent(event);
+    stopPreviewJobs();
     if (source.focusData)
         source.focusData();
 }
@@ -669,6 +1074,7 @@ void LabelsFromDataDialog::reject() {
         cancelRun();
         return;
     }
+    stopPreviewJobs();
     PlacedDialog::reject();
     if (source.focusData)
         source.focusData();

@@ -2,6 +2,11 @@
 // CSV file, a number sequence or the main window's bar code), the bar code
 // field or template and a few text lines, sees the pages as they will print
 // with the records that fail, and saves them as a PDF file or prints them.
+//
+// Nothing waits on the data in the window's thread: the preview lays out the
+// page it shows alone, in a thread of its own, and another thread counts the
+// pages and lists the failing records as it finds them; Save and Print write
+// page by page in a third.
 #pragma once
 
 #include "labelrun.h"
@@ -14,9 +19,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPrinter;
 class QThread;
+class QModelIndex;
 
 namespace Ui {
 class LabelsFromDataDialog;
@@ -28,6 +35,8 @@ namespace labels {
 struct Product;
 class Catalogue;
 } // namespace labels
+
+class FailureListModel;
 
 class LabelsFromDataDialog : public PlacedDialog {
     Q_OBJECT
@@ -52,6 +61,13 @@ public:
     const LabelRun* run() const { return current.get(); }
     QString previewMessage() const { return message; }
     int currentPage() const { return page; }
+    // The count of the current run so far; final once counting() is false.
+    const RunCount& runCount() const { return counted; }
+    bool counting() const { return countRunning; }
+    // True while the preview's page is being drawn.
+    bool drawingPage() const { return pageRunning; }
+    // The label marked on the preview (a failed record's place), or -1.
+    int markedLabel() const { return mark.page == page ? mark.label : -1; }
     // The preview's resolution in dots per inch.
     double previewDpi() const;
 
@@ -74,7 +90,7 @@ public:
     // Closes the dialog; while a run goes on, cancels it instead.
     void reject() override;
 
-    // Makes the run from the choices now and shows its first page.
+    // Checks the choices now, shows the current page and starts counting.
     void refreshPreview();
     void showPage(int page);
 
@@ -85,43 +101,83 @@ signals:
     // A PDF or a print run has ended: finished, cancelled, or failed with
     // its message shown.
     void runEnded();
+    // The count of the current run is complete.
+    void countEnded();
+    // The preview shows its page (or why there is none).
+    void pageShown();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct Mark {
+        int page = -1;
+        int label = -1;
+    };
+
+    void fitToScreen();
     void loadCatalogue();
     void fillProducts();
     void productChanged();
     void dataKindChanged();
+    void csvFormatChanged();
     void loadCsvHead();
     void fillFieldLists();
+    void dropUnknownFields();
     void followWindowChanged();
     void applyWindowOptions();
     void schedulePreview();
+    void stopPreviewJobs();
+    void startCount();
+    void countReport(quint64 generation, const RunCount& count,
+                     std::vector<LabelFailure> failures, bool finished, const QString& error);
+    void requestPage();
+    void pageReady(quint64 generation, QImage image, const QString& error);
+    void showPageNumber();
     void drawPreview();
-    void failureClicked();
+    void failureClicked(const QModelIndex& index);
     void setRunning(bool on);
+    // Runs work in a thread of its own; cancel set stops it. The dialog
+    // waits for every such thread when it goes.
+    void startThread(const std::shared_ptr<std::atomic<bool>>& cancel, std::function<void()> work);
     // Runs work (a PDF or a print job) in a thread of its own, showing its
-    // progress and offering Cancel; the window stays live.
-    void startRun(std::function<bool(const RunProgress&, const std::atomic<bool>&)> work,
-                  std::shared_ptr<void> keepAlive);
+    // progress and offering Cancel; the window stays live. done names what
+    // was made ("saved", "printed") in the summary.
+    void startRun(std::function<bool(const RunProgress&, const std::atomic<bool>&, RunCount*)> work,
+                  const QString& done);
 
     SnapshotSource source;
     std::unique_ptr<Ui::LabelsFromDataDialog> ui;
+    FailureListModel* failures = nullptr;
     std::unique_ptr<labels::Catalogue> catalogue;
     QString catalogueProblem; // why the template database is missing from the list
     QString selectedProduct;  // the product's name while the list is filtered
     BarCodeSnapshot window;   // the main window when the dialog opened
-    std::shared_ptr<LabelRun> current;
+    std::shared_ptr<const LabelRun> current;
     QString message;
     int page = 0;
+    Mark mark;
+    QImage shownPage; // the preview's page as drawn, before the mark
     QTimer previewTimer;
+    RunCount counted;
+    bool countRunning = false;
+    bool pageRunning = false;
+    quint64 countGeneration = 0;
+    quint64 pageGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> countCancel;
+    std::shared_ptr<std::atomic<bool>> pageCancel;
+    struct Thread {
+        QThread* thread;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+    std::vector<Thread> threads;
     std::shared_ptr<QPrinter> printer; // kept for the run of the program, with its settings
     QThread* worker = nullptr;
-    std::atomic<bool> cancel{false};
+    std::shared_ptr<std::atomic<bool>> runCancel;
+    QString saveFolder; // where the last PDF went
     bool applying = false;
 };
 

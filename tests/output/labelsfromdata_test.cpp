@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -134,6 +135,31 @@ std::vector<QRect> darkBoxes(const QImage& image, const std::vector<QRect>& rect
     return boxes;
 }
 
+// The bar codes of one page of a PDF (from 0), sorted.
+QStringList decodePage(const QString& pdf, int page) {
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/p");
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+         QStringLiteral("-f"), QString::number(page + 1), QStringLiteral("-l"),
+         QString::number(page + 1), QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
+         base});
+    QStringList codes = QString::fromUtf8(run(QStringLiteral("zbarimg"),
+                                              {QStringLiteral("-q"), QStringLiteral("--raw"),
+                                               base + QStringLiteral(".png")}))
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    codes.sort();
+    return codes;
+}
+
+// The number of pages pdfinfo finds in a PDF.
+int pdfPages(const QString& pdf) {
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages: +([0-9]+)\n")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 } // namespace
 
 class LabelsFromDataTest : public QObject {
@@ -170,6 +196,11 @@ class LabelsFromDataTest : public QObject {
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::processEvents();
         return ran;
+    }
+
+    // Waits until the count is complete and the preview shows its page.
+    void settle() {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->counting() && !dialog->drawingPage(), 30000);
     }
 
     // The sheet of that name, chosen as a user does: searched and clicked.
@@ -212,6 +243,7 @@ class LabelsFromDataTest : public QObject {
         in<QCheckBox>("humanReadableBox")->setChecked(true);
         dialog->refreshPreview();
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
     }
 
     // Writes the same labels with tavimo-labels and returns the file.
@@ -265,7 +297,9 @@ private slots:
         form->findChild<QRadioButton*>(QStringLiteral("SSCC18"))->setChecked(true);
         const bool ran = openModal([this] {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Labels from Data"));
-            QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+            // Resizable, and wholly on the screen.
+            QVERIFY(dialog->minimumSize() != dialog->maximumSize());
+            QVERIFY(dialog->isSizeGripEnabled());
             QCOMPARE(dialog->parentWidget(), form.get());
             // At its offset from the main window's frame, kept on the screen.
             const QRect placed(form->frameGeometry().topLeft() + QPoint(40, 30),
@@ -280,7 +314,8 @@ private slots:
                   "humanReadableBox",  "uccEanBox",        "noQuotesBox",     "copiesBox",
                   "firstPositionBox",  "previewArea",   "previewPage",  "previousPageButton",
                   "pageNumberLabel",     "nextPageButton",      "zoomBox",         "failureList",
-                  "progressBar",       "cancelButton",     "helpButton",   "saveButton",
+                  "progressBar",       "cancelButton",     "helpButton",   "saveButton", "runSummary", "delimiterBox",
+                  "headerRowBox", "outlinesBox", "textSizeBox", "textLinesNote",
                   "printButton",    "closeButton"})
                 in(name);
             // Eight sheets of the label dialog at least, each with its size.
@@ -311,13 +346,16 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         in<QComboBox>("zoomBox")->setCurrentText(QStringLiteral("200%"));
-        QCOMPARE(dialog->run()->pageCount(), 2);
+        settle();
+        QCOMPARE(dialog->runCount().pages, 2);
         QCOMPARE(in<QLabel>("pageNumberLabel")->text(), QStringLiteral("Page 1 of 2"));
         const double dpi = dialog->previewDpi();
         const QString pdf = batchPdf();
         for (int page = 0; page < 2; ++page) {
-            if (page == 1)
+            if (page == 1) {
                 QTest::mouseClick(in<QToolButton>("nextPageButton"), Qt::LeftButton);
+                settle();
+            }
             QCOMPARE(dialog->currentPage(), page);
             const QImage preview = in<QLabel>("previewPage")->pixmap().toImage();
             const QImage printed = pdfPage(pdf, page, dpi);
@@ -365,6 +403,8 @@ private slots:
         QVERIFY(bytes.startsWith("%PDF"));
         QCOMPARE(bytes, readAll(batchPdf()));
         QCOMPARE(decodePdf(saved, 300), goodCodes());
+        QCOMPARE(in<QLabel>("runSummary")->text(),
+                 QStringLiteral("35 labels saved, 1 record left blank."));
     }
 
     // Print goes through the platform's print dialog; printed to a PDF file
@@ -410,16 +450,21 @@ private slots:
         chooseOrders();
         if (QTest::currentTestFailed())
             return;
-        auto* list = in<QListWidget>("failureList");
-        QCOMPARE(list->count(), 1);
-        QCOMPARE(list->item(0)->text(),
+        auto* list = in<QListView>("failureList");
+        QCOMPARE(list->model()->rowCount(), 1);
+        const QModelIndex first = list->model()->index(0, 0);
+        QCOMPARE(first.data().toString(),
                  QStringLiteral("Line %1: Error, you can only use numbers in bar code 128 Subset C")
                      .arg(kBadLine));
+        QCOMPARE(in<QLabel>("failuresLabel")->text(), QStringLiteral("Records that fail: 1"));
         QCOMPARE(dialog->currentPage(), 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+        settle();
         QCOMPARE(dialog->currentPage(), 1);
         QCOMPARE(in<QLabel>("pageNumberLabel")->text(), QStringLiteral("Page 2 of 2"));
+        // Its place is marked: the third label of the second page (record 33
+        // of 36, the first page holding 30).
+        QCOMPARE(dialog->markedLabel(), kBadLine - 2 - 30);
     }
 
     // Numbers and the main window's bar code make labels too.
@@ -434,8 +479,9 @@ private slots:
         dialog->refreshPreview();
         QCOMPARE(in<QComboBox>("barCodeFieldBox")->currentText(), QStringLiteral("{n}"));
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
-        QCOMPARE(dialog->run()->labelCount(), 25);
-        QCOMPARE(dialog->run()->pageCount(), 2); // 20 a sheet
+        settle();
+        QCOMPARE(dialog->runCount().labels, 25);
+        QCOMPARE(dialog->runCount().pages, 2); // 20 a sheet
 
         form->findChild<QLineEdit*>(QStringLiteral("BarTextInput"))
             ->setText(QStringLiteral("Lot 7"));
@@ -446,7 +492,8 @@ private slots:
         dialog->refreshPreview();
         QCOMPARE(in<QComboBox>("barCodeFieldBox")->currentText(), QStringLiteral("{data}"));
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
-        QCOMPARE(dialog->run()->labelCount(), 4);
+        settle();
+        QCOMPARE(dialog->runCount().labels, 4);
         const QString saved = scratch.filePath(QStringLiteral("window.pdf"));
         dialog->choosePdfFile = [&] { return saved; };
         QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
@@ -471,6 +518,255 @@ private slots:
                     QStringList{QStringLiteral("-q"), QStringLiteral("--raw")} + files))
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(codes, QStringList(4, QStringLiteral("Lot 7")));
+    }
+    // Print does what the print dialog says: the page range, the copies,
+    // collated or not; to a PDF file it sends the vector pages (no pictures).
+    void printHonoursThePrintDialog_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QList<int>>("pages"); // the run's page on each printed page
+        QTest::newRow("pages 2 to 2") << 2 << 2 << 1 << true << QList<int>{1};
+        QTest::newRow("pages 1 to 1, 3 copies") << 1 << 1 << 3 << true << QList<int>{0, 0, 0};
+        QTest::newRow("all, 2 copies collated") << 0 << 0 << 2 << true << QList<int>{0, 1, 0, 1};
+        QTest::newRow("all, 2 copies uncollated") << 0 << 0 << 2 << false << QList<int>{0, 0, 1, 1};
+    }
+    void printHonoursThePrintDialog() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QList<int>, pages);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        const QString printed = scratch.filePath(QStringLiteral("range.pdf"));
+        QFile::remove(printed);
+        fake.printerChoice = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            if (from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(from, to);
+            }
+            printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
+            return true;
+        };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(60000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        QCOMPARE(pdfPages(printed), int(pages.size()));
+        const QString batch = batchPdf();
+        for (int i = 0; i < int(pages.size()); ++i)
+            QCOMPARE(decodePage(printed, i), decodePage(batch, pages[i]));
+        // Vector pages: no picture in the file.
+        const QStringList images = QString::fromUtf8(run(QStringLiteral("pdfimages"),
+                                                         {QStringLiteral("-list"), printed}))
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(images.size(), 2); // the list's two heading lines
+    }
+
+    // Save as PDF settles the name (".pdf" added) before it asks about an
+    // existing file, and asks about the file it writes.
+    void saveAsksBeforeReplacing_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no extension, existing, No") << "keep" << true << false << true << false;
+        QTest::newRow("no extension, existing, Yes") << "keep" << true << true << true << true;
+        QTest::newRow("with extension, existing, No") << "keep.pdf" << true << false << true << false;
+        QTest::newRow("new file") << "fresh" << false << true << false << true;
+    }
+    void saveAsksBeforeReplacing() {
+        QFETCH(QString, typed);
+        QFETCH(bool, exists);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QFileInfo(typed).completeBaseName() + ".pdf");
+        if (exists) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        fake.questions.clear();
+        fake.answers = {answer};
+        dialog->choosePdfFile = [&] { return folder.filePath(typed); };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        if (written)
+            QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QCOMPARE(fake.questions.size(), asked ? 1 : 0);
+        if (asked)
+            QVERIFY2(fake.questions[0].contains(QDir::toNativeSeparators(target)),
+                     qPrintable(fake.questions[0]));
+        QCOMPARE(readAll(target).startsWith("%PDF"), written);
+        if (exists && !written)
+            QCOMPARE(readAll(target), QByteArray("old"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), exists || written ? 1 : 0);
+    }
+
+    // A print to a PDF file that is cancelled leaves no file, or the old
+    // one as it was, and no temporary file.
+    void cancelledPrintLeavesNoFile_data() {
+        QTest::addColumn<bool>("oldFile");
+        QTest::newRow("no file before") << false;
+        QTest::newRow("an old file") << true;
+    }
+    void cancelledPrintLeavesNoFile() {
+        QFETCH(bool, oldFile);
+        dialog->show();
+        chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
+        if (QTest::currentTestFailed())
+            return;
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        in<QSpinBox>("sequenceCountBox")->setValue(1000000);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        QTemporaryDir folder;
+        const QString printed = folder.filePath(QStringLiteral("cancelled.pdf"));
+        if (oldFile) {
+            QFile f(printed);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        fake.printerChoice = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
+        QVERIFY(dialog->running());
+        QTest::qWait(300); // some pages written
+        QTest::mouseClick(in<QPushButton>("cancelButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QVERIFY(fake.warnings.isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), oldFile ? 1 : 0);
+        if (oldFile)
+            QCOMPARE(readAll(printed), QByteArray("old"));
+        QCOMPARE(in<QLabel>("runSummary")->text(), QStringLiteral("Cancelled: nothing was printed."));
+    }
+
+    // A typed first number keeps its zeros, in the labels and the choices.
+    void firstNumberKeepsItsZeros() {
+        dialog->show();
+        chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
+        if (QTest::currentTestFailed())
+            return;
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        in<QLineEdit>("sequenceFirstEdit")->setText(QStringLiteral("000100"));
+        in<QSpinBox>("sequenceCountBox")->setValue(3);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        QCOMPARE(dialog->choices().sequenceFirst, QStringLiteral("000100"));
+        const QString saved = scratch.filePath(QStringLiteral("zeros.pdf"));
+        QFile::remove(saved);
+        dialog->choosePdfFile = [&] { return saved; };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QCOMPARE(decodePdf(saved, 300),
+                 (QStringList{QStringLiteral("000100"), QStringLiteral("000101"),
+                              QStringLiteral("000102")}));
+    }
+
+    // A text line without braces is printed as written, even where it looks
+    // like a field's number; lines in braces are fields.
+    void constantTextLines() {
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        in<QComboBox>("textLine2Box")->setCurrentText(QStringLiteral("Fragile"));
+        in<QComboBox>("textLine3Box")->setCurrentText(QStringLiteral("2"));
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        QVERIFY(in<QLabel>("textLinesNote")->text().contains(QStringLiteral("as written")));
+        const QString saved = scratch.filePath(QStringLiteral("constant.pdf"));
+        QFile::remove(saved);
+        dialog->choosePdfFile = [&] { return saved; };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        const QString text = QString::fromUtf8(
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), saved, QStringLiteral("-")}));
+        QCOMPARE(text.count(QStringLiteral("Fragile")), kRecords - 1);
+        QCOMPARE(text.count(QStringLiteral("Item 2 ")) + text.count(QStringLiteral("Item 2\n")), 1);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("(^|\\s)2(\\s|$)"))));
+        // The numbers of the data kind are not fields of the CSV: a text line
+        // naming a CSV field is emptied when the data becomes numbers.
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        QCOMPARE(in<QComboBox>("textLine1Box")->currentText(), QString());
+        QCOMPARE(in<QComboBox>("textLine2Box")->currentText(), QStringLiteral("Fragile"));
+        QCOMPARE(in<QComboBox>("barCodeFieldBox")->currentText(), QStringLiteral("{n}"));
+    }
+
+    // The first messages name the box and say what to do.
+    void firstMessages_data() {
+        QTest::addColumn<QByteArray>("content"); // of the CSV file; "-" for no file chosen
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no file chosen") << QByteArray("-") << "CSV file: choose the file";
+        QTest::newRow("empty file") << QByteArray() << "is empty.";
+        QTest::newRow("binary file") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                                     << "is not a text file.";
+        QTest::newRow("header only") << QByteArray("sku,lot\n")
+                                     << "CSV file: the file has no records, only its header row.";
+    }
+    void firstMessages() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        dialog->show();
+        chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
+        if (QTest::currentTestFailed())
+            return;
+        const QString file = scratch.filePath(QStringLiteral("first.csv"));
+        QFile::remove(file);
+        if (content != "-") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        if (content == "-") {
+            in<QLineEdit>("csvFileEdit")->clear();
+            in<QRadioButton>("csvDataButton")->setChecked(true);
+            dialog->refreshPreview();
+        } else {
+            dialog->chooseCsvFile = [&] { return file; };
+            QTest::mouseClick(in<QPushButton>("browseCsvButton"), Qt::LeftButton);
+        }
+        settle();
+        QVERIFY2(dialog->previewMessage().contains(message), qPrintable(dialog->previewMessage()));
+        QVERIFY(in<QLabel>("previewPage")->text().contains(message));
+        QVERIFY(!in<QPushButton>("saveButton")->isEnabled());
+        QCOMPARE(dialog->runCount().labels, 0);
+    }
+
+    // Tab leaves the CSV table for the next control.
+    void tabLeavesTheCsvTable() {
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        auto* table = in<QTableWidget>("csvTable");
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QTest::keyClick(table, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != table);
     }
 };
 

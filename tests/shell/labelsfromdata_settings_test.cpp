@@ -83,6 +83,9 @@ private slots:
             control<QCheckBox>(d, "uccEanBox")->setChecked(true);
             control<QSpinBox>(d, "copiesBox")->setValue(3);
             control<QSpinBox>(d, "firstPositionBox")->setValue(7);
+            // The first number as typed, its zeros kept.
+            control<QLineEdit>(d, "sequenceFirstEdit")->setText(QStringLiteral("000100"));
+            control<QCheckBox>(d, "outlinesBox")->setChecked(true);
             control<QLineEdit>(d, "productSearch")->setText(QStringLiteral("5163"));
             auto* list = control<QListWidget>(d, "productList");
             for (int i = 0; i < list->count(); ++i)
@@ -98,6 +101,7 @@ private slots:
         QCOMPARE(get("Mode"), std::string("GS1"));
         QCOMPARE(get("Text1"), std::string(""));
         QCOMPARE(get("Text2"), std::string("Lot {lot}"));
+        QCOMPARE(get("SequenceFirst"), std::string("000100"));
 
         Program program;
         program.form1.show();
@@ -115,6 +119,8 @@ private slots:
         QVERIFY(control<QCheckBox>(d, "uccEanBox")->isChecked());
         QCOMPARE(control<QSpinBox>(d, "copiesBox")->value(), 3);
         QCOMPARE(control<QSpinBox>(d, "firstPositionBox")->value(), 7);
+        QCOMPARE(control<QLineEdit>(d, "sequenceFirstEdit")->text(), QStringLiteral("000100"));
+        QVERIFY(control<QCheckBox>(d, "outlinesBox")->isChecked());
         QCOMPARE(d.choices().product, QStringLiteral("Avery 5163"));
         QCOMPARE(control<QListWidget>(d, "productList")->currentItem()->data(Qt::UserRole),
                  QVariant(QStringLiteral("Avery 5163")));
