@@ -80,9 +80,11 @@ private:
 // reached early when the run is cancelled.
 class DialogRecords : public labels::RecordSource {
 public:
+    // limit: how many records after the skipped ones; negative for all.
     DialogRecords(labels::RecordSource& inner, std::vector<std::string> constants,
-                  qint64 skip, const std::atomic<bool>* cancel)
-        : inner(inner), constants(std::move(constants)), skip(skip), cancel(cancel) {
+                  qint64 skip, qint64 limit, const std::atomic<bool>* cancel)
+        : inner(inner), constants(std::move(constants)), skip(skip), limit(limit),
+          cancel(cancel) {
         names = inner.fieldNames();
         width = names.size();
         for (std::size_t i = 0; i < this->constants.size(); ++i)
@@ -96,8 +98,10 @@ public:
         for (; skip > 0; --skip)
             if (stopped() || !inner.next(record))
                 return false;
-        if (stopped() || !inner.next(record))
+        if (limit == 0 || stopped() || !inner.next(record))
             return false;
+        if (limit > 0)
+            --limit;
         if (!constants.empty()) {
             record.fields.resize(std::max(record.fields.size(), width + constants.size()));
             for (std::size_t i = 0; i < constants.size(); ++i)
@@ -114,6 +118,7 @@ private:
     std::vector<std::string> names;
     std::size_t width = 0;
     qint64 skip;
+    qint64 limit;
     const std::atomic<bool>* cancel;
 };
 
@@ -315,8 +320,17 @@ struct LabelRun::Impl {
             o.firstPosition = onLastPage == 0 ? 1 : int(perSheet - onLastPage + 1);
             s->discard = int(used / perSheet) + (onLastPage == 0 ? 0 : 1);
         }
+        // The record range of a CSV file: records before it passed over,
+        // and none after it.
+        qint64 limit = -1;
+        if (choices.data == LabelDataKind::Csv) {
+            const qint64 before = std::max<qint64>(0, choices.recordFrom - 1);
+            if (choices.recordTo > 0)
+                limit = std::max<qint64>(0, choices.recordTo - before - skip);
+            skip += before;
+        }
         s->base = openData();
-        s->records = std::make_unique<DialogRecords>(*s->base, constants(), skip, cancel);
+        s->records = std::make_unique<DialogRecords>(*s->base, constants(), skip, limit, cancel);
         s->run = std::make_unique<labels::LabelRun>(product, *s->records, std::move(o));
         return s;
     }
@@ -370,6 +384,11 @@ LabelRun::LabelRun(const labels::Product& product, const LabelsFromDataChoices& 
             throw UserError(QStringLiteral("CSV file: choose the file of the labels' data "
                                            "(Browse...), or numbers or the window's bar code."));
         checkCsvFile(c.csvFile);
+        if (c.recordTo > 0 && c.recordTo < c.recordFrom)
+            throw UserError(QStringLiteral("Records: the last record (%1) comes before the "
+                                           "first (%2).")
+                                .arg(c.recordTo)
+                                .arg(c.recordFrom));
         break;
     case LabelDataKind::Sequence: {
         static const QRegularExpression digits(

@@ -235,6 +235,13 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
     ui->progressBar->setVisible(false);
     ui->cancelButton->setVisible(false);
     ui->runSummary->setVisible(false);
+    // The page number's room, for the longest it says while counting.
+    ui->pageNumberLabel->setMinimumWidth(ui->pageNumberLabel->fontMetrics().horizontalAdvance(
+        QStringLiteral("Page 000,000 of 000,000 so far")));
+    // The choices scroll up and down on a small screen, never sideways.
+    ui->choicesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->choicesArea->setMinimumWidth(ui->choicesPanel->minimumSizeHint().width() +
+                                     ui->choicesArea->verticalScrollBar()->sizeHint().width() + 4);
     resize(940, 724);
     setMinimumSize(kMinimumSize);
 
@@ -267,7 +274,8 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
     connect(ui->sequenceFirstEdit, &QLineEdit::textChanged, this,
             guarded(this, &LabelsFromDataDialog::schedulePreview));
     for (QSpinBox* box : {ui->sequenceStepBox, ui->sequenceCountBox, ui->sequenceDigitsBox,
-                          ui->barCodeCountBox, ui->copiesBox, ui->firstPositionBox})
+                          ui->barCodeCountBox, ui->copiesBox, ui->firstPositionBox,
+                          ui->recordFromBox, ui->recordToBox})
         connect(box, &QSpinBox::valueChanged, this,
                 guarded(this, &LabelsFromDataDialog::schedulePreview));
     connect(ui->textSizeBox, &QDoubleSpinBox::valueChanged, this,
@@ -323,6 +331,8 @@ LabelsFromDataChoices LabelsFromDataDialog::choices() const {
         kDelimiters[std::clamp(ui->delimiterBox->currentIndex(), 0, int(std::size(kDelimiters)) - 1)]
             .delimiter;
     c.csvHeader = ui->headerRowBox->isChecked();
+    c.recordFrom = ui->recordFromBox->value();
+    c.recordTo = ui->recordToBox->value();
     c.sequenceFirst = ui->sequenceFirstEdit->text();
     c.sequenceStep = ui->sequenceStepBox->value();
     c.sequenceCount =
@@ -354,6 +364,8 @@ void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
         if (kDelimiters[i].delimiter == c.csvDelimiter)
             ui->delimiterBox->setCurrentIndex(i);
     ui->headerRowBox->setChecked(c.csvHeader);
+    ui->recordFromBox->setValue(int(std::min<qint64>(c.recordFrom, ui->recordFromBox->maximum())));
+    ui->recordToBox->setValue(int(std::min<qint64>(c.recordTo, ui->recordToBox->maximum())));
     ui->sequenceFirstEdit->setText(c.sequenceFirst);
     ui->sequenceStepBox->setValue(c.sequenceStep);
     ui->sequenceCountBox->setValue(c.sequenceCount);
@@ -647,7 +659,6 @@ void LabelsFromDataDialog::startCount() {
     const quint64 generation = ++countGeneration;
     countRunning = true;
     const std::shared_ptr<const LabelRun> run = current;
-    QPointer<LabelsFromDataDialog> self(this);
     startThread(cancel, [this, run, cancel, generation] {
         const auto post = [this, generation](const RunCount& n, std::vector<LabelFailure> found,
                                              bool finished, const QString& error) {
@@ -786,9 +797,14 @@ void LabelsFromDataDialog::pageReady(quint64 generation, QImage image, const QSt
         return;
     pageRunning = false;
     if (image.isNull() && error.isEmpty() && page > 0 && current) {
-        // Past the last page (the data shrank): the last one there is.
-        showPage(counted.pages > 0 ? std::min(page - 1, counted.pages - 1) : page - 1);
-        return;
+        // Past the last page (the data shrank): the last one there is, once
+        // the count knows it.
+        if (!countRunning && counted.pages > 0 && page >= counted.pages) {
+            showPage(counted.pages - 1);
+            return;
+        }
+        if (countRunning)
+            return;
     }
     shownPage = image;
     if (!error.isEmpty())

@@ -247,6 +247,8 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
                      : delimiter == "," || delimiter == ";"       ? delimiter[0]
                                                                   : d.csvDelimiter;
     c.csvHeader = ini.readBool(kLabelsFromData, "Header", d.csvHeader);
+    c.recordFrom = readLabelsInteger(ini, "RecordFrom", 0, 0, 100000000);
+    c.recordTo = readLabelsInteger(ini, "RecordTo", 0, 0, 100000000);
     c.outlines = ini.readBool(kLabelsFromData, "Outlines", d.outlines);
     c.textSize = readLabelsInteger(ini, "TextSize", int(d.textSize * 10), 40, 360) / 10.0;
     c.saveFolder = readLabels(ini, "SaveFolder", d.saveFolder);
@@ -279,6 +281,8 @@ void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
                       : c.csvDelimiter == 0   ? std::string()
                                               : std::string(1, c.csvDelimiter));
     changes.setBool(kLabelsFromData, "Header", c.csvHeader);
+    changes.setInteger(kLabelsFromData, "RecordFrom", int(c.recordFrom));
+    changes.setInteger(kLabelsFromData, "RecordTo", int(c.recordTo));
     changes.setBool(kLabelsFromData, "Outlines", c.outlines);
     changes.setInteger(kLabelsFromData, "TextSize", int(std::lround(c.textSize * 10)));
     changes.setString(kLabelsFromData, "SaveFolder", utf8(c.saveFolder));

@@ -37,6 +37,10 @@ struct LabelsFromDataChoices {
     // line) and whether its first row names the fields.
     char csvDelimiter = 0;
     bool csvHeader = true;
+    // The records of the CSV file to print, counted from 1 (a header row not
+    // counted); 0: from the first, to the last.
+    qint64 recordFrom = 0;
+    qint64 recordTo = 0;
     bool outlines = false; // the labels' edges drawn, for a test print
     double textSize = 8;   // points of the text lines
     QString saveFolder;    // where the last PDF was saved; empty: the documents folder

@@ -768,6 +768,58 @@ private slots:
         QTest::keyClick(table, Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget() != table);
     }
+    // A record range prints those records alone, their lines as in the file.
+    void recordRange_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all") << 0 << 0 << kRecords - 1 << 1 << 2;
+        QTest::newRow("31 to the last") << 31 << 0 << 5 << 1 << 1;
+        QTest::newRow("1 to 10") << 1 << 10 << 10 << 0 << 1;
+        QTest::newRow("30 to 33") << 30 << 33 << 3 << 1 << 1;
+    }
+    void recordRange() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, labels);
+        QFETCH(int, failures);
+        QFETCH(int, pages);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        in<QSpinBox>("recordFromBox")->setValue(from);
+        in<QSpinBox>("recordToBox")->setValue(to);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        QCOMPARE(dialog->runCount().labels, qint64(labels));
+        QCOMPARE(dialog->runCount().failures, qint64(failures));
+        QCOMPARE(dialog->runCount().pages, pages);
+        if (failures > 0)
+            QVERIFY(in<QListView>("failureList")
+                        ->model()
+                        ->index(0, 0)
+                        .data()
+                        .toString()
+                        .startsWith(QStringLiteral("Line %1:").arg(kBadLine)));
+    }
+
+    // A range that ends before it starts is refused, naming its box.
+    void backwardRangeRefused() {
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        in<QSpinBox>("recordFromBox")->setValue(10);
+        in<QSpinBox>("recordToBox")->setValue(5);
+        dialog->refreshPreview();
+        QVERIFY(!dialog->run());
+        QVERIFY2(dialog->previewMessage().startsWith(QStringLiteral("Records: ")),
+                 qPrintable(dialog->previewMessage()));
+    }
 };
 
 int main(int argc, char** argv) {
