@@ -17,6 +17,7 @@
 #include <cairo.h>
 #include <chrono>
 #include <climits>
+#include <unordered_map>
 #include <cmath>
 
 namespace tavimo {
@@ -456,9 +457,18 @@ bool LabelRun::count(
         const qint64 copies = std::max(1, d->choices.copies);
         RunCount n;
         std::vector<LabelFailure> found;
+        // Records fail mostly for a few reasons: each message's text is made
+        // once and shared by every failure that has it.
+        std::unordered_map<std::string, QString> messages;
         s->run->onError = [&](const labels::RecordError& e) {
             const qint64 slot = first + (qint64(s->run->records()) - 1) * copies;
-            found.push_back({qint64(e.line), fromUtf8(e.message), int(slot / d->perSheet),
+            auto known = messages.find(e.message);
+            if (known == messages.end()) {
+                if (messages.size() > 1000)
+                    messages.clear();
+                known = messages.emplace(e.message, fromUtf8(e.message)).first;
+            }
+            found.push_back({qint64(e.line), known->second, int(slot / d->perSheet),
                              int(slot % d->perSheet)});
             return true;
         };

@@ -31,6 +31,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 
 namespace tavimo {
@@ -165,7 +166,7 @@ public:
     }
 
 private:
-    std::vector<Row> rows;
+    std::deque<Row> rows; // grows in blocks, never copied whole
     std::vector<QString> messages;
     QHash<QString, qint32> messageIndex;
 };
@@ -234,7 +235,14 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
     ui->failureList->setModel(failures);
     ui->progressBar->setVisible(false);
     ui->cancelButton->setVisible(false);
-    ui->runSummary->setVisible(false);
+    // The progress row and the summary keep their room when empty, so that
+    // the preview does not change size when a run starts or ends.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->progressBar, ui->cancelButton}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    ui->runSummary->setMinimumHeight(ui->runSummary->fontMetrics().height());
     // The page number's room, for the longest it says while counting.
     ui->pageNumberLabel->setMinimumWidth(ui->pageNumberLabel->fontMetrics().horizontalAdvance(
         QStringLiteral("Page 000,000 of 000,000 so far")));
@@ -249,6 +257,10 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
     previewTimer.setInterval(150);
     connect(&previewTimer, &QTimer::timeout, this,
             guarded(this, &LabelsFromDataDialog::refreshPreview));
+    resizeTimer.setSingleShot(true);
+    resizeTimer.setInterval(100);
+    connect(&resizeTimer, &QTimer::timeout, this,
+            guarded(this, &LabelsFromDataDialog::requestPage));
 
     connect(ui->productSearch, &QLineEdit::textChanged, this,
             guarded(this, &LabelsFromDataDialog::fillProducts));
@@ -716,8 +728,17 @@ void LabelsFromDataDialog::countReport(quint64 generation, const RunCount& count
             ui->saveButton->setEnabled(false);
             ui->printButton->setEnabled(false);
             drawPreview();
-        } else if (page >= counted.pages) {
-            showPage(counted.pages - 1);
+        } else {
+            if (counted.labels == 0) {
+                // Pages of blank labels are nothing to save or print.
+                ui->saveButton->setEnabled(false);
+                ui->printButton->setEnabled(false);
+                ui->failuresLabel->setText(
+                    QStringLiteral("Records that fail: %L1, every record: nothing to print")
+                        .arg(counted.failures));
+            }
+            if (page >= counted.pages)
+                showPage(counted.pages - 1);
         }
         emit countEnded();
     }
@@ -862,7 +883,7 @@ void LabelsFromDataDialog::setRunning(bool on) {
     ui->cancelButton->setVisible(on);
     ui->cancelButton->setEnabled(on);
     if (on)
-        ui->runSummary->setVisible(false);
+        ui->runSummary->clear();
 }
 
 void LabelsFromDataDialog::startRun(
@@ -920,7 +941,6 @@ void LabelsFromDataDialog::startRun(
             summary = QStringLiteral("Cancelled: nothing was %1.").arg(done);
         }
         ui->runSummary->setText(summary);
-        ui->runSummary->setVisible(!summary.isEmpty());
         if (!outcome->failure.isEmpty())
             showWarningBox(mainWindow(), outcome->failure);
         emit runEnded();
@@ -1062,6 +1082,15 @@ void LabelsFromDataDialog::showEvent(QShowEvent* event) {
         applyWindowOptions();
     loadCsvHead();
     refreshPreview();
+}
+
+void LabelsFromDataDialog::resizeEvent(QResizeEvent* event) {
+    PlacedDialog::resizeEvent(event);
+    // "Whole page" follows the preview's size.
+    if (isVisible() && current && kZooms[std::clamp(ui->zoomBox->currentIndex(), 0,
+                                                    int(std::size(kZooms)) - 1)]
+                                           .percent == 0)
+        resizeTimer.start();
 }
 
 void LabelsFromDataDialog::keyPressEvent(QKeyEvent* event) {

@@ -109,6 +109,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -162,6 +163,7 @@ private:
     Mark mark;
     QImage shownPage; // the preview's page as drawn, before the mark
     QTimer previewTimer;
+    QTimer resizeTimer; // the whole page drawn again for the preview's new size
     RunCount counted;
     bool countRunning = false;
     bool pageRunning = false;
