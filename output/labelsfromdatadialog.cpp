@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -277,6 +278,8 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
                 loadCsvHead();
                 schedulePreview();
             }));
+    connect(ui->sheetsFileButton, &QPushButton::clicked, this,
+            guarded(this, &LabelsFromDataDialog::browseSheetsFile));
     connect(ui->browseCsvButton, &QPushButton::clicked, this,
             guarded(this, &LabelsFromDataDialog::browseCsv));
     connect(ui->delimiterBox, &QComboBox::currentIndexChanged, this,
@@ -365,6 +368,7 @@ LabelsFromDataChoices LabelsFromDataDialog::choices() const {
     c.outlines = ui->outlinesBox->isChecked();
     c.textSize = ui->textSizeBox->value();
     c.saveFolder = saveFolder;
+    c.sheetsFile = sheetsFile;
     return c;
 }
 
@@ -397,13 +401,19 @@ void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
     ui->outlinesBox->setChecked(c.outlines);
     ui->textSizeBox->setValue(c.textSize);
     saveFolder = c.saveFolder;
+    if (c.sheetsFile != sheetsFile) {
+        sheetsFile = c.sheetsFile;
+        catalogue.reset();
+    }
     QRadioButton* kinds[] = {ui->csvDataButton, ui->sequenceDataButton, ui->barCodeDataButton};
     for (int i = 0; i < 3; ++i)
         if (kDataKinds[i] == c.data)
             kinds[i]->setChecked(true);
     applying = false;
-    if (catalogue)
+    if (catalogue || isVisible()) {
+        loadCatalogue();
         fillProducts();
+    }
     dataKindChanged();
     followWindowChanged();
 }
@@ -425,12 +435,32 @@ void LabelsFromDataDialog::loadCatalogue() {
         return;
     // The template database is a help, not a need: when it cannot be read,
     // the built-in sheets remain and the reason is shown under the list.
-    try {
-        catalogue = std::make_unique<labels::Catalogue>(labels::standardCatalogue());
-    } catch (const std::exception& e) {
-        catalogue = std::make_unique<labels::Catalogue>();
-        catalogueProblem = QString::fromUtf8(e.what());
+    // The user's own sheets file comes first; when it cannot be read, the
+    // others remain and the reason is shown the same way.
+    catalogueProblem.clear();
+    if (!sheetsFile.isEmpty()) {
+        try {
+            catalogue = std::make_unique<labels::Catalogue>(
+                labels::standardCatalogue(QFile::encodeName(sheetsFile).toStdString()));
+        } catch (const std::exception& e) {
+            catalogueProblem = QStringLiteral("Sheets file: ") + QString::fromUtf8(e.what());
+        }
     }
+    if (!catalogue) {
+        try {
+            catalogue = std::make_unique<labels::Catalogue>(labels::standardCatalogue());
+        } catch (const std::exception& e) {
+            catalogue = std::make_unique<labels::Catalogue>();
+            catalogue->addDialogSheets();
+            if (catalogueProblem.isEmpty())
+                catalogueProblem = QString::fromUtf8(e.what());
+        }
+    }
+    ui->sheetsFileLabel->setText(
+        !catalogueProblem.isEmpty() ? catalogueProblem
+        : sheetsFile.isEmpty()      ? QString()
+                                    : QStringLiteral("With the sheets of %1.")
+                                          .arg(QDir::toNativeSeparators(sheetsFile)));
     // Without a choice yet, the sheet of the label dialog's first choice,
     // 4.00 x 1.00.
     if (selectedProduct.isEmpty() || !product()) {
@@ -460,6 +490,26 @@ void LabelsFromDataDialog::fillProducts() {
         ui->productList->scrollToItem(ui->productList->item(row));
     const labels::Product* p = product();
     ui->productInfo->setText(p ? productInfo(*p) : catalogueProblem);
+}
+
+void LabelsFromDataDialog::browseSheetsFile() {
+    QString chosen;
+    if (chooseSheetsFile) {
+        chosen = chooseSheetsFile();
+    } else {
+        const QString start = sheetsFile.isEmpty() ? platform().documentsFolder()
+                                                   : QFileInfo(sheetsFile).absolutePath();
+        chosen = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Choose a file of label sheets"), start,
+            QStringLiteral("gLabels templates (*.xml *.template);;All files (*)"));
+    }
+    if (chosen.isEmpty())
+        return;
+    sheetsFile = chosen;
+    catalogue.reset();
+    loadCatalogue();
+    fillProducts();
+    schedulePreview();
 }
 
 void LabelsFromDataDialog::productChanged() {

@@ -78,9 +78,12 @@ public:
     // tests put their own choice here.
     std::function<QString()> chooseCsvFile;
     std::function<QString()> choosePdfFile;
+    std::function<QString()> chooseSheetsFile;
 
     // Commands.
     void browseCsv();
+    // Adds the sheets of a gLabels template file of the user's to the list.
+    void browseSheetsFile();
     void savePdf();
     void printSheets();
     void cancelRun();
@@ -180,6 +183,7 @@ private:
     QThread* worker = nullptr;
     std::shared_ptr<std::atomic<bool>> runCancel;
     QString saveFolder; // where the last PDF went
+    QString sheetsFile; // the user's own sheets, listed first
     bool applying = false;
 };
 

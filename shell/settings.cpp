@@ -252,6 +252,7 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
     c.outlines = ini.readBool(kLabelsFromData, "Outlines", d.outlines);
     c.textSize = readLabelsInteger(ini, "TextSize", int(d.textSize * 10), 40, 360) / 10.0;
     c.saveFolder = readLabels(ini, "SaveFolder", d.saveFolder);
+    c.sheetsFile = readLabels(ini, "SheetsFile", d.sheetsFile);
     return c;
 }
 
@@ -286,6 +287,7 @@ void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
     changes.setBool(kLabelsFromData, "Outlines", c.outlines);
     changes.setInteger(kLabelsFromData, "TextSize", int(std::lround(c.textSize * 10)));
     changes.setString(kLabelsFromData, "SaveFolder", utf8(c.saveFolder));
+    changes.setString(kLabelsFromData, "SheetsFile", utf8(c.sheetsFile));
     ini.write(changes);
 }
 

@@ -44,6 +44,7 @@ struct LabelsFromDataChoices {
     bool outlines = false; // the labels' edges drawn, for a test print
     double textSize = 8;   // points of the text lines
     QString saveFolder;    // where the last PDF was saved; empty: the documents folder
+    QString sheetsFile;    // a gLabels template file of the user's sheets; empty: none
 
     static constexpr int kTextLines = 3;
 };

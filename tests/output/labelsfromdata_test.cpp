@@ -315,7 +315,8 @@ private slots:
                   "firstPositionBox",  "previewArea",   "previewPage",  "previousPageButton",
                   "pageNumberLabel",     "nextPageButton",      "zoomBox",         "failureList",
                   "progressBar",       "cancelButton",     "helpButton",   "saveButton", "runSummary", "delimiterBox",
-                  "headerRowBox", "outlinesBox", "textSizeBox", "textLinesNote",
+                  "headerRowBox", "outlinesBox", "textSizeBox", "textLinesNote", "sheetsFileButton",
+                  "sheetsFileLabel", "recordFromBox", "recordToBox",
                   "printButton",    "closeButton"})
                 in(name);
             // Eight sheets of the label dialog at least, each with its size.
@@ -819,6 +820,54 @@ private slots:
         QVERIFY(!dialog->run());
         QVERIFY2(dialog->previewMessage().startsWith(QStringLiteral("Records: ")),
                  qPrintable(dialog->previewMessage()));
+    }
+    // A gLabels template file of the user's adds its sheets, listed first,
+    // and the labels go on them; a file that cannot be read says so.
+    void sheetsFromTheUsersFile() {
+        dialog->show();
+        const QString file = scratch.filePath(QStringLiteral("mine.xml"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version=\"1.0\"?>\n"
+                    "<Glabels-templates xmlns=\"http://glabels.org/xmlns/3.0/\">\n"
+                    "  <Template brand=\"Acme\" part=\"Q-6\" size=\"A4\" "
+                    "_description=\"Six big\">\n"
+                    "    <Label-rectangle id=\"0\" width=\"90mm\" height=\"80mm\" "
+                    "round=\"0\">\n"
+                    "      <Layout nx=\"2\" ny=\"3\" x0=\"10mm\" y0=\"20mm\" dx=\"100mm\" "
+                    "dy=\"90mm\"/>\n"
+                    "    </Label-rectangle>\n"
+                    "  </Template>\n"
+                    "</Glabels-templates>\n");
+        }
+        dialog->chooseSheetsFile = [&] { return file; };
+        QTest::mouseClick(in<QPushButton>("sheetsFileButton"), Qt::LeftButton);
+        QCOMPARE(in<QListWidget>("productList")->item(0)->data(Qt::UserRole).toString(),
+                 QStringLiteral("Acme Q-6"));
+        QVERIFY(in<QLabel>("sheetsFileLabel")->text().contains(QStringLiteral("mine.xml")));
+        chooseSheet(QStringLiteral("Q-6"), QStringLiteral("Acme Q-6"));
+        if (QTest::currentTestFailed())
+            return;
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        in<QSpinBox>("sequenceCountBox")->setValue(8);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        QCOMPARE(dialog->runCount().pages, 2);
+        QCOMPARE(dialog->choices().sheetsFile, file);
+
+        const QString broken = scratch.filePath(QStringLiteral("broken.xml"));
+        {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<Glabels-templates><Template");
+        }
+        dialog->chooseSheetsFile = [&] { return broken; };
+        QTest::mouseClick(in<QPushButton>("sheetsFileButton"), Qt::LeftButton);
+        QVERIFY2(in<QLabel>("sheetsFileLabel")->text().startsWith(QStringLiteral("Sheets file: ")),
+                 qPrintable(in<QLabel>("sheetsFileLabel")->text()));
+        QVERIFY(in<QListWidget>("productList")->count() >= 8); // the others remain
     }
 };
 
