@@ -240,6 +240,9 @@ struct LabelRun::Impl {
     std::string windowData;        // the main window's data, for LabelDataKind::BarCode
     labels::Sequence sequence;
     int perSheet = 1;
+    // The resolution Save lays the labels out for (0: any); a print takes
+    // the printer's own.
+    int saveDpi() const { return std::max(0, choices.dpi); }
 
     // The records, the label module's run over them, and how many pages of
     // that run come before the page wanted.
@@ -277,6 +280,8 @@ struct LabelRun::Impl {
         o.style.outlines = choices.outlines;
         if (choices.textSize > 0)
             o.style.textSize = choices.textSize;
+        if (choices.moduleMm > 0)
+            o.style.module = choices.moduleMm * labels::kPointsPerMm;
         return o;
     }
 
@@ -524,7 +529,7 @@ bool LabelRun::writePdf(const QString& path, const PageSelection& pages,
         // file stays.
         labels::PdfWriter writer(QFile::encodeName(path).toStdString());
         int done = 0;
-        if (!d->eachPage(pages, 0, cancel, count, [&](const labels::PageDrawing& page) {
+        if (!d->eachPage(pages, d->saveDpi(), cancel, count, [&](const labels::PageDrawing& page) {
                 writer.addPage(page);
                 if (progress)
                     progress(++done, 0);
@@ -638,6 +643,12 @@ QStringList LabelRun::batchArguments(const QString& output) const {
         args << QStringLiteral("--first-position") << QString::number(c.firstPosition);
     if (c.outlines)
         args << QStringLiteral("--outlines");
+    if (c.textSize != LabelsFromDataChoices().textSize)
+        args << QStringLiteral("--text-size") << QString::number(c.textSize);
+    if (c.moduleMm > 0)
+        args << QStringLiteral("--module") << QString::number(c.moduleMm) + QStringLiteral("mm");
+    if (c.dpi > 0)
+        args << QStringLiteral("--dpi") << QString::number(c.dpi);
     args << QStringLiteral("--output") << output;
     return args;
 }

@@ -290,11 +290,12 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
             guarded(this, &LabelsFromDataDialog::schedulePreview));
     for (QSpinBox* box : {ui->sequenceStepBox, ui->sequenceCountBox, ui->sequenceDigitsBox,
                           ui->barCodeCountBox, ui->copiesBox, ui->firstPositionBox,
-                          ui->recordFromBox, ui->recordToBox})
+                          ui->recordFromBox, ui->recordToBox, ui->dpiBox})
         connect(box, &QSpinBox::valueChanged, this,
                 guarded(this, &LabelsFromDataDialog::schedulePreview));
-    connect(ui->textSizeBox, &QDoubleSpinBox::valueChanged, this,
-            guarded(this, &LabelsFromDataDialog::schedulePreview));
+    for (QDoubleSpinBox* box : {ui->textSizeBox, ui->moduleBox})
+        connect(box, &QDoubleSpinBox::valueChanged, this,
+                guarded(this, &LabelsFromDataDialog::schedulePreview));
     for (QComboBox* box : {ui->barCodeFieldBox, ui->textLine1Box, ui->textLine2Box, ui->textLine3Box})
         connect(box, &QComboBox::currentTextChanged, this,
                 guarded(this, &LabelsFromDataDialog::schedulePreview));
@@ -367,6 +368,8 @@ LabelsFromDataChoices LabelsFromDataDialog::choices() const {
     c.firstPosition = ui->firstPositionBox->value();
     c.outlines = ui->outlinesBox->isChecked();
     c.textSize = ui->textSizeBox->value();
+    c.moduleMm = ui->moduleBox->value();
+    c.dpi = ui->dpiBox->value();
     c.saveFolder = saveFolder;
     c.sheetsFile = sheetsFile;
     return c;
@@ -400,6 +403,8 @@ void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
     ui->firstPositionBox->setValue(c.firstPosition);
     ui->outlinesBox->setChecked(c.outlines);
     ui->textSizeBox->setValue(c.textSize);
+    ui->moduleBox->setValue(c.moduleMm);
+    ui->dpiBox->setValue(c.dpi);
     saveFolder = c.saveFolder;
     if (c.sheetsFile != sheetsFile) {
         sheetsFile = c.sheetsFile;

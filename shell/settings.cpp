@@ -253,6 +253,9 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
     c.textSize = readLabelsInteger(ini, "TextSize", int(d.textSize * 10), 40, 360) / 10.0;
     c.saveFolder = readLabels(ini, "SaveFolder", d.saveFolder);
     c.sheetsFile = readLabels(ini, "SheetsFile", d.sheetsFile);
+    // The module in thousandths of a millimetre.
+    c.moduleMm = readLabelsInteger(ini, "ModuleMicrons", 0, 0, 5000) / 1000.0;
+    c.dpi = readLabelsInteger(ini, "Dpi", d.dpi, 0, 4800);
     return c;
 }
 
@@ -288,6 +291,8 @@ void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
     changes.setInteger(kLabelsFromData, "TextSize", int(std::lround(c.textSize * 10)));
     changes.setString(kLabelsFromData, "SaveFolder", utf8(c.saveFolder));
     changes.setString(kLabelsFromData, "SheetsFile", utf8(c.sheetsFile));
+    changes.setInteger(kLabelsFromData, "ModuleMicrons", int(std::lround(c.moduleMm * 1000)));
+    changes.setInteger(kLabelsFromData, "Dpi", c.dpi);
     ini.write(changes);
 }
 

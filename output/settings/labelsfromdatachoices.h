@@ -43,6 +43,8 @@ struct LabelsFromDataChoices {
     qint64 recordTo = 0;
     bool outlines = false; // the labels' edges drawn, for a test print
     double textSize = 8;   // points of the text lines
+    double moduleMm = 0;   // the narrowest bar's width; 0: the largest that fits
+    int dpi = 0;           // the printer's dots per inch Save lays out for; 0: any
     QString saveFolder;    // where the last PDF was saved; empty: the documents folder
     QString sheetsFile;    // a gLabels template file of the user's sheets; empty: none
 

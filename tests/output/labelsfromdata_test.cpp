@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -316,7 +317,7 @@ private slots:
                   "pageNumberLabel",     "nextPageButton",      "zoomBox",         "failureList",
                   "progressBar",       "cancelButton",     "helpButton",   "saveButton", "runSummary", "delimiterBox",
                   "headerRowBox", "outlinesBox", "textSizeBox", "textLinesNote", "sheetsFileButton",
-                  "sheetsFileLabel", "recordFromBox", "recordToBox",
+                  "sheetsFileLabel", "recordFromBox", "recordToBox", "moduleBox", "dpiBox",
                   "printButton",    "closeButton"})
                 in(name);
             // Eight sheets of the label dialog at least, each with its size.
@@ -868,6 +869,46 @@ private slots:
         QVERIFY2(in<QLabel>("sheetsFileLabel")->text().startsWith(QStringLiteral("Sheets file: ")),
                  qPrintable(in<QLabel>("sheetsFileLabel")->text()));
         QVERIFY(in<QListWidget>("productList")->count() >= 8); // the others remain
+    }
+    // The command line's choices in the dialog: Save writes the file
+    // tavimo-labels writes with the same options, byte for byte.
+    void savesWithTheCommandLinesChoices_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<double>("value");
+        QTest::newRow("outlines") << "outlinesBox" << 1.0;
+        QTest::newRow("module 0.3 mm") << "moduleBox" << 0.3;
+        QTest::newRow("300 dpi") << "dpiBox" << 300.0;
+        QTest::newRow("text size 10") << "textSizeBox" << 10.0;
+    }
+    void savesWithTheCommandLinesChoices() {
+        QFETCH(QString, control);
+        QFETCH(double, value);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        QWidget* w = in(control.toLatin1().constData());
+        if (auto* check = qobject_cast<QCheckBox*>(w))
+            check->setChecked(value != 0);
+        else if (auto* spin = qobject_cast<QSpinBox*>(w))
+            spin->setValue(int(value));
+        else if (auto* real = qobject_cast<QDoubleSpinBox*>(w))
+            real->setValue(value);
+        else
+            QFAIL("not a control of a choice");
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        const QString saved = scratch.filePath(QStringLiteral("choices.pdf"));
+        QFile::remove(saved);
+        dialog->choosePdfFile = [&] { return saved; };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        const QByteArray bytes = readAll(saved);
+        QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(bytes, readAll(batchPdf()));
+        QCOMPARE(decodePdf(saved, 300), goodCodes());
     }
 };
 
