@@ -12,13 +12,13 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <cairo.h>
-#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <unordered_map>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tavimo {
 
@@ -28,20 +28,31 @@ QString fromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// A file opened for reading, closed when it goes.
-class InputFile {
-public:
-    explicit InputFile(const QString& path) {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw UserError(QStringLiteral("The data file %1 cannot be read: %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    ~InputFile() { ::close(fd); }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    int fd = -1;
-};
+// How much of a CSV file is looked at to tell text from other files.
+constexpr qint64 kSniffBytes = 64 * 1024;
+
+// Refuses a CSV file that is empty or holds NUL bytes (a picture, a
+// spreadsheet's own file): its "records" would make pages of blank labels.
+void checkCsvFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UserError(QStringLiteral("CSV file: %1 cannot be read: %2")
+                            .arg(path, file.errorString()));
+    const QByteArray start = file.read(kSniffBytes);
+    if (start.isEmpty())
+        throw UserError(QStringLiteral("CSV file: %1 is empty.").arg(path));
+    if (start.contains('\0'))
+        throw UserError(
+            QStringLiteral("CSV file: %1 is not a text file. Choose a CSV file saved as text.")
+                .arg(path));
+}
+
+labels::CsvOptions csvOptions(const LabelsFromDataChoices& c) {
+    labels::CsvOptions o;
+    o.delimiter = c.csvDelimiter;
+    o.header = c.csvHeader;
+    return o;
+}
 
 // The main window's data on every label: one field, "data", count times.
 class RepeatedRecord : public labels::RecordSource {
@@ -64,21 +75,58 @@ private:
     int made = 0;
 };
 
-// The sequence of the dialog: first, first + step, ..., zero-padded.
-labels::Sequence sequenceOf(const LabelsFromDataChoices& c) {
-    labels::Sequence s;
-    s.start = c.sequenceFirst;
-    s.count = c.sequenceCount;
-    s.step = c.sequenceStep;
-    s.width = std::max(1, c.sequenceDigits);
-    return s;
-}
+// The records as the dialog hands them to the label module: the first
+// `skip` read and passed over (they go on pages before the one wanted), the
+// text lines that are constant added as fields of their own, and the end
+// reached early when the run is cancelled.
+class DialogRecords : public labels::RecordSource {
+public:
+    // limit: how many records after the skipped ones; negative for all.
+    DialogRecords(labels::RecordSource& inner, std::vector<std::string> constants,
+                  qint64 skip, qint64 limit, const std::atomic<bool>* cancel)
+        : inner(inner), constants(std::move(constants)), skip(skip), limit(limit),
+          cancel(cancel) {
+        names = inner.fieldNames();
+        width = names.size();
+        for (std::size_t i = 0; i < this->constants.size(); ++i)
+            names.push_back(constantName(i));
+    }
+    static std::string constantName(std::size_t i) {
+        return "\x1f" "constant" + std::to_string(i);
+    }
+    const std::vector<std::string>& fieldNames() const override { return names; }
+    bool next(labels::Record& record) override {
+        for (; skip > 0; --skip)
+            if (stopped() || !inner.next(record))
+                return false;
+        if (limit == 0 || stopped() || !inner.next(record))
+            return false;
+        if (limit > 0)
+            --limit;
+        if (!constants.empty()) {
+            record.fields.resize(std::max(record.fields.size(), width + constants.size()));
+            for (std::size_t i = 0; i < constants.size(); ++i)
+                record.fields[width + i] = constants[i];
+        }
+        return true;
+    }
 
-QString sequenceText(const labels::Sequence& s) {
-    return QStringLiteral("%1:%2:%3")
-        .arg(s.start, s.width, 10, QLatin1Char('0'))
-        .arg(s.count)
-        .arg(s.step);
+private:
+    bool stopped() const { return cancel && cancel->load(std::memory_order_relaxed); }
+
+    labels::RecordSource& inner;
+    std::vector<std::string> constants;
+    std::vector<std::string> names;
+    std::size_t width = 0;
+    qint64 skip;
+    qint64 limit;
+    const std::atomic<bool>* cancel;
+};
+
+// A text line without braces is printed as written: the dialog's rule,
+// shown beside the text lines, is that fields are named in braces.
+bool isConstant(const QString& line) {
+    return !line.contains(QLatin1Char('{')) && !line.contains(QLatin1Char('}'));
 }
 
 // A QImage of size whose pixels Cairo draws into, white to start with.
@@ -121,14 +169,21 @@ QSize pageDots(const labels::PageDrawing& page, double dpi) {
                  int(std::ceil(page.height * dpi / labels::kPointsPerInch - 1e-6)));
 }
 
+int goodLabels(const labels::PageDrawing& page) {
+    int n = 0;
+    for (const labels::LabelDrawing& label : page.labels)
+        n += label.blank ? 0 : 1;
+    return n;
+}
+
 } // namespace
 
-CsvHead readCsvHead(const QString& path, int rows) {
-    InputFile file(path);
+CsvHead readCsvHead(const QString& path, int rows, const LabelsFromDataChoices& choices) {
+    checkCsvFile(path);
     CsvHead head;
     try {
         std::unique_ptr<labels::RecordSource> source =
-            labels::openCsv(file.fd, path.toStdString(), labels::CsvOptions());
+            labels::openCsvFile(QFile::encodeName(path).toStdString(), csvOptions(choices));
         for (const std::string& name : source->fieldNames())
             head.fields << fromUtf8(name);
         labels::Record record;
@@ -139,7 +194,7 @@ CsvHead readCsvHead(const QString& path, int rows) {
             head.rows.push_back(row);
         }
     } catch (const labels::LabelsError& e) {
-        throw UserError(QString::fromUtf8(e.what()));
+        throw UserError(QStringLiteral("CSV file: ") + QString::fromUtf8(e.what()));
     }
     return head;
 }
@@ -154,6 +209,17 @@ QStringList dataFields(const LabelsFromDataChoices& choices, const CsvHead& csv)
         return {QStringLiteral("data")};
     }
     return {};
+}
+
+QStringList templateFields(const QString& text) {
+    QStringList fields;
+    static const QRegularExpression field(QStringLiteral("\\{([^{}]*)\\}"));
+    QString plain = text;
+    plain.replace(QStringLiteral("{{"), QStringLiteral("  "));
+    plain.replace(QStringLiteral("}}"), QStringLiteral("  "));
+    for (const QRegularExpressionMatch& m : field.globalMatch(plain))
+        fields << m.captured(1);
+    return fields;
 }
 
 LabelsFromDataChoices effectiveChoices(const LabelsFromDataChoices& choices,
@@ -172,15 +238,38 @@ struct LabelRun::Impl {
     labels::Product product;
     LabelsFromDataChoices choices; // with the mode and options in effect
     std::string windowData;        // the main window's data, for LabelDataKind::BarCode
-    std::vector<labels::PageDrawing> pages;
-    std::vector<LabelFailure> failures;
-    int labelCount = 0;
+    labels::Sequence sequence;
+    int perSheet = 1;
+    // The resolution Save lays the labels out for (0: any); a print takes
+    // the printer's own.
+    int saveDpi() const { return std::max(0, choices.dpi); }
+
+    // The records, the label module's run over them, and how many pages of
+    // that run come before the page wanted.
+    struct Stream {
+        std::unique_ptr<labels::RecordSource> base;
+        std::unique_ptr<DialogRecords> records;
+        std::unique_ptr<labels::LabelRun> run;
+        int discard = 0;
+
+        bool next(labels::PageDrawing& page) {
+            for (; discard > 0; --discard)
+                if (!run->nextPage(page))
+                    return false;
+            return run->nextPage(page);
+        }
+    };
 
     labels::RunOptions options(int dpi) const {
         labels::RunOptions o;
         o.barcode = choices.barCodeField.toStdString();
-        for (const QString& line : choices.textLines)
-            o.text.push_back(line.toStdString());
+        for (int i = 0, constant = 0; i < choices.textLines.size(); ++i) {
+            const QString& line = choices.textLines[i];
+            if (isConstant(line) && !line.isEmpty())
+                o.text.push_back("{" + DialogRecords::constantName(std::size_t(constant++)) + "}");
+            else
+                o.text.push_back(line.toStdString());
+        }
         o.encoder.mode = choices.mode;
         o.encoder.uccEan = choices.uccEan;
         o.encoder.noQuotes = choices.noQuotes;
@@ -188,47 +277,102 @@ struct LabelRun::Impl {
         o.copies = choices.copies;
         o.firstPosition = choices.firstPosition;
         o.style.dpi = dpi;
+        o.style.outlines = choices.outlines;
+        if (choices.textSize > 0)
+            o.style.textSize = choices.textSize;
+        if (choices.moduleMm > 0)
+            o.style.module = choices.moduleMm * labels::kPointsPerMm;
         return o;
     }
 
-    // Runs the labels through, page by page, laid out for dpi (0: any
-    // module). eachPage returns false to stop.
-    void run(int dpi, const std::function<void(const labels::RecordError&, int page)>& failed,
-             const std::function<bool(const labels::PageDrawing&)>& eachPage) const {
-        std::unique_ptr<InputFile> file;
-        std::unique_ptr<labels::RecordSource> source;
-        try {
-            switch (choices.data) {
-            case LabelDataKind::Csv:
-                if (choices.csvFile.isEmpty())
-                    throw UserError(QStringLiteral("Choose the CSV file of the labels."));
-                file = std::make_unique<InputFile>(choices.csvFile);
-                source =
-                    labels::openCsv(file->fd, choices.csvFile.toStdString(), labels::CsvOptions());
-                break;
-            case LabelDataKind::Sequence:
-                source = labels::openSequence(sequenceOf(choices));
-                break;
-            case LabelDataKind::BarCode:
-                source = std::make_unique<RepeatedRecord>(windowData, choices.sequenceCount);
-                break;
-            }
-            labels::LabelRun run(product, *source, options(dpi));
-            int page = 0;
-            run.onError = [&](const labels::RecordError& e) {
-                if (failed)
-                    failed(e, page);
-                return true;
-            };
-            labels::PageDrawing drawing;
-            while (run.nextPage(drawing)) {
-                if (!eachPage(drawing))
-                    return;
-                ++page;
-            }
-        } catch (const labels::LabelsError& e) {
-            throw UserError(QString::fromUtf8(e.what()));
+    std::vector<std::string> constants() const {
+        std::vector<std::string> values;
+        for (const QString& line : choices.textLines)
+            if (isConstant(line) && !line.isEmpty())
+                values.push_back(line.toStdString());
+        return values;
+    }
+
+    std::unique_ptr<labels::RecordSource> openData() const {
+        switch (choices.data) {
+        case LabelDataKind::Csv:
+            return labels::openCsvFile(QFile::encodeName(choices.csvFile).toStdString(),
+                                       csvOptions(choices));
+        case LabelDataKind::Sequence:
+            return labels::openSequence(sequence);
+        case LabelDataKind::BarCode:
+            return std::make_unique<RepeatedRecord>(windowData, choices.sequenceCount);
         }
+        return nullptr;
+    }
+
+    // A run whose first page is `page` (from 0), laid out for dpi (0: any
+    // module). The records of the pages before it are read, not encoded: a
+    // record takes `copies` places whether it fails or not, so where each
+    // record goes follows from its number. A record whose copies started on
+    // an earlier page is started that many places before the page, on pages
+    // that are then passed over.
+    std::unique_ptr<Stream> open(int page, int dpi, const std::atomic<bool>* cancel) const {
+        auto s = std::make_unique<Stream>();
+        const qint64 first = choices.firstPosition - 1;
+        const qint64 copies = std::max(1, choices.copies);
+        const qint64 slot = qint64(page) * perSheet;
+        qint64 skip = 0;
+        labels::RunOptions o = options(dpi);
+        if (slot > first) {
+            skip = (slot - first) / copies;
+            const qint64 used = (slot - first) % copies; // copies of that record before the page
+            const qint64 onLastPage = used % perSheet;
+            o.firstPosition = onLastPage == 0 ? 1 : int(perSheet - onLastPage + 1);
+            s->discard = int(used / perSheet) + (onLastPage == 0 ? 0 : 1);
+        }
+        // The record range of a CSV file: records before it passed over,
+        // and none after it.
+        qint64 limit = -1;
+        if (choices.data == LabelDataKind::Csv) {
+            const qint64 before = std::max<qint64>(0, choices.recordFrom - 1);
+            if (choices.recordTo > 0)
+                limit = std::max<qint64>(0, choices.recordTo - before - skip);
+            skip += before;
+        }
+        s->base = openData();
+        s->records = std::make_unique<DialogRecords>(*s->base, constants(), skip, limit, cancel);
+        s->run = std::make_unique<labels::LabelRun>(product, *s->records, std::move(o));
+        return s;
+    }
+
+    // Runs the selected pages through sink, laid out for dpi.
+    bool eachPage(const PageSelection& selection, int dpi, const std::atomic<bool>& cancel,
+                  RunCount* count,
+                  const std::function<void(const labels::PageDrawing&)>& sink) const {
+        const int first = selection.from > 0 ? selection.from - 1 : 0;
+        const int last = selection.to > 0 ? selection.to - 1 : INT_MAX;
+        const int copies = std::max(1, selection.copies);
+        const bool collate = selection.collate || copies == 1;
+        labels::PageDrawing page;
+        for (int pass = 0; pass < (collate ? copies : 1); ++pass) {
+            std::unique_ptr<Stream> s = open(first, dpi, &cancel);
+            if (pass == 0 && count)
+                s->run->onError = [count](const labels::RecordError&) {
+                    ++count->failures;
+                    return true;
+                };
+            for (int p = first; p <= last && s->next(page); ++p) {
+                if (cancel)
+                    return false;
+                for (int k = 0; k < (collate ? 1 : copies); ++k)
+                    sink(page);
+                if (pass == 0 && count) {
+                    ++count->pages;
+                    count->labels += goodLabels(page);
+                }
+            }
+            if (cancel)
+                return false;
+            if (pass == 0 && count)
+                count->records = qint64(s->run->records());
+        }
+        return true;
     }
 };
 
@@ -238,56 +382,161 @@ LabelRun::LabelRun(const labels::Product& product, const LabelsFromDataChoices& 
     d->product = product;
     d->choices = effectiveChoices(choices, window);
     d->windowData = window.data.toStdString();
-    if (d->choices.barCodeField.trimmed().isEmpty())
-        throw UserError(QStringLiteral("Choose the field or template of the bar code."));
-    d->run(
-        0,
-        [this](const labels::RecordError& e, int page) {
-            d->failures.push_back({qint64(e.line), fromUtf8(e.message), page, -1});
-        },
-        [this](const labels::PageDrawing& page) {
-            for (const labels::LabelDrawing& label : page.labels)
-                d->labelCount += label.blank ? 0 : 1;
-            d->pages.push_back(page);
-            return true;
-        });
+    d->perSheet = std::max<int>(1, int(product.labels().size()));
+    const LabelsFromDataChoices& c = d->choices;
+    switch (c.data) {
+    case LabelDataKind::Csv:
+        if (c.csvFile.isEmpty())
+            throw UserError(QStringLiteral("CSV file: choose the file of the labels' data "
+                                           "(Browse...), or numbers or the window's bar code."));
+        checkCsvFile(c.csvFile);
+        if (c.recordTo > 0 && c.recordTo < c.recordFrom)
+            throw UserError(QStringLiteral("Records: the last record (%1) comes before the "
+                                           "first (%2).")
+                                .arg(c.recordTo)
+                                .arg(c.recordFrom));
+        break;
+    case LabelDataKind::Sequence: {
+        static const QRegularExpression digits(
+            QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,18}")));
+        if (!digits.match(c.sequenceFirst).hasMatch())
+            throw UserError(QStringLiteral("First number: type a whole number of 1 to 18 digits."));
+        d->sequence.start = c.sequenceFirst.toLongLong();
+        d->sequence.count = c.sequenceCount;
+        d->sequence.step = c.sequenceStep;
+        d->sequence.width = std::max(int(c.sequenceFirst.size()), c.sequenceDigits);
+        break;
+    }
+    case LabelDataKind::BarCode:
+        if (window.data.isEmpty())
+            throw UserError(QStringLiteral("The data box of the main window is empty: type the "
+                                           "bar code's data there."));
+        break;
+    }
+    if (c.barCodeField.trimmed().isEmpty())
+        throw UserError(QStringLiteral("Bar code: choose the field or template of the bar code."));
+    // Each template against the data's fields, so that the message names its box.
+    try {
+        std::unique_ptr<labels::RecordSource> data = d->openData();
+        const std::vector<std::string>& names = data->fieldNames();
+        try {
+            labels::FieldTemplate(c.barCodeField.toStdString(), names);
+        } catch (const labels::LabelsError& e) {
+            throw UserError(QStringLiteral("Bar code: ") + QString::fromUtf8(e.what()));
+        }
+        for (int i = 0; i < c.textLines.size(); ++i) {
+            if (isConstant(c.textLines[i]))
+                continue;
+            try {
+                labels::FieldTemplate(c.textLines[i].toStdString(), names);
+            } catch (const labels::LabelsError& e) {
+                throw UserError(QStringLiteral("Text line %1: ").arg(i + 1) +
+                                QString::fromUtf8(e.what()));
+            }
+        }
+        d->open(0, 0, nullptr);
+    } catch (const labels::LabelsError& e) {
+        const QString box = c.data == LabelDataKind::Csv ? QStringLiteral("CSV file: ")
+                                                         : QStringLiteral("Start at label: ");
+        throw UserError(box + QString::fromUtf8(e.what()));
+    }
 }
 
 LabelRun::~LabelRun() = default;
 
-int LabelRun::pageCount() const {
-    return int(d->pages.size());
+const LabelsFromDataChoices& LabelRun::choices() const {
+    return d->choices;
 }
 
-int LabelRun::labelCount() const {
-    return d->labelCount;
+int LabelRun::labelsPerSheet() const {
+    return d->perSheet;
 }
 
-const std::vector<LabelFailure>& LabelRun::failures() const {
-    return d->failures;
-}
-
-QImage LabelRun::renderPage(int page, double dpi) const {
-    if (page < 0 || page >= pageCount())
-        return QImage();
-    const labels::PageDrawing& drawing = d->pages[std::size_t(page)];
-    CairoImage image(pageDots(drawing, dpi));
-    image.draw(drawing, dpi, 0);
-    return image.image;
-}
-
-bool LabelRun::writePdf(const QString& path, const RunProgress& progress,
-                        const std::atomic<bool>& cancel) const {
+bool LabelRun::count(
+    const std::function<void(const RunCount&, std::vector<LabelFailure>&&)>& report,
+    const std::atomic<bool>& cancel) const {
+    using Clock = std::chrono::steady_clock;
     try {
-        labels::PdfWriter writer(QFile::encodeName(path).toStdString());
-        const int total = pageCount();
-        for (int i = 0; i < total; ++i) {
+        std::unique_ptr<Impl::Stream> s = d->open(0, 0, &cancel);
+        const qint64 first = d->choices.firstPosition - 1;
+        const qint64 copies = std::max(1, d->choices.copies);
+        RunCount n;
+        std::vector<LabelFailure> found;
+        // Records fail mostly for a few reasons: each message's text is made
+        // once and shared by every failure that has it.
+        std::unordered_map<std::string, QString> messages;
+        s->run->onError = [&](const labels::RecordError& e) {
+            const qint64 slot = first + (qint64(s->run->records()) - 1) * copies;
+            auto known = messages.find(e.message);
+            if (known == messages.end()) {
+                if (messages.size() > 1000)
+                    messages.clear();
+                known = messages.emplace(e.message, fromUtf8(e.message)).first;
+            }
+            found.push_back({qint64(e.line), known->second, int(slot / d->perSheet),
+                             int(slot % d->perSheet)});
+            return true;
+        };
+        const auto update = [&] {
+            n.records = qint64(s->run->records());
+            n.failures = qint64(s->run->failures());
+            n.labels = (n.records - n.failures) * copies;
+        };
+        auto due = Clock::now() + std::chrono::milliseconds(50);
+        labels::PageDrawing page;
+        while (s->next(page)) {
             if (cancel)
-                return false; // the writer removes its unfinished file
-            writer.addPage(d->pages[std::size_t(i)]);
-            if (progress)
-                progress(i + 1, total);
+                return false;
+            ++n.pages;
+            if (Clock::now() >= due) {
+                update();
+                report(n, std::move(found));
+                found.clear();
+                due = Clock::now() + std::chrono::milliseconds(100);
+            }
         }
+        if (cancel)
+            return false;
+        update();
+        report(n, std::move(found));
+    } catch (const labels::LabelsError& e) {
+        throw UserError(QStringLiteral("CSV file: ") + QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+QImage LabelRun::renderPage(int page, double dpi, const std::atomic<bool>& cancel) const {
+    if (page < 0)
+        return QImage();
+    try {
+        std::unique_ptr<Impl::Stream> s = d->open(page, 0, &cancel);
+        labels::PageDrawing drawing;
+        if (!s->next(drawing) || cancel)
+            return QImage();
+        CairoImage image(pageDots(drawing, dpi));
+        image.draw(drawing, dpi, 0);
+        return image.image;
+    } catch (const labels::LabelsError& e) {
+        throw UserError(QStringLiteral("CSV file: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool LabelRun::writePdf(const QString& path, const PageSelection& pages,
+                        const RunProgress& progress, const std::atomic<bool>& cancel,
+                        RunCount* count) const {
+    try {
+        // Unfinished, the writer removes its temporary file and the old
+        // file stays.
+        labels::PdfWriter writer(QFile::encodeName(path).toStdString());
+        int done = 0;
+        if (!d->eachPage(pages, d->saveDpi(), cancel, count, [&](const labels::PageDrawing& page) {
+                writer.addPage(page);
+                if (progress)
+                    progress(++done, 0);
+            }))
+            return false;
+        if (writer.pages() == 0)
+            throw UserError(QStringLiteral("There are no pages to save in that range."));
         writer.finish();
     } catch (const labels::LabelsError& e) {
         throw UserError(QString::fromUtf8(e.what()));
@@ -296,7 +545,22 @@ bool LabelRun::writePdf(const QString& path, const RunProgress& progress,
 }
 
 bool LabelRun::print(QPrinter& printer, const RunProgress& progress,
-                     const std::atomic<bool>& cancel) const {
+                     const std::atomic<bool>& cancel, RunCount* count) const {
+    PageSelection pages;
+    if (printer.printRange() == QPrinter::PageRange) {
+        pages.from = printer.fromPage();
+        pages.to = printer.toPage();
+    }
+    // A PDF file gets the vector pages; copies are the program's to make.
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        pages.copies = printer.copyCount();
+        pages.collate = printer.collateCopies();
+        return writePdf(printer.outputFileName(), pages, progress, cancel, count);
+    }
+    if (!printer.supportsMultipleCopies()) {
+        pages.copies = printer.copyCount();
+        pages.collate = printer.collateCopies();
+    }
     // The labels laid out again for the printer's dots, so that every module
     // is a whole number of them, and each page drawn by the label module in
     // bands at that resolution.
@@ -305,37 +569,42 @@ bool LabelRun::print(QPrinter& printer, const RunProgress& progress,
     QPainter painter;
     if (!painter.begin(&printer))
         throw UserError(QStringLiteral("The printer could not be started"));
-    const int total = pageCount();
     int done = 0;
-    bool stopped = false;
-    d->run(dpi, {}, [&](const labels::PageDrawing& page) {
-        if (cancel) {
-            stopped = true;
-            return false;
-        }
-        if (done > 0 && !printer.newPage()) {
-            stopped = true;
-            return false;
-        }
-        const QSize dots = pageDots(page, dpi);
-        for (int top = 0; top < dots.height(); top += kBandRows) {
-            CairoImage band(QSize(dots.width(), std::min(kBandRows, dots.height() - top)));
-            band.draw(page, dpi, top);
-            painter.drawImage(QPoint(0, top),
-                              band.image.convertToFormat(QImage::Format_Grayscale8));
-        }
-        ++done;
-        if (progress)
-            progress(done, std::max(done, total));
-        return printer.printerState() != QPrinter::Error;
-    });
-    if (stopped || cancel) {
+    bool failed = false;
+    bool finished = false;
+    try {
+        finished = d->eachPage(pages, dpi, cancel, count, [&](const labels::PageDrawing& page) {
+            if (failed || (done > 0 && !printer.newPage())) {
+                failed = true;
+                return;
+            }
+            const QSize dots = pageDots(page, dpi);
+            for (int top = 0; top < dots.height() && !cancel; top += kBandRows) {
+                CairoImage band(QSize(dots.width(), std::min(kBandRows, dots.height() - top)));
+                band.draw(page, dpi, top);
+                painter.drawImage(QPoint(0, top),
+                                  band.image.convertToFormat(QImage::Format_Grayscale8));
+            }
+            ++done;
+            if (progress)
+                progress(done, 0);
+            failed = failed || printer.printerState() == QPrinter::Error;
+        });
+    } catch (const labels::LabelsError& e) {
         printer.abort();
         painter.end();
-        if (cancel)
-            return false;
+        throw UserError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        printer.abort();
+        painter.end();
+        throw;
     }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
+    if (!finished || cancel) {
+        printer.abort();
+        painter.end();
+        return false;
+    }
+    if (failed || !painter.end() || printer.printerState() == QPrinter::Error)
         throw UserError(QStringLiteral("The printer could not finish the labels"));
     return true;
 }
@@ -347,9 +616,15 @@ QStringList LabelRun::batchArguments(const QString& output) const {
     case LabelDataKind::Csv:
         args << QStringLiteral("--data") << c.csvFile;
         break;
-    case LabelDataKind::Sequence:
-        args << QStringLiteral("--sequence") << sequenceText(sequenceOf(c));
+    case LabelDataKind::Sequence: {
+        const labels::Sequence& s = d->sequence;
+        args << QStringLiteral("--sequence")
+             << QStringLiteral("%1:%2:%3")
+                    .arg(s.start, s.width, 10, QLatin1Char('0'))
+                    .arg(s.count)
+                    .arg(s.step);
         break;
+    }
     case LabelDataKind::BarCode:
         break; // the main window's data has no file to name
     }
@@ -366,6 +641,14 @@ QStringList LabelRun::batchArguments(const QString& output) const {
         args << QStringLiteral("--copies") << QString::number(c.copies);
     if (c.firstPosition != 1)
         args << QStringLiteral("--first-position") << QString::number(c.firstPosition);
+    if (c.outlines)
+        args << QStringLiteral("--outlines");
+    if (c.textSize != LabelsFromDataChoices().textSize)
+        args << QStringLiteral("--text-size") << QString::number(c.textSize);
+    if (c.moduleMm > 0)
+        args << QStringLiteral("--module") << QString::number(c.moduleMm) + QStringLiteral("mm");
+    if (c.dpi > 0)
+        args << QStringLiteral("--dpi") << QString::number(c.dpi);
     args << QStringLiteral("--output") << output;
     return args;
 }

@@ -8,7 +8,7 @@
 #include "tform2.h"
 #include "tform3.h"
 #include "tform4.h"
-#include "tlabelsfromdata.h"
+#include "labelsfromdatadialog.h"
 #include "ttip.h"
 #include "twarningbox.h"
 
@@ -40,7 +40,7 @@ public:
     TForm3 labels;
     TConvert2 convert;
     TForm4 reminder;
-    TLabelsFromData labelsFromData;
+    LabelsFromDataDialog labelsFromData;
 
     SettingsState state;
 

@@ -5,9 +5,11 @@
 #include <tavimo/modes.h>
 #include <tavimo/picture/exportchoices.h>
 
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cmath>
 #include <limits>
 
 namespace tavimo {
@@ -218,10 +220,11 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
     c.product = readLabels(ini, "Product", d.product);
     c.data = valueNamed(kDataKinds, ini.readString(kLabelsFromData, "Data", ""), d.data);
     c.csvFile = readLabels(ini, "CsvFile", d.csvFile);
-    bool ok = false;
-    const qint64 first =
-        readLabels(ini, "SequenceFirst", QString::number(d.sequenceFirst)).toLongLong(&ok);
-    c.sequenceFirst = ok && first >= 0 ? first : d.sequenceFirst;
+    // The first number as typed, its leading zeros kept.
+    const QString first = readLabels(ini, "SequenceFirst", d.sequenceFirst);
+    static const QRegularExpression digits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,18}")));
+    c.sequenceFirst = digits.match(first).hasMatch() ? first : d.sequenceFirst;
     c.sequenceStep = readLabelsInteger(ini, "SequenceStep", d.sequenceStep, 1, 1000000);
     c.sequenceCount = readLabelsInteger(ini, "SequenceCount", d.sequenceCount, 1, 1000000);
     c.sequenceDigits = readLabelsInteger(ini, "SequenceDigits", d.sequenceDigits, 0, 18);
@@ -239,6 +242,20 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
     c.humanReadable = ini.readBool(kLabelsFromData, "HumanReadable", d.humanReadable);
     c.copies = readLabelsInteger(ini, "Copies", d.copies, 1, 1000);
     c.firstPosition = readLabelsInteger(ini, "FirstPosition", d.firstPosition, 1, 10000);
+    const std::string delimiter = ini.readString(kLabelsFromData, "Delimiter", "");
+    c.csvDelimiter = delimiter == "tab"                           ? '\t'
+                     : delimiter == "," || delimiter == ";"       ? delimiter[0]
+                                                                  : d.csvDelimiter;
+    c.csvHeader = ini.readBool(kLabelsFromData, "Header", d.csvHeader);
+    c.recordFrom = readLabelsInteger(ini, "RecordFrom", 0, 0, 100000000);
+    c.recordTo = readLabelsInteger(ini, "RecordTo", 0, 0, 100000000);
+    c.outlines = ini.readBool(kLabelsFromData, "Outlines", d.outlines);
+    c.textSize = readLabelsInteger(ini, "TextSize", int(d.textSize * 10), 40, 360) / 10.0;
+    c.saveFolder = readLabels(ini, "SaveFolder", d.saveFolder);
+    c.sheetsFile = readLabels(ini, "SheetsFile", d.sheetsFile);
+    // The module in thousandths of a millimetre.
+    c.moduleMm = readLabelsInteger(ini, "ModuleMicrons", 0, 0, 5000) / 1000.0;
+    c.dpi = readLabelsInteger(ini, "Dpi", d.dpi, 0, 4800);
     return c;
 }
 
@@ -248,7 +265,7 @@ void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
     changes.setString(kLabelsFromData, "Product", utf8(c.product));
     changes.setString(kLabelsFromData, "Data", nameOf(kDataKinds, c.data));
     changes.setString(kLabelsFromData, "CsvFile", utf8(c.csvFile));
-    changes.setString(kLabelsFromData, "SequenceFirst", std::to_string(c.sequenceFirst));
+    changes.setString(kLabelsFromData, "SequenceFirst", utf8(c.sequenceFirst));
     changes.setInteger(kLabelsFromData, "SequenceStep", c.sequenceStep);
     changes.setInteger(kLabelsFromData, "SequenceCount", c.sequenceCount);
     changes.setInteger(kLabelsFromData, "SequenceDigits", c.sequenceDigits);
@@ -263,6 +280,19 @@ void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
     changes.setBool(kLabelsFromData, "HumanReadable", c.humanReadable);
     changes.setInteger(kLabelsFromData, "Copies", c.copies);
     changes.setInteger(kLabelsFromData, "FirstPosition", c.firstPosition);
+    changes.setString(kLabelsFromData, "Delimiter",
+                      c.csvDelimiter == '\t' ? std::string("tab")
+                      : c.csvDelimiter == 0   ? std::string()
+                                              : std::string(1, c.csvDelimiter));
+    changes.setBool(kLabelsFromData, "Header", c.csvHeader);
+    changes.setInteger(kLabelsFromData, "RecordFrom", int(c.recordFrom));
+    changes.setInteger(kLabelsFromData, "RecordTo", int(c.recordTo));
+    changes.setBool(kLabelsFromData, "Outlines", c.outlines);
+    changes.setInteger(kLabelsFromData, "TextSize", int(std::lround(c.textSize * 10)));
+    changes.setString(kLabelsFromData, "SaveFolder", utf8(c.saveFolder));
+    changes.setString(kLabelsFromData, "SheetsFile", utf8(c.sheetsFile));
+    changes.setInteger(kLabelsFromData, "ModuleMicrons", int(std::lround(c.moduleMm * 1000)));
+    changes.setInteger(kLabelsFromData, "Dpi", c.dpi);
     ini.write(changes);
 }
 

@@ -7,17 +7,17 @@ namespace tavimo {
 namespace {
 
 constexpr std::array<ModeInfo, 8> kModes{{
-    {Mode::SubsetA, "A", "subset A", "A", true, Family::AB, true, false},
-    {Mode::SubsetB, "B", "subset B", "B", true, Family::AB, true, false},
-    {Mode::SubsetC, "C", "subset C", "C", true, Family::C, true, false},
-    {Mode::SCC14, "SCC14", "shipping container code SCC-14", "D", true, Family::C, false, true},
+    {Mode::SubsetA, "A", "subset A", "A", true, Family::AB, true, false, "Subset A"},
+    {Mode::SubsetB, "B", "subset B", "B", true, Family::AB, true, false, "Subset B"},
+    {Mode::SubsetC, "C", "subset C", "C", true, Family::C, true, false, "Subset C"},
+    {Mode::SCC14, "SCC14", "shipping container code SCC-14", "D", true, Family::C, false, true, "SCC-14"},
     {Mode::SSCC18, "SSCC18", "serial shipping container code SSCC-18", "E", true, Family::C, false,
-     true},
+     true, "SSCC-18"},
     {Mode::AutoSense, "AUTO", "AutoSense: subsets B and C as the data needs", "F", true, Family::C,
-     false, false},
+     false, false, "AutoSense"},
     {Mode::Shortest, "SHORTEST", "the shortest bar code over subsets A, B and C", "", false,
-     Family::C, false, false},
-    {Mode::GS1, "GS1", "GS1-128 from an element string", "", false, Family::C, false, true},
+     Family::C, false, false, "Shortest"},
+    {Mode::GS1, "GS1", "GS1-128 from an element string", "", false, Family::C, false, true, "GS1-128"},
 }};
 
 // The table is in enum order, so InfoOf indexes it.

@@ -91,4 +91,15 @@ TEST(ModeTable, Rows) {
     EXPECT_EQ(FindModeBySettingsValue("a"), nullptr);
 }
 
+// The captions lists show users, as the windows have always shown them.
+TEST(ModeTable, Captions) {
+    const std::pair<Mode, std::string_view> expected[] = {
+        {Mode::SubsetA, "Subset A"}, {Mode::SubsetB, "Subset B"},   {Mode::SubsetC, "Subset C"},
+        {Mode::SCC14, "SCC-14"},     {Mode::SSCC18, "SSCC-18"},     {Mode::AutoSense, "AutoSense"},
+        {Mode::Shortest, "Shortest"}, {Mode::GS1, "GS1-128"},
+    };
+    for (const auto& [mode, caption] : expected)
+        EXPECT_EQ(InfoOf(mode).caption, caption);
+}
+
 } // namespace

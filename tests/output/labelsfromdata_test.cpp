@@ -7,14 +7,16 @@
 #include "labelrun.h"
 #include "placement.h"
 #include "tform1.h"
-#include "tlabelsfromdata.h"
+#include "labelsfromdatadialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -134,6 +136,31 @@ std::vector<QRect> darkBoxes(const QImage& image, const std::vector<QRect>& rect
     return boxes;
 }
 
+// The bar codes of one page of a PDF (from 0), sorted.
+QStringList decodePage(const QString& pdf, int page) {
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/p");
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+         QStringLiteral("-f"), QString::number(page + 1), QStringLiteral("-l"),
+         QString::number(page + 1), QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
+         base});
+    QStringList codes = QString::fromUtf8(run(QStringLiteral("zbarimg"),
+                                              {QStringLiteral("-q"), QStringLiteral("--raw"),
+                                               base + QStringLiteral(".png")}))
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    codes.sort();
+    return codes;
+}
+
+// The number of pages pdfinfo finds in a PDF.
+int pdfPages(const QString& pdf) {
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages: +([0-9]+)\n")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 } // namespace
 
 class LabelsFromDataTest : public QObject {
@@ -142,7 +169,7 @@ class LabelsFromDataTest : public QObject {
     FakePlatform fake;
     QTemporaryDir scratch;
     std::unique_ptr<TForm1> form;
-    std::unique_ptr<TLabelsFromData> dialog;
+    std::unique_ptr<LabelsFromDataDialog> dialog;
     QString csv;
 
     template <class T = QWidget> T* in(const char* name) {
@@ -172,10 +199,15 @@ class LabelsFromDataTest : public QObject {
         return ran;
     }
 
+    // Waits until the count is complete and the preview shows its page.
+    void settle() {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->counting() && !dialog->drawingPage(), 30000);
+    }
+
     // The sheet of that name, chosen as a user does: searched and clicked.
     void chooseSheet(const QString& search, const QString& name) {
-        QTest::keyClicks(in<QLineEdit>("ProductSearch"), search);
-        QListWidget* list = in<QListWidget>("ProductList");
+        QTest::keyClicks(in<QLineEdit>("productSearch"), search);
+        QListWidget* list = in<QListWidget>("productList");
         QListWidgetItem* found = nullptr;
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->data(Qt::UserRole).toString() == name)
@@ -185,7 +217,7 @@ class LabelsFromDataTest : public QObject {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(found).center());
         QCOMPARE(dialog->choices().product, name);
-        in<QLineEdit>("ProductSearch")->clear();
+        in<QLineEdit>("productSearch")->clear();
     }
 
     // The choices of these tests: sheet Avery 5160, the CSV through Browse,
@@ -195,23 +227,24 @@ class LabelsFromDataTest : public QObject {
         if (QTest::currentTestFailed())
             return;
         dialog->chooseCsvFile = [this] { return csv; };
-        QTest::mouseClick(in<QPushButton>("BrowseCsv"), Qt::LeftButton);
-        QVERIFY(in<QRadioButton>("DataCsv")->isChecked());
-        auto* table = in<QTableWidget>("CsvTable");
+        QTest::mouseClick(in<QPushButton>("browseCsvButton"), Qt::LeftButton);
+        QVERIFY(in<QRadioButton>("csvDataButton")->isChecked());
+        auto* table = in<QTableWidget>("csvTable");
         QCOMPARE(table->columnCount(), 3);
         QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("sku"));
         QCOMPARE(table->item(0, 0)->text(), codeOf(1));
         QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Item 2"));
-        auto* code = in<QComboBox>("BarCodeField");
+        auto* code = in<QComboBox>("barCodeFieldBox");
         QCOMPARE(code->currentText(), QStringLiteral("{sku}")); // the first field
         QVERIFY(code->findText(QStringLiteral("{lot}")) >= 0);
-        in<QComboBox>("TextLine1")->setCurrentText(QStringLiteral("{name}"));
-        in<QCheckBox>("FollowWindow")->setChecked(false);
-        QVERIFY(in<QComboBox>("Mode")->isEnabled());
-        in<QComboBox>("Mode")->setCurrentText(QStringLiteral("Subset C"));
-        in<QCheckBox>("HumanReadable")->setChecked(true);
+        in<QComboBox>("textLine1Box")->setCurrentText(QStringLiteral("{name}"));
+        in<QCheckBox>("followWindowBox")->setChecked(false);
+        QVERIFY(in<QComboBox>("modeBox")->isEnabled());
+        in<QComboBox>("modeBox")->setCurrentText(QStringLiteral("Subset C"));
+        in<QCheckBox>("humanReadableBox")->setChecked(true);
         dialog->refreshPreview();
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
     }
 
     // Writes the same labels with tavimo-labels and returns the file.
@@ -242,7 +275,7 @@ private slots:
         fake.printDialogs = 0;
         fake.printerChoice = {};
         form = std::make_unique<TForm1>();
-        dialog = std::make_unique<TLabelsFromData>(
+        dialog = std::make_unique<LabelsFromDataDialog>(
             form.get(),
             SnapshotSource{[this] { return form->snapshot(); }, [this] { form->focusData(); }});
         form->windows.labelsFromData = dialog.get();
@@ -265,36 +298,40 @@ private slots:
         form->findChild<QRadioButton*>(QStringLiteral("SSCC18"))->setChecked(true);
         const bool ran = openModal([this] {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Labels from Data"));
-            QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+            // Resizable, and wholly on the screen.
+            QVERIFY(dialog->minimumSize() != dialog->maximumSize());
+            QVERIFY(dialog->isSizeGripEnabled());
             QCOMPARE(dialog->parentWidget(), form.get());
             // At its offset from the main window's frame, kept on the screen.
             const QRect placed(form->frameGeometry().topLeft() + QPoint(40, 30),
                                dialog->frameGeometry().size());
             QCOMPARE(dialog->frameGeometry().topLeft(), keptOnScreen(placed, Keep::Whole));
             for (const char* name :
-                 {"ProductSearch",  "ProductList",   "ProductInfo",  "DataCsv",
-                  "DataSequence",   "DataBarCode",   "CsvFile",      "BrowseCsv",
-                  "CsvTable",       "SequenceFirst", "SequenceStep", "SequenceCount",
-                  "SequenceDigits", "BarCodeCount",  "BarCodeField", "TextLine1",
-                  "TextLine2",      "TextLine3",     "FollowWindow", "Mode",
-                  "HumanReadable",  "UccEan",        "NoQuotes",     "Copies",
-                  "FirstPosition",  "PreviewArea",   "PreviewPage",  "PagePrevious",
-                  "PageNumber",     "PageNext",      "Zoom",         "FailureList",
-                  "Progress",       "CancelRun",     "HelpLabels",   "SavePdf",
-                  "PrintSheets",    "CloseLabels"})
+                 {"productSearch",  "productList",   "productInfo",  "csvDataButton",
+                  "sequenceDataButton",   "barCodeDataButton",   "csvFileEdit",      "browseCsvButton",
+                  "csvTable",       "sequenceFirstEdit", "sequenceStepBox", "sequenceCountBox",
+                  "sequenceDigitsBox", "barCodeCountBox",  "barCodeFieldBox", "textLine1Box",
+                  "textLine2Box",      "textLine3Box",     "followWindowBox", "modeBox",
+                  "humanReadableBox",  "uccEanBox",        "noQuotesBox",     "copiesBox",
+                  "firstPositionBox",  "previewArea",   "previewPage",  "previousPageButton",
+                  "pageNumberLabel",     "nextPageButton",      "zoomBox",         "failureList",
+                  "progressBar",       "cancelButton",     "helpButton",   "saveButton", "runSummary", "delimiterBox",
+                  "headerRowBox", "outlinesBox", "textSizeBox", "textLinesNote", "sheetsFileButton",
+                  "sheetsFileLabel", "recordFromBox", "recordToBox", "moduleBox", "dpiBox",
+                  "printButton",    "closeButton"})
                 in(name);
             // Eight sheets of the label dialog at least, each with its size.
-            QVERIFY(in<QListWidget>("ProductList")->count() >= 8);
-            QVERIFY(in<QLabel>("ProductInfo")->text().contains(QStringLiteral("on a sheet")));
-            QVERIFY(in<QCheckBox>("FollowWindow")->isChecked());
-            QCOMPARE(in<QComboBox>("Mode")->currentText(), QStringLiteral("SSCC-18"));
-            QVERIFY(!in<QComboBox>("Mode")->isEnabled());
+            QVERIFY(in<QListWidget>("productList")->count() >= 8);
+            QVERIFY(in<QLabel>("productInfo")->text().contains(QStringLiteral("on a sheet")));
+            QVERIFY(in<QCheckBox>("followWindowBox")->isChecked());
+            QCOMPARE(in<QComboBox>("modeBox")->currentText(), QStringLiteral("SSCC-18"));
+            QVERIFY(!in<QComboBox>("modeBox")->isEnabled());
             // F1 opens this dialog's help page.
             QTest::keyClick(dialog.get(), Qt::Key_F1);
             QCOMPARE(fake.opened.size(), std::size_t(1));
-            QCOMPARE(fake.opened[0].target, TLabelsFromData::helpPage());
-            QVERIFY(QFile::exists(TLabelsFromData::helpPage()));
-            QTest::mouseClick(in<QPushButton>("CloseLabels"), Qt::LeftButton);
+            QCOMPARE(fake.opened[0].target, LabelsFromDataDialog::helpPage());
+            QVERIFY(QFile::exists(LabelsFromDataDialog::helpPage()));
+            QTest::mouseClick(in<QPushButton>("closeButton"), Qt::LeftButton);
         });
         QVERIFY(ran);
         QVERIFY(!dialog->isVisible());
@@ -310,16 +347,19 @@ private slots:
         chooseOrders();
         if (QTest::currentTestFailed())
             return;
-        in<QComboBox>("Zoom")->setCurrentText(QStringLiteral("200%"));
-        QCOMPARE(dialog->run()->pageCount(), 2);
-        QCOMPARE(in<QLabel>("PageNumber")->text(), QStringLiteral("Page 1 of 2"));
+        in<QComboBox>("zoomBox")->setCurrentText(QStringLiteral("200%"));
+        settle();
+        QCOMPARE(dialog->runCount().pages, 2);
+        QCOMPARE(in<QLabel>("pageNumberLabel")->text(), QStringLiteral("Page 1 of 2"));
         const double dpi = dialog->previewDpi();
         const QString pdf = batchPdf();
         for (int page = 0; page < 2; ++page) {
-            if (page == 1)
-                QTest::mouseClick(in<QToolButton>("PageNext"), Qt::LeftButton);
+            if (page == 1) {
+                QTest::mouseClick(in<QToolButton>("nextPageButton"), Qt::LeftButton);
+                settle();
+            }
             QCOMPARE(dialog->currentPage(), page);
-            const QImage preview = in<QLabel>("PreviewPage")->pixmap().toImage();
+            const QImage preview = in<QLabel>("previewPage")->pixmap().toImage();
             const QImage printed = pdfPage(pdf, page, dpi);
             QVERIFY(!printed.isNull());
             QVERIFY(std::abs(preview.width() - printed.width()) <= 1);
@@ -357,14 +397,16 @@ private slots:
             return;
         const QString saved = scratch.filePath(QStringLiteral("saved.pdf"));
         dialog->choosePdfFile = [&] { return saved; };
-        QSignalSpy ended(dialog.get(), &TLabelsFromData::runEnded);
-        QTest::mouseClick(in<QPushButton>("SavePdf"), Qt::LeftButton);
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
         QVERIFY(ended.wait(30000) || ended.size() == 1);
         QVERIFY(fake.warnings.isEmpty());
         const QByteArray bytes = readAll(saved);
         QVERIFY(bytes.startsWith("%PDF"));
         QCOMPARE(bytes, readAll(batchPdf()));
         QCOMPARE(decodePdf(saved, 300), goodCodes());
+        QCOMPARE(in<QLabel>("runSummary")->text(),
+                 QStringLiteral("35 labels saved, 1 record left blank."));
     }
 
     // Print goes through the platform's print dialog; printed to a PDF file
@@ -375,7 +417,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // Cancelled: nothing is printed.
-        QTest::mouseClick(in<QPushButton>("PrintSheets"), Qt::LeftButton);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
         QCOMPARE(fake.printDialogs, 1);
         QVERIFY(!dialog->running());
 
@@ -386,15 +428,15 @@ private slots:
             printer.setResolution(300);
             return true;
         };
-        QSignalSpy ended(dialog.get(), &TLabelsFromData::runEnded);
-        QTest::mouseClick(in<QPushButton>("PrintSheets"), Qt::LeftButton);
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
         QVERIFY(dialog->running() || ended.size() == 1);
         // While it runs the window stays live and offers Cancel.
         if (dialog->running())
-            QVERIFY(in<QPushButton>("CancelRun")->isVisible());
+            QVERIFY(in<QPushButton>("cancelButton")->isVisible());
         QVERIFY(ended.size() == 1 || ended.wait(60000));
         QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
-        QVERIFY(!in<QPushButton>("CancelRun")->isVisible());
+        QVERIFY(!in<QPushButton>("cancelButton")->isVisible());
         const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {printed}));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages: +2\n"))),
                  qPrintable(info));
@@ -410,16 +452,21 @@ private slots:
         chooseOrders();
         if (QTest::currentTestFailed())
             return;
-        auto* list = in<QListWidget>("FailureList");
-        QCOMPARE(list->count(), 1);
-        QCOMPARE(list->item(0)->text(),
+        auto* list = in<QListView>("failureList");
+        QCOMPARE(list->model()->rowCount(), 1);
+        const QModelIndex first = list->model()->index(0, 0);
+        QCOMPARE(first.data().toString(),
                  QStringLiteral("Line %1: Error, you can only use numbers in bar code 128 Subset C")
                      .arg(kBadLine));
+        QCOMPARE(in<QLabel>("failuresLabel")->text(), QStringLiteral("Records that fail: 1"));
         QCOMPARE(dialog->currentPage(), 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+        settle();
         QCOMPARE(dialog->currentPage(), 1);
-        QCOMPARE(in<QLabel>("PageNumber")->text(), QStringLiteral("Page 2 of 2"));
+        QCOMPARE(in<QLabel>("pageNumberLabel")->text(), QStringLiteral("Page 2 of 2"));
+        // Its place is marked: the third label of the second page (record 33
+        // of 36, the first page holding 30).
+        QCOMPARE(dialog->markedLabel(), kBadLine - 2 - 30);
     }
 
     // Numbers and the main window's bar code make labels too.
@@ -428,29 +475,31 @@ private slots:
         chooseSheet(QStringLiteral("5161"), QStringLiteral("Avery 5161"));
         if (QTest::currentTestFailed())
             return;
-        in<QRadioButton>("DataSequence")->setChecked(true);
-        in<QLineEdit>("SequenceFirst")->setText(QStringLiteral("1000"));
-        in<QSpinBox>("SequenceCount")->setValue(25);
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        in<QLineEdit>("sequenceFirstEdit")->setText(QStringLiteral("1000"));
+        in<QSpinBox>("sequenceCountBox")->setValue(25);
         dialog->refreshPreview();
-        QCOMPARE(in<QComboBox>("BarCodeField")->currentText(), QStringLiteral("{n}"));
+        QCOMPARE(in<QComboBox>("barCodeFieldBox")->currentText(), QStringLiteral("{n}"));
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
-        QCOMPARE(dialog->run()->labelCount(), 25);
-        QCOMPARE(dialog->run()->pageCount(), 2); // 20 a sheet
+        settle();
+        QCOMPARE(dialog->runCount().labels, 25);
+        QCOMPARE(dialog->runCount().pages, 2); // 20 a sheet
 
         form->findChild<QLineEdit*>(QStringLiteral("BarTextInput"))
             ->setText(QStringLiteral("Lot 7"));
         dialog->hide();
         dialog->show(); // takes the window's data anew
-        in<QRadioButton>("DataBarCode")->setChecked(true);
-        in<QSpinBox>("BarCodeCount")->setValue(4);
+        in<QRadioButton>("barCodeDataButton")->setChecked(true);
+        in<QSpinBox>("barCodeCountBox")->setValue(4);
         dialog->refreshPreview();
-        QCOMPARE(in<QComboBox>("BarCodeField")->currentText(), QStringLiteral("{data}"));
+        QCOMPARE(in<QComboBox>("barCodeFieldBox")->currentText(), QStringLiteral("{data}"));
         QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
-        QCOMPARE(dialog->run()->labelCount(), 4);
+        settle();
+        QCOMPARE(dialog->runCount().labels, 4);
         const QString saved = scratch.filePath(QStringLiteral("window.pdf"));
         dialog->choosePdfFile = [&] { return saved; };
-        QSignalSpy ended(dialog.get(), &TLabelsFromData::runEnded);
-        QTest::mouseClick(in<QPushButton>("SavePdf"), Qt::LeftButton);
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
         QVERIFY(ended.size() == 1 || ended.wait(30000));
         // zbarimg reports equal symbols of one picture once: each label alone.
         std::vector<QRect> rects;
@@ -471,6 +520,395 @@ private slots:
                     QStringList{QStringLiteral("-q"), QStringLiteral("--raw")} + files))
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(codes, QStringList(4, QStringLiteral("Lot 7")));
+    }
+    // Print does what the print dialog says: the page range, the copies,
+    // collated or not; to a PDF file it sends the vector pages (no pictures).
+    void printHonoursThePrintDialog_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QList<int>>("pages"); // the run's page on each printed page
+        QTest::newRow("pages 2 to 2") << 2 << 2 << 1 << true << QList<int>{1};
+        QTest::newRow("pages 1 to 1, 3 copies") << 1 << 1 << 3 << true << QList<int>{0, 0, 0};
+        QTest::newRow("all, 2 copies collated") << 0 << 0 << 2 << true << QList<int>{0, 1, 0, 1};
+        QTest::newRow("all, 2 copies uncollated") << 0 << 0 << 2 << false << QList<int>{0, 0, 1, 1};
+    }
+    void printHonoursThePrintDialog() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QList<int>, pages);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        const QString printed = scratch.filePath(QStringLiteral("range.pdf"));
+        QFile::remove(printed);
+        fake.printerChoice = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            if (from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(from, to);
+            }
+            printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
+            return true;
+        };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(60000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        QCOMPARE(pdfPages(printed), int(pages.size()));
+        const QString batch = batchPdf();
+        for (int i = 0; i < int(pages.size()); ++i)
+            QCOMPARE(decodePage(printed, i), decodePage(batch, pages[i]));
+        // Vector pages: no picture in the file.
+        const QStringList images = QString::fromUtf8(run(QStringLiteral("pdfimages"),
+                                                         {QStringLiteral("-list"), printed}))
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(images.size(), 2); // the list's two heading lines
+    }
+
+    // Save as PDF settles the name (".pdf" added) before it asks about an
+    // existing file, and asks about the file it writes.
+    void saveAsksBeforeReplacing_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no extension, existing, No") << "keep" << true << false << true << false;
+        QTest::newRow("no extension, existing, Yes") << "keep" << true << true << true << true;
+        QTest::newRow("with extension, existing, No") << "keep.pdf" << true << false << true << false;
+        QTest::newRow("new file") << "fresh" << false << true << false << true;
+    }
+    void saveAsksBeforeReplacing() {
+        QFETCH(QString, typed);
+        QFETCH(bool, exists);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QFileInfo(typed).completeBaseName() + ".pdf");
+        if (exists) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        fake.questions.clear();
+        fake.answers = {answer};
+        dialog->choosePdfFile = [&] { return folder.filePath(typed); };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        if (written)
+            QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QCOMPARE(fake.questions.size(), asked ? 1 : 0);
+        if (asked)
+            QVERIFY2(fake.questions[0].contains(QDir::toNativeSeparators(target)),
+                     qPrintable(fake.questions[0]));
+        QCOMPARE(readAll(target).startsWith("%PDF"), written);
+        if (exists && !written)
+            QCOMPARE(readAll(target), QByteArray("old"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), exists || written ? 1 : 0);
+    }
+
+    // A print to a PDF file that is cancelled leaves no file, or the old
+    // one as it was, and no temporary file.
+    void cancelledPrintLeavesNoFile_data() {
+        QTest::addColumn<bool>("oldFile");
+        QTest::newRow("no file before") << false;
+        QTest::newRow("an old file") << true;
+    }
+    void cancelledPrintLeavesNoFile() {
+        QFETCH(bool, oldFile);
+        dialog->show();
+        chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
+        if (QTest::currentTestFailed())
+            return;
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        in<QSpinBox>("sequenceCountBox")->setValue(1000000);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        QTemporaryDir folder;
+        const QString printed = folder.filePath(QStringLiteral("cancelled.pdf"));
+        if (oldFile) {
+            QFile f(printed);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        fake.printerChoice = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
+        QVERIFY(dialog->running());
+        QTest::qWait(300); // some pages written
+        QTest::mouseClick(in<QPushButton>("cancelButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QVERIFY(fake.warnings.isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), oldFile ? 1 : 0);
+        if (oldFile)
+            QCOMPARE(readAll(printed), QByteArray("old"));
+        QCOMPARE(in<QLabel>("runSummary")->text(), QStringLiteral("Cancelled: nothing was printed."));
+    }
+
+    // A typed first number keeps its zeros, in the labels and the choices.
+    void firstNumberKeepsItsZeros() {
+        dialog->show();
+        chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
+        if (QTest::currentTestFailed())
+            return;
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        in<QLineEdit>("sequenceFirstEdit")->setText(QStringLiteral("000100"));
+        in<QSpinBox>("sequenceCountBox")->setValue(3);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        QCOMPARE(dialog->choices().sequenceFirst, QStringLiteral("000100"));
+        const QString saved = scratch.filePath(QStringLiteral("zeros.pdf"));
+        QFile::remove(saved);
+        dialog->choosePdfFile = [&] { return saved; };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QCOMPARE(decodePdf(saved, 300),
+                 (QStringList{QStringLiteral("000100"), QStringLiteral("000101"),
+                              QStringLiteral("000102")}));
+    }
+
+    // A text line without braces is printed as written, even where it looks
+    // like a field's number; lines in braces are fields.
+    void constantTextLines() {
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        in<QComboBox>("textLine2Box")->setCurrentText(QStringLiteral("Fragile"));
+        in<QComboBox>("textLine3Box")->setCurrentText(QStringLiteral("2"));
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        QVERIFY(in<QLabel>("textLinesNote")->text().contains(QStringLiteral("as written")));
+        const QString saved = scratch.filePath(QStringLiteral("constant.pdf"));
+        QFile::remove(saved);
+        dialog->choosePdfFile = [&] { return saved; };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        const QString text = QString::fromUtf8(
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), saved, QStringLiteral("-")}));
+        QCOMPARE(text.count(QStringLiteral("Fragile")), kRecords - 1);
+        QCOMPARE(text.count(QStringLiteral("Item 2 ")) + text.count(QStringLiteral("Item 2\n")), 1);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("(^|\\s)2(\\s|$)"))));
+        // The numbers of the data kind are not fields of the CSV: a text line
+        // naming a CSV field is emptied when the data becomes numbers.
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        QCOMPARE(in<QComboBox>("textLine1Box")->currentText(), QString());
+        QCOMPARE(in<QComboBox>("textLine2Box")->currentText(), QStringLiteral("Fragile"));
+        QCOMPARE(in<QComboBox>("barCodeFieldBox")->currentText(), QStringLiteral("{n}"));
+    }
+
+    // The first messages name the box and say what to do.
+    void firstMessages_data() {
+        QTest::addColumn<QByteArray>("content"); // of the CSV file; "-" for no file chosen
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no file chosen") << QByteArray("-") << "CSV file: choose the file";
+        QTest::newRow("empty file") << QByteArray() << "is empty.";
+        QTest::newRow("binary file") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                                     << "is not a text file.";
+        QTest::newRow("header only") << QByteArray("sku,lot\n")
+                                     << "CSV file: the file has no records, only its header row.";
+    }
+    void firstMessages() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        dialog->show();
+        chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
+        if (QTest::currentTestFailed())
+            return;
+        const QString file = scratch.filePath(QStringLiteral("first.csv"));
+        QFile::remove(file);
+        if (content != "-") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        if (content == "-") {
+            in<QLineEdit>("csvFileEdit")->clear();
+            in<QRadioButton>("csvDataButton")->setChecked(true);
+            dialog->refreshPreview();
+        } else {
+            dialog->chooseCsvFile = [&] { return file; };
+            QTest::mouseClick(in<QPushButton>("browseCsvButton"), Qt::LeftButton);
+        }
+        settle();
+        QVERIFY2(dialog->previewMessage().contains(message), qPrintable(dialog->previewMessage()));
+        QVERIFY(in<QLabel>("previewPage")->text().contains(message));
+        QVERIFY(!in<QPushButton>("saveButton")->isEnabled());
+        QCOMPARE(dialog->runCount().labels, 0);
+    }
+
+    // Tab leaves the CSV table for the next control.
+    void tabLeavesTheCsvTable() {
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        auto* table = in<QTableWidget>("csvTable");
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QTest::keyClick(table, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != table);
+    }
+    // A record range prints those records alone, their lines as in the file.
+    void recordRange_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all") << 0 << 0 << kRecords - 1 << 1 << 2;
+        QTest::newRow("31 to the last") << 31 << 0 << 5 << 1 << 1;
+        QTest::newRow("1 to 10") << 1 << 10 << 10 << 0 << 1;
+        QTest::newRow("30 to 33") << 30 << 33 << 3 << 1 << 1;
+    }
+    void recordRange() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, labels);
+        QFETCH(int, failures);
+        QFETCH(int, pages);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        in<QSpinBox>("recordFromBox")->setValue(from);
+        in<QSpinBox>("recordToBox")->setValue(to);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        QCOMPARE(dialog->runCount().labels, qint64(labels));
+        QCOMPARE(dialog->runCount().failures, qint64(failures));
+        QCOMPARE(dialog->runCount().pages, pages);
+        if (failures > 0)
+            QVERIFY(in<QListView>("failureList")
+                        ->model()
+                        ->index(0, 0)
+                        .data()
+                        .toString()
+                        .startsWith(QStringLiteral("Line %1:").arg(kBadLine)));
+    }
+
+    // A range that ends before it starts is refused, naming its box.
+    void backwardRangeRefused() {
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        in<QSpinBox>("recordFromBox")->setValue(10);
+        in<QSpinBox>("recordToBox")->setValue(5);
+        dialog->refreshPreview();
+        QVERIFY(!dialog->run());
+        QVERIFY2(dialog->previewMessage().startsWith(QStringLiteral("Records: ")),
+                 qPrintable(dialog->previewMessage()));
+    }
+    // A gLabels template file of the user's adds its sheets, listed first,
+    // and the labels go on them; a file that cannot be read says so.
+    void sheetsFromTheUsersFile() {
+        dialog->show();
+        const QString file = scratch.filePath(QStringLiteral("mine.xml"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version=\"1.0\"?>\n"
+                    "<Glabels-templates xmlns=\"http://glabels.org/xmlns/3.0/\">\n"
+                    "  <Template brand=\"Acme\" part=\"Q-6\" size=\"A4\" "
+                    "_description=\"Six big\">\n"
+                    "    <Label-rectangle id=\"0\" width=\"90mm\" height=\"80mm\" "
+                    "round=\"0\">\n"
+                    "      <Layout nx=\"2\" ny=\"3\" x0=\"10mm\" y0=\"20mm\" dx=\"100mm\" "
+                    "dy=\"90mm\"/>\n"
+                    "    </Label-rectangle>\n"
+                    "  </Template>\n"
+                    "</Glabels-templates>\n");
+        }
+        dialog->chooseSheetsFile = [&] { return file; };
+        QTest::mouseClick(in<QPushButton>("sheetsFileButton"), Qt::LeftButton);
+        QCOMPARE(in<QListWidget>("productList")->item(0)->data(Qt::UserRole).toString(),
+                 QStringLiteral("Acme Q-6"));
+        QVERIFY(in<QLabel>("sheetsFileLabel")->text().contains(QStringLiteral("mine.xml")));
+        chooseSheet(QStringLiteral("Q-6"), QStringLiteral("Acme Q-6"));
+        if (QTest::currentTestFailed())
+            return;
+        in<QRadioButton>("sequenceDataButton")->setChecked(true);
+        in<QSpinBox>("sequenceCountBox")->setValue(8);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        QCOMPARE(dialog->runCount().pages, 2);
+        QCOMPARE(dialog->choices().sheetsFile, file);
+
+        const QString broken = scratch.filePath(QStringLiteral("broken.xml"));
+        {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<Glabels-templates><Template");
+        }
+        dialog->chooseSheetsFile = [&] { return broken; };
+        QTest::mouseClick(in<QPushButton>("sheetsFileButton"), Qt::LeftButton);
+        QVERIFY2(in<QLabel>("sheetsFileLabel")->text().startsWith(QStringLiteral("Sheets file: ")),
+                 qPrintable(in<QLabel>("sheetsFileLabel")->text()));
+        QVERIFY(in<QListWidget>("productList")->count() >= 8); // the others remain
+    }
+    // The command line's choices in the dialog: Save writes the file
+    // tavimo-labels writes with the same options, byte for byte.
+    void savesWithTheCommandLinesChoices_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<double>("value");
+        QTest::newRow("outlines") << "outlinesBox" << 1.0;
+        QTest::newRow("module 0.3 mm") << "moduleBox" << 0.3;
+        QTest::newRow("300 dpi") << "dpiBox" << 300.0;
+        QTest::newRow("text size 10") << "textSizeBox" << 10.0;
+    }
+    void savesWithTheCommandLinesChoices() {
+        QFETCH(QString, control);
+        QFETCH(double, value);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        QWidget* w = in(control.toLatin1().constData());
+        if (auto* check = qobject_cast<QCheckBox*>(w))
+            check->setChecked(value != 0);
+        else if (auto* spin = qobject_cast<QSpinBox*>(w))
+            spin->setValue(int(value));
+        else if (auto* real = qobject_cast<QDoubleSpinBox*>(w))
+            real->setValue(value);
+        else
+            QFAIL("not a control of a choice");
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        const QString saved = scratch.filePath(QStringLiteral("choices.pdf"));
+        QFile::remove(saved);
+        dialog->choosePdfFile = [&] { return saved; };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        const QByteArray bytes = readAll(saved);
+        QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(bytes, readAll(batchPdf()));
+        QCOMPARE(decodePdf(saved, 300), goodCodes());
     }
 };
 

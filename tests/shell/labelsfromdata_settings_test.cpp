@@ -71,25 +71,28 @@ private slots:
             Program program;
             program.form1.show();
             QTRY_VERIFY(program.state.productFolderFound);
-            TLabelsFromData& d = program.labelsFromData;
+            LabelsFromDataDialog& d = program.labelsFromData;
             d.show();
-            control<QLineEdit>(d, "CsvFile")->setText(csv);
+            control<QLineEdit>(d, "csvFileEdit")->setText(csv);
             d.chooseCsvFile = [&] { return csv; };
-            QTest::mouseClick(control<QPushButton>(d, "BrowseCsv"), Qt::LeftButton);
-            control<QComboBox>(d, "BarCodeField")->setCurrentText(QStringLiteral("{sku}-{lot}"));
-            control<QComboBox>(d, "TextLine2")->setCurrentText(QStringLiteral("Lot {lot}"));
-            control<QCheckBox>(d, "FollowWindow")->setChecked(false);
-            control<QComboBox>(d, "Mode")->setCurrentText(QStringLiteral("GS1-128"));
-            control<QCheckBox>(d, "UccEan")->setChecked(true);
-            control<QSpinBox>(d, "Copies")->setValue(3);
-            control<QSpinBox>(d, "FirstPosition")->setValue(7);
-            control<QLineEdit>(d, "ProductSearch")->setText(QStringLiteral("5163"));
-            auto* list = control<QListWidget>(d, "ProductList");
+            QTest::mouseClick(control<QPushButton>(d, "browseCsvButton"), Qt::LeftButton);
+            control<QComboBox>(d, "barCodeFieldBox")->setCurrentText(QStringLiteral("{sku}-{lot}"));
+            control<QComboBox>(d, "textLine2Box")->setCurrentText(QStringLiteral("Lot {lot}"));
+            control<QCheckBox>(d, "followWindowBox")->setChecked(false);
+            control<QComboBox>(d, "modeBox")->setCurrentText(QStringLiteral("GS1-128"));
+            control<QCheckBox>(d, "uccEanBox")->setChecked(true);
+            control<QSpinBox>(d, "copiesBox")->setValue(3);
+            control<QSpinBox>(d, "firstPositionBox")->setValue(7);
+            // The first number as typed, its zeros kept.
+            control<QLineEdit>(d, "sequenceFirstEdit")->setText(QStringLiteral("000100"));
+            control<QCheckBox>(d, "outlinesBox")->setChecked(true);
+            control<QLineEdit>(d, "productSearch")->setText(QStringLiteral("5163"));
+            auto* list = control<QListWidget>(d, "productList");
             for (int i = 0; i < list->count(); ++i)
                 if (list->item(i)->data(Qt::UserRole) == QVariant(QStringLiteral("Avery 5163")))
                     list->setCurrentRow(i);
             QCOMPARE(d.choices().product, QStringLiteral("Avery 5163"));
-            control<QLineEdit>(d, "ProductSearch")->clear();
+            control<QLineEdit>(d, "productSearch")->clear();
             d.close();
             program.form1.close();
         }
@@ -98,25 +101,28 @@ private slots:
         QCOMPARE(get("Mode"), std::string("GS1"));
         QCOMPARE(get("Text1"), std::string(""));
         QCOMPARE(get("Text2"), std::string("Lot {lot}"));
+        QCOMPARE(get("SequenceFirst"), std::string("000100"));
 
         Program program;
         program.form1.show();
         QTRY_VERIFY(program.state.productFolderFound);
-        TLabelsFromData& d = program.labelsFromData;
+        LabelsFromDataDialog& d = program.labelsFromData;
         d.show();
-        QCOMPARE(control<QLineEdit>(d, "CsvFile")->text(), csv);
-        QVERIFY(control<QRadioButton>(d, "DataCsv")->isChecked());
-        QCOMPARE(control<QComboBox>(d, "BarCodeField")->currentText(),
+        QCOMPARE(control<QLineEdit>(d, "csvFileEdit")->text(), csv);
+        QVERIFY(control<QRadioButton>(d, "csvDataButton")->isChecked());
+        QCOMPARE(control<QComboBox>(d, "barCodeFieldBox")->currentText(),
                  QStringLiteral("{sku}-{lot}"));
-        QCOMPARE(control<QComboBox>(d, "TextLine1")->currentText(), QString());
-        QCOMPARE(control<QComboBox>(d, "TextLine2")->currentText(), QStringLiteral("Lot {lot}"));
-        QVERIFY(!control<QCheckBox>(d, "FollowWindow")->isChecked());
-        QCOMPARE(control<QComboBox>(d, "Mode")->currentText(), QStringLiteral("GS1-128"));
-        QVERIFY(control<QCheckBox>(d, "UccEan")->isChecked());
-        QCOMPARE(control<QSpinBox>(d, "Copies")->value(), 3);
-        QCOMPARE(control<QSpinBox>(d, "FirstPosition")->value(), 7);
+        QCOMPARE(control<QComboBox>(d, "textLine1Box")->currentText(), QString());
+        QCOMPARE(control<QComboBox>(d, "textLine2Box")->currentText(), QStringLiteral("Lot {lot}"));
+        QVERIFY(!control<QCheckBox>(d, "followWindowBox")->isChecked());
+        QCOMPARE(control<QComboBox>(d, "modeBox")->currentText(), QStringLiteral("GS1-128"));
+        QVERIFY(control<QCheckBox>(d, "uccEanBox")->isChecked());
+        QCOMPARE(control<QSpinBox>(d, "copiesBox")->value(), 3);
+        QCOMPARE(control<QSpinBox>(d, "firstPositionBox")->value(), 7);
+        QCOMPARE(control<QLineEdit>(d, "sequenceFirstEdit")->text(), QStringLiteral("000100"));
+        QVERIFY(control<QCheckBox>(d, "outlinesBox")->isChecked());
         QCOMPARE(d.choices().product, QStringLiteral("Avery 5163"));
-        QCOMPARE(control<QListWidget>(d, "ProductList")->currentItem()->data(Qt::UserRole),
+        QCOMPARE(control<QListWidget>(d, "productList")->currentItem()->data(Qt::UserRole),
                  QVariant(QStringLiteral("Avery 5163")));
         d.close();
     }
@@ -148,8 +154,8 @@ private slots:
         program.form1.show();
         QTRY_COMPARE(IniFile(toPath(file)).readString("Settings", "Count", ""), std::string("5"));
         QVERIFY(fake.errors.isEmpty());
-        QVERIFY(control<QCheckBox>(program.labelsFromData, "FollowWindow")->isChecked());
-        QVERIFY(control<QRadioButton>(program.labelsFromData, "DataCsv")->isChecked());
+        QVERIFY(control<QCheckBox>(program.labelsFromData, "followWindowBox")->isChecked());
+        QVERIFY(control<QRadioButton>(program.labelsFromData, "csvDataButton")->isChecked());
         program.form1.close();
         QCOMPARE(get("Mode"), std::string("B"));
         QCOMPARE(get("Copies"), std::string("1"));

@@ -34,6 +34,9 @@ struct ModeInfo {
     // Whether the mode has a human-readable line of its own (the SCC-14,
     // SSCC-18 and GS1-128 line under the bars).
     bool humanReadableLine;
+    // The mode as lists and captions show it to users: "Subset A", "SCC-14",
+    // "AutoSense", "GS1-128".
+    std::string_view caption;
 };
 
 // Every mode, in the order of the enum (and of the window's buttons for
