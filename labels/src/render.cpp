@@ -63,23 +63,11 @@ struct PdfStream {
 };
 
 PdfWriter::PdfWriter(std::string path) : path_(std::move(path)) {
-    namespace fs = std::filesystem;
-    const fs::path target(path_);
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw LabelsError("cannot write into the folder " + folder.string() + ": " +
-                          std::strerror(errno));
-    temporary_ = pattern;
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        ::close(fd);
-        ::unlink(temporary_.c_str());
-        throw LabelsError("cannot write " + temporary_ + ": " + std::strerror(errno));
-    }
+    if (const int error = file_.open(path_))
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(error));
+    stream_ = file_.stream();
+    if (!stream_)
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(errno));
     surface_ = cairo_pdf_surface_create_for_stream(&PdfStream::write, this, 612, 792);
     // No creation date: the same labels give the same file.
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "tavimo-labels");
@@ -96,14 +84,11 @@ PdfWriter::~PdfWriter() {
         cairo_surface_finish(surface_);
         cairo_surface_destroy(surface_);
     }
-    if (file_)
-        std::fclose(file_);
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+    // file_ removes the temporary file of an unfinished document.
 }
 
 bool PdfWriter::write(const unsigned char* data, unsigned int length) {
-    if (std::fwrite(data, 1, length, file_) != length) {
+    if (std::fwrite(data, 1, length, stream_) != length) {
         if (!writeFailed_)
             errno_ = errno;
         writeFailed_ = true;
@@ -128,22 +113,16 @@ void PdfWriter::finish() {
     const cairo_status_t status = cairo_surface_status(surface_);
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
-    const bool flushed = std::fflush(file_) == 0 && ::fsync(fileno(file_)) == 0;
-    const int flushErrno = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (writeFailed_ || !flushed || !closed)
-        throw LabelsError("cannot write " + path_ + ": " +
-                          std::strerror(writeFailed_ ? errno_ : flushErrno));
-    if (status != CAIRO_STATUS_SUCCESS)
+    if (writeFailed_) {
+        file_.abandon();
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(errno_));
+    }
+    if (status != CAIRO_STATUS_SUCCESS) {
+        file_.abandon();
         throw LabelsError("cannot write " + path_ + ": " + cairo_status_to_string(status));
-    // mkstemp makes the file for its owner alone; a PDF gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temporary_.c_str(), 0666 & ~mask);
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-        throw LabelsError("cannot write " + path_ + ": " + std::strerror(errno));
-    temporary_.clear();
+    }
+    if (const int error = file_.commit())
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(error));
 }
 
 } // namespace tavimo::labels

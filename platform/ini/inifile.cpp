@@ -1,7 +1,6 @@
 #include "inifile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include <tavimo/encoder.h>
+#include <tavimo/replacefile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -397,79 +397,6 @@ std::string readFileOrEmpty(const fs::path& path) {
     return bytes;
 }
 
-// Whether we may write to an existing file or folder: access() must allow it
-// and at least one write permission bit must be set. The bits matter to a
-// privileged user, for whom access() always succeeds.
-bool mayWrite(const fs::path& path, const struct stat& st) {
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return false;
-    }
-    return ::access(path.c_str(), W_OK) == 0;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: the rename itself has already happened
-        ::close(fd);
-    }
-}
-
-// Replaces the file at `target` with `bytes` through a temporary file in the
-// same folder. `old` holds the file's status when it exists. Returns false on
-// any failure, after removing the temporary file.
-bool replaceFile(const fs::path& target, const struct stat* old, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.parent_path();
-    const std::string base = "." + target.filename().string() + ".tmp" +
-                             std::to_string(static_cast<long>(::getpid())) + "-";
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (base + std::to_string(counter.fetch_add(1)));
-        // A new file gets the usual permissions, which the umask narrows.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = true;
-    if (old) {
-        // Owner first: changing it may clear set-id bits that fchmod then restores.
-        // Only a privileged user may give the file away, so failure is fine.
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // keeps our own user and group
-        }
-        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-    }
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    syncFolder(folder);
-    return true;
-}
-
 // The path that a message names: absolute and without "." or ".." parts.
 fs::path fullPathOf(const fs::path& path) {
     std::error_code ec;
@@ -622,31 +549,13 @@ void IniFile::write(const IniChanges& changes) {
         return;
     }
     const fs::path full = fullPathOf(path_);
-    fs::path target = full;
-    struct stat st {};
-    bool exists = false;
-    if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link names and keep the link.
-        std::error_code ec;
-        target = fs::canonical(full, ec);
-        if (ec) {
-            throw IniWriteError(full);
-        }
-    }
-    if (::stat(target.c_str(), &st) == 0) {
-        exists = true;
-        if (!S_ISREG(st.st_mode) || !mayWrite(target, st)) {
-            throw IniWriteError(full);
-        }
-    } else if (errno != ENOENT) {
+    // The file is replaced whole: a link is written through, a failure
+    // leaves the old file as it was.
+    ReplacementFile replacement;
+    if (replacement.open(full.string()) != 0 || replacement.writesDirectly()) {
         throw IniWriteError(full);
     }
-    struct stat folderStatus {};
-    const fs::path folder = target.parent_path();
-    if (::stat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode) ||
-        !mayWrite(folder, folderStatus)) {
-        throw IniWriteError(full);
-    }
+    const fs::path target = replacement.targetPath();
     std::string bytes;
     if (!readAll(target, bytes)) {
         throw IniWriteError(full);
@@ -657,7 +566,7 @@ void IniFile::write(const IniChanges& changes) {
         text = withValue(text, change.section, change.key, change.value);
     }
     const std::string updated = encode(file, std::move(text));
-    if (!replaceFile(target, exists ? &st : nullptr, updated)) {
+    if (replacement.write(updated) != 0 || replacement.commit() != 0) {
         throw IniWriteError(full);
     }
 }

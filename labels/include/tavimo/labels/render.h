@@ -3,6 +3,7 @@
 #pragma once
 
 #include <tavimo/labels/layout.h>
+#include <tavimo/replacefile.h>
 
 #include <cstdio>
 #include <string>
@@ -22,7 +23,9 @@ void drawPage(cairo_t* cr, const PageDrawing& page);
 // memory stays the same however many pages there are. The file is written
 // under a temporary name in the destination's folder and renamed to it by
 // finish(); a writer destroyed before finish() removes it, so no half-written
-// PDF is ever left. The same pages give the same bytes (no time stamps).
+// PDF is ever left and an old file of that name stays whole (a link is
+// written through, a replaced file keeps its permissions: ReplacementFile).
+// The same pages give the same bytes (no time stamps).
 class PdfWriter {
 public:
     // Throws LabelsError when the temporary file cannot be made.
@@ -35,7 +38,7 @@ public:
     int pages() const { return pages_; }
     // The temporary file being written (empty once renamed), for a signal
     // handler that removes it when the program is interrupted.
-    const std::string& temporaryPath() const { return temporary_; }
+    const std::string& temporaryPath() const { return file_.temporaryPath(); }
     // Completes the file and renames it. Throws LabelsError when it cannot be
     // written.
     void finish();
@@ -45,8 +48,8 @@ private:
     bool write(const unsigned char* data, unsigned int length);
 
     std::string path_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
+    ReplacementFile file_;
+    std::FILE* stream_ = nullptr; // owned by file_
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     int pages_ = 0;
