@@ -125,7 +125,7 @@ tavimo128_status Finish(tavimo128_result* result, tavimo128_status status,
 }
 
 bool DigitsOnlyMode(Mode mode) {
-    return mode == Mode::SubsetC || mode == Mode::SCC14 || mode == Mode::SSCC18;
+    return tavimo::InfoOf(mode).digitsOnly;
 }
 
 // The status of an encoder failure, from its kind (and the mode, which tells

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <tavimo/labels/run.h>
 #include <tavimo/labels/sheets.h>
 #include <tavimo/modes.h>
+#include <tavimo/units.h>
 #include <tavimo/version.h>
 
 namespace {
@@ -109,27 +111,14 @@ bool ParseMode(const std::string& text, tavimo::Mode& mode) {
     return true;
 }
 
-// A length option: mm, cm, in, pt or mil; a bare number is millimetres.
-bool ParseOptionLength(std::string text, double& points) {
-    std::string lowered;
-    for (char c : text)
-        lowered += char(std::tolower(static_cast<unsigned char>(c)));
-    if (lowered.ends_with("mil")) {
-        double value = 0;
-        const std::string number = lowered.substr(0, lowered.size() - 3);
-        const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (number.empty() || r.ec != std::errc() || r.ptr != number.data() + number.size() ||
-            !(value > 0) || !std::isfinite(value))
-            return false;
-        points = value * kPointsPerInch / 1000;
-        return true;
-    }
-    const bool bare =
-        !lowered.empty() &&
-        (std::isdigit(static_cast<unsigned char>(lowered.back())) || lowered.back() == '.');
-    if (!parseLength(bare ? lowered + "mm" : lowered, points))
+// A length option (ParseLength: mm, cm, in, pt or mil; a bare number is
+// millimetres) of at most a metre.
+bool ParseOptionLength(const std::string& text, double& points) {
+    const std::optional<double> length = tavimo::ParseLength(text, tavimo::BareNumber::Millimetres);
+    if (!length || *length > 1000 * tavimo::kPointsPerMm)
         return false;
-    return points <= 1000 * kPointsPerMm;
+    points = *length;
+    return true;
 }
 
 CLI::Option* AddLength(CLI::App& app, const std::string& name, double& points,
@@ -235,7 +224,7 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
 
 std::string Mm(double points) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", points / kPointsPerMm);
+    std::snprintf(text, sizeof text, "%.1f", points / tavimo::kPointsPerMm);
     return text;
 }
 

@@ -11,6 +11,7 @@
 
 #include <tavimo/encoder.h>
 #include <tavimo/replacefile.h>
+#include <tavimo/windows1252.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,17 +62,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 // A file that is valid UTF-8 (or starts with the UTF-8 byte order mark) is
 // UTF-8. Any other file comes from the Windows program, which kept its texts
 // in the ANSI code page: it is read as Windows-1252 and written back in it.
-// The five bytes that code page leaves undefined stand for the C1 controls of
-// the same numbers, as Windows reads them, so every byte has its own
-// character and a file goes through decoding and encoding byte for byte.
+// (tavimo/windows1252.h: every byte has its own character, so a file goes
+// through decoding and encoding byte for byte).
 
 enum class FileEncoding { Utf8, Windows1252 };
-
-// The characters of the bytes 0x80 to 0x9F in Windows-1252.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 FileEncoding encodingOf(std::string_view bytes) {
     if (bytes.starts_with(kByteOrderMark)) {
@@ -88,49 +82,6 @@ FileEncoding encodingOf(std::string_view bytes) {
     return FileEncoding::Utf8;
 }
 
-std::string fromWindows1252(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        AppendUtf8(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t(b), out);
-    }
-    return out;
-}
-
-// The Windows-1252 bytes of UTF-8 text, or nothing when a character has no
-// byte in that code page. Bytes that form no UTF-8 sequence are kept as they
-// are, as the file's own bytes.
-std::optional<std::string> toWindows1252(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        const std::size_t n = DecodeUtf8Sequence(text.substr(i), cp);
-        if (n == 0) {
-            out += text[i];
-            ++i;
-            continue;
-        }
-        i += n;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out += static_cast<char>(cp);
-            continue;
-        }
-        bool found = false;
-        for (std::size_t b = 0; b < 32 && !found; ++b) {
-            if (kCp1252High[b] == cp) {
-                out += static_cast<char>(0x80 + b);
-                found = true;
-            }
-        }
-        if (!found) {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
 // The file's text as the parser works on it: UTF-8 (with any invalid bytes
 // of a UTF-8 file carried along).
 struct FileText {
@@ -141,7 +92,7 @@ struct FileText {
 FileText decode(std::string bytes) {
     FileText t;
     t.encoding = encodingOf(bytes);
-    t.text = t.encoding == FileEncoding::Windows1252 ? fromWindows1252(bytes) : std::move(bytes);
+    t.text = t.encoding == FileEncoding::Windows1252 ? Windows1252ToUtf8(bytes) : std::move(bytes);
     return t;
 }
 
@@ -149,7 +100,7 @@ FileText decode(std::string bytes) {
 // that Windows-1252 cannot hold is stored as UTF-8, so that nothing is lost.
 std::string encode(const FileText& original, std::string text) {
     if (original.encoding == FileEncoding::Windows1252) {
-        if (std::optional<std::string> bytes = toWindows1252(text)) {
+        if (std::optional<std::string> bytes = Utf8ToWindows1252(text)) {
             return std::move(*bytes);
         }
     }

@@ -263,6 +263,9 @@ private slots:
                                  << "'ab' is not a valid whole number";
         QTest::newRow("too long") << "99999999999"
                                   << "'99999999999' is not a valid whole number";
+        QTest::newRow("too large") << "10000"
+                                   << "The Width 10000 is more than the 9999 points a bar code "
+                                      "can have. Choose a smaller Width.";
     }
 
     void badWidths() {

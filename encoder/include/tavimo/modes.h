@@ -34,6 +34,8 @@ struct ModeInfo {
     // Whether the mode has a human-readable line of its own (the SCC-14,
     // SSCC-18 and GS1-128 line under the bars).
     bool humanReadableLine;
+    // Whether the mode encodes digits alone (subset C, SCC-14, SSCC-18).
+    bool digitsOnly = false;
 };
 
 // Every mode, in the order of the enum (and of the window's buttons for

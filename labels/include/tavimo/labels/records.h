@@ -58,9 +58,6 @@ struct Sequence {
 Sequence parseSequence(std::string_view text);
 std::unique_ptr<RecordSource> openSequence(const Sequence& sequence);
 
-// Reads Windows-1252 bytes into UTF-8.
-std::string windows1252ToUtf8(std::string_view bytes);
-
 // A template of fields: "{sku}-{lot}", "{1}" by number, "{{" and "}}" for a
 // brace. A text without braces that names a field is that field. Compiled
 // against the field names once, filled for every record.
