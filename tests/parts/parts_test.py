@@ -16,8 +16,7 @@ SOURCE, CMAKE = sys.argv[1], sys.argv[2]
 CASES = [
     ("encoder;cli", ["tavimo-encode"], None),
     ("encoder;capi", ["tavimo128"], None),
-    ("encoder;fonts;picture;cli", ["tavimo-encode"], None),
-    # The picture part and tavimo-encode without Qt at all.
+    # The picture part and tavimo-encode build without Qt at all.
     ("encoder;fonts;picture;cli -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON", ["tavimo-encode"], None),
     ("program", None, None),
     ("all", None, None),
