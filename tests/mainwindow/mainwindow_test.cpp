@@ -236,8 +236,9 @@ private slots:
         QTest::newRow("30") << "30" << 30;
         QTest::newRow("36") << "36" << 36;
         QTest::newRow("200") << "200" << 200;
-        // No upper limit: a huge width neither crashes nor stalls the preview.
-        QTest::newRow("100000") << "100000" << 100000;
+        // The largest Width neither crashes nor stalls the preview; a larger
+        // one is refused (badWidths).
+        QTest::newRow("9999") << "9999" << 9999;
     }
 
     void widths() {
