@@ -40,6 +40,16 @@ const ModeEntry* FindMode(int mode) {
     return nullptr;
 }
 
+// A mode from a C caller may hold any number (C allows it, while in C++
+// reading an enum outside its values is undefined): its bytes are read as an
+// int, never the enum (even a copy of the argument would read it).
+const ModeEntry* FindMode(const tavimo128_mode& mode) {
+    static_assert(sizeof mode == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &mode, sizeof value);
+    return FindMode(value);
+}
+
 // The option flags by name, in the spelling of tavimo-encode's long options;
 // a name is compared without case and dashes.
 struct OptionEntry {
