@@ -18,27 +18,6 @@ bool IsPictureFileName(std::string_view path) {
     return formatOfFileName(path).has_value();
 }
 
-bool ParseLength(std::string_view text, double& points) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || !(value >= 0) || !std::isfinite(value))
-        return false;
-    std::string_view unit(r.ptr, std::size_t(end - r.ptr));
-    while (!unit.empty() && unit.front() == ' ')
-        unit.remove_prefix(1);
-    std::string lower(unit);
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "mm")
-        points = value * kPointsPerMm;
-    else if (lower == "mil")
-        points = value * kPointsPerMil;
-    else
-        return false;
-    return true;
-}
-
 std::string NamePattern::name(std::size_t number) const {
     std::string digitsText = std::to_string(number);
     if (int(digitsText.size()) < digits)

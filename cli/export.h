@@ -38,10 +38,6 @@ struct PictureOptions {
     double barReductionPoints = 0;
 };
 
-// A length with its unit, "0.33mm" or "13mil" (blanks allowed before the
-// unit), in points. False for anything else, or a negative length.
-bool ParseLength(std::string_view text, double& points);
-
 // Whether the extension of path names a picture format (.bmp, .gif, .jpg,
 // .jpeg, .png, .pdf, .svg or .eps, in any case).
 bool IsPictureFileName(std::string_view path);

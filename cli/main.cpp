@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include <tavimo/picture/exportchoices.h>
 #endif
 #include <tavimo/modes.h>
+#include <tavimo/units.h>
 #include <tavimo/version.h>
 
 namespace {
@@ -245,9 +247,6 @@ bool ParseHeight(const std::string& text, char& letter) {
     return true;
 }
 
-// The largest --width; far beyond it no picture can be drawn anyway.
-constexpr int kMaxWidth = 9999;
-
 void AddPictureOptions(CLI::App& app, CommandLine& cl) {
     auto* exportFile =
         app.add_option("--export", cl.picture.path,
@@ -288,18 +287,21 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
             "A..F")
         ->option_text("A..F")
         ->needs(exportFile);
-    app.add_option("--width", cl.picture.widthPoints,
-                   "The Width value: the bar code's point size in the window; default 22")
+    app.add_option_function<std::string>(
+           "--width",
+           [&cl](const std::string& text) {
+               tavimo::CheckWidth(text, cl.picture.widthPoints);
+           },
+           "The Width value: the bar code's point size in the window; default 22")
         ->check(
             [](const std::string& text) -> std::string {
                 int points = 0;
-                const char* end = text.data() + text.size();
-                const auto r = std::from_chars(text.data(), end, points);
-                return r.ec == std::errc() && r.ptr == end && points >= 1 && points <= kMaxWidth
+                return tavimo::CheckWidth(text, points) == tavimo::WidthCheck::Ok
                            ? std::string()
                            : "the width \"" + tavimo::cli::VisibleText(text) +
-                                 "\" is no whole number of points from 1 to " +
-                                 std::to_string(kMaxWidth);
+                                 "\" is no whole number of points from " +
+                                 std::to_string(tavimo::kMinWidth) + " to " +
+                                 std::to_string(tavimo::kMaxWidth);
             },
             "POINTS")
         ->option_text("POINTS")
@@ -316,10 +318,14 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
     // Sizes in real units, for the vector files.
     const auto length = [](const char* what, double& points, bool zeroAllowed) {
         return [what, &points, zeroAllowed](const std::string& text) -> std::string {
-            if (tavimo::cli::ParseLength(text, points) && (zeroAllowed || points > 0))
+            const std::optional<double> length =
+                tavimo::ParseLength(text, tavimo::BareNumber::Millimetres);
+            if (length && (zeroAllowed || *length > 0)) {
+                points = *length;
                 return std::string();
+            }
             return std::string("the ") + what + " \"" + tavimo::cli::VisibleText(text) +
-                   "\" is no length in mm or mil (as 0.33mm or 13mil)";
+                   "\" is no length (a number with mm, cm, in, pt or mil; a bare number is mm)";
         };
     };
     auto* module = app.add_option_function<std::string>(

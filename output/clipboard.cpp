@@ -2,6 +2,8 @@
 
 #include "usererror.h"
 
+#include <tavimo/units.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -121,12 +123,17 @@ QMimeData* previewMimeData(const std::vector<PreviewRun>& runs) {
 }
 
 void refuseUnusableWidth(const QString& widthText) {
-    bool number = false;
-    const int width = widthText.trimmed().toInt(&number, 10);
-    if (number && width < 1)
+    int width = 0;
+    if (CheckWidth(widthText.toStdString(), width) != WidthCheck::OutOfRange)
+        return;
+    if (width < kMinWidth)
         throw UserError(
             QStringLiteral("The Width %1 is too small to copy the bar code. Choose a larger Width.")
                 .arg(width));
+    throw UserError(QStringLiteral("The Width %1 is too large to copy the bar code. Choose a "
+                                   "Width of at most %2.")
+                        .arg(widthText.trimmed())
+                        .arg(kMaxWidth));
 }
 
 void CopyPreviewToClipboard(const BarCodeSnapshot& snapshot) {

@@ -2,13 +2,19 @@
 
 #include "usererror.h"
 
+#include <tavimo/units.h>
+
 namespace tavimo {
 
 int parseWidth(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok)
+    int value = 0;
+    if (CheckWidth(text.toStdString(), value) == WidthCheck::NotANumber)
         throw UserError(QStringLiteral("'%1' is not a valid whole number").arg(text));
+    if (value > kMaxWidth)
+        throw UserError(QStringLiteral("The Width %1 is more than the %2 points a bar code can "
+                                       "have. Choose a smaller Width.")
+                            .arg(value)
+                            .arg(kMaxWidth));
     return value;
 }
 

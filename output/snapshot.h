@@ -46,7 +46,10 @@ struct SnapshotSource {
     std::function<void()> focusData;
 };
 
-// A Width text as a whole number of points; throws UserError when it is none.
+// A Width text as a whole number of points; throws UserError when it is no
+// number or more than kMaxWidth (tavimo/units.h). A Width below kMinWidth is
+// returned: the preview shows it as the classic program did, and each output
+// refuses it with its own message (copy, export).
 int parseWidth(const QString& text);
 
 // The encoder's texts as Qt's: UTF-32 text, one character (none for 0), and

@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "usersetup.h"
 #include <tavimo/modes.h>
+#include <tavimo/units.h>
 #include <tavimo/picture/exportchoices.h>
 
 #include <QRegularExpression>
@@ -180,7 +181,10 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
     window.mode = modeForRead(readString(ini, "Subset", "B"));
     window.uccEan = ini.readBool(kSettings, "UccEan", false);
     window.heightLetter = valueForRead(kHeights, readString(ini, "FontSize", "D"));
+    // A stored Width outside the Width's range (tavimo/units.h) gives the default.
     window.width = readString(ini, "PointSize", "24");
+    if (int points = 0; CheckWidth(utf8(window.width), points) != WidthCheck::Ok)
+        window.width = QStringLiteral("24");
     window.showChecksum = ini.readBool(kSettings, "Checksum", false);
     window.noQuotes = ini.readBool(kSettings, "Quotes", false);
     window.data = readString(ini, "Data", "Bar Code");

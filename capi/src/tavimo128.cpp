@@ -41,6 +41,16 @@ const ModeEntry* FindMode(int mode) {
     return nullptr;
 }
 
+// A mode from a C caller may hold any number (C allows it, while in C++
+// reading an enum outside its values is undefined): its bytes are read as an
+// int, never the enum (even a copy of the argument would read it).
+const ModeEntry* FindMode(const tavimo128_mode& mode) {
+    static_assert(sizeof mode == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &mode, sizeof value);
+    return FindMode(value);
+}
+
 // The option flags by name, in the spelling of tavimo-encode's long options;
 // a name is compared without case and dashes.
 struct OptionEntry {
@@ -151,7 +161,7 @@ tavimo128_status Finish(tavimo128_result* result, tavimo128_status status,
 }
 
 bool DigitsOnlyMode(Mode mode) {
-    return mode == Mode::SubsetC || mode == Mode::SCC14 || mode == Mode::SSCC18;
+    return tavimo::InfoOf(mode).digitsOnly;
 }
 
 // The status of an encoder failure, from its kind (and the mode, which tells

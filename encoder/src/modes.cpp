@@ -7,12 +7,13 @@ namespace tavimo {
 namespace {
 
 constexpr std::array<ModeInfo, 8> kModes{{
-    {Mode::SubsetA, "A", "subset A", "A", true, Family::AB, true, false, "Subset A"},
-    {Mode::SubsetB, "B", "subset B", "B", true, Family::AB, true, false, "Subset B"},
-    {Mode::SubsetC, "C", "subset C", "C", true, Family::C, true, false, "Subset C"},
-    {Mode::SCC14, "SCC14", "shipping container code SCC-14", "D", true, Family::C, false, true, "SCC-14"},
+    {Mode::SubsetA, "A", "subset A", "A", true, Family::AB, true, false, "Subset A", false},
+    {Mode::SubsetB, "B", "subset B", "B", true, Family::AB, true, false, "Subset B", false},
+    {Mode::SubsetC, "C", "subset C", "C", true, Family::C, true, false, "Subset C", true},
+    {Mode::SCC14, "SCC14", "shipping container code SCC-14", "D", true, Family::C, false, true,
+     "SCC-14", true},
     {Mode::SSCC18, "SSCC18", "serial shipping container code SSCC-18", "E", true, Family::C, false,
-     true, "SSCC-18"},
+     true, "SSCC-18", true},
     {Mode::AutoSense, "AUTO", "AutoSense: subsets B and C as the data needs", "F", true, Family::C,
      false, false, "AutoSense"},
     {Mode::Shortest, "SHORTEST", "the shortest bar code over subsets A, B and C", "", false,

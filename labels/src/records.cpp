@@ -2,6 +2,7 @@
 #include <tavimo/labels/sheets.h>
 
 #include <tavimo/encoder.h>
+#include <tavimo/windows1252.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,7 @@ std::string decodeField(std::string&& bytes) {
     std::u32string scratch;
     for (unsigned char c : bytes)
         if (c >= 0x80)
-            return tavimo::DecodeUtf8(bytes, scratch) ? std::move(bytes) : windows1252ToUtf8(bytes);
+            return tavimo::DecodeUtf8(bytes, scratch) ? std::move(bytes) : tavimo::Windows1252ToUtf8(bytes);
     return std::move(bytes);
 }
 
@@ -404,23 +405,6 @@ bool parseInteger(std::string_view text, std::int64_t& value) {
 }
 
 } // namespace
-
-std::string windows1252ToUtf8(std::string_view bytes) {
-    // 0x80 to 0x9F; 0 where Windows-1252 defines no character (kept as U+FFFD).
-    static constexpr char16_t high[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    std::u32string text;
-    text.reserve(bytes.size());
-    for (unsigned char c : bytes) {
-        if (c >= 0x80 && c < 0xA0)
-            text += high[c - 0x80] ? char32_t(high[c - 0x80]) : U'\uFFFD';
-        else
-            text += char32_t(c);
-    }
-    return tavimo::ToUtf8(text);
-}
 
 std::unique_ptr<RecordSource> openCsv(int fd, std::string name, const CsvOptions& options) {
     return std::make_unique<CsvSource>(fd, std::move(name), options);

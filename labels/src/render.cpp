@@ -112,7 +112,7 @@ void removeLeftTemporaries(const std::filesystem::path& folder, const std::strin
     const std::string prefix = "." + name + ".";
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view entryName = entry->d_name;
-        if (entryName.size() != prefix.size() + 6 || !entryName.starts_with(prefix))
+        if (entryName.size() != prefix.size() + 8 || !entryName.starts_with(prefix))
             continue;
         const std::string path = (folder / entry->d_name).string();
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -136,28 +136,22 @@ PdfWriter::PdfWriter(std::string path) : path_(std::move(path)) {
     if (folder.empty())
         folder = ".";
     removeLeftTemporaries(folder, target.filename().string());
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw LabelsError("cannot write into the folder " + folder.string() + ": " +
-                          std::strerror(errno));
+    if (const int error = file_.open(path_))
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(error));
     // Held while the file is written; a run killed outright loses it, and the
     // next run into the folder removes the file.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    temporary_ = pattern;
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        ::close(fd);
-        ::unlink(temporary_.c_str());
-        throw LabelsError("cannot write " + temporary_ + ": " + std::strerror(errno));
-    }
+    if (file_.descriptor() >= 0 && !file_.writesDirectly())
+        ::flock(file_.descriptor(), LOCK_EX | LOCK_NB);
+    stream_ = file_.stream();
+    if (!stream_)
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(errno));
     createSurface();
 }
 
-PdfWriter::PdfWriter(int fd, std::string name) : path_(std::move(name)), stream_(true) {
+PdfWriter::PdfWriter(int fd, std::string name) : path_(std::move(name)), direct_(true) {
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    file_ = own < 0 ? nullptr : ::fdopen(own, "wb");
-    if (!file_) {
+    stream_ = own < 0 ? nullptr : ::fdopen(own, "wb");
+    if (!stream_) {
         if (own >= 0)
             ::close(own);
         throw LabelsError("cannot write " + path_ + ": " + std::strerror(errno));
@@ -182,14 +176,13 @@ PdfWriter::~PdfWriter() {
         cairo_surface_finish(surface_);
         cairo_surface_destroy(surface_);
     }
-    if (file_)
-        std::fclose(file_);
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+    if (direct_ && stream_)
+        std::fclose(stream_);
+    // file_ removes the temporary file of an unfinished document.
 }
 
 bool PdfWriter::write(const unsigned char* data, unsigned int length) {
-    if (std::fwrite(data, 1, length, file_) != length) {
+    if (std::fwrite(data, 1, length, stream_) != length) {
         if (!writeFailed_)
             errno_ = errno;
         writeFailed_ = true;
@@ -224,24 +217,28 @@ void PdfWriter::finish() {
     const cairo_status_t status = cairo_surface_status(surface_);
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
-    const bool flushed = std::fflush(file_) == 0 && (stream_ || ::fsync(fileno(file_)) == 0);
-    const int flushErrno = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (writeFailed_ || !flushed || !closed)
-        throw LabelsError("cannot write " + path_ + ": " +
-                          std::strerror(writeFailed_ ? errno_ : flushErrno));
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw LabelsError("cannot write " + path_ + ": " + cairo_status_to_string(status));
-    if (stream_)
+    if (direct_) {
+        const bool flushed = std::fflush(stream_) == 0;
+        const int flushErrno = errno;
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        if (writeFailed_ || !flushed || !closed)
+            throw LabelsError("cannot write " + path_ + ": " +
+                              std::strerror(writeFailed_ ? errno_ : flushErrno));
+        if (status != CAIRO_STATUS_SUCCESS)
+            throw LabelsError("cannot write " + path_ + ": " + cairo_status_to_string(status));
         return;
-    // mkstemp makes the file for its owner alone; a PDF gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temporary_.c_str(), 0666 & ~mask);
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-        throw LabelsError("cannot write " + path_ + ": " + std::strerror(errno));
-    temporary_.clear();
+    }
+    if (writeFailed_) {
+        file_.abandon();
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(errno_));
+    }
+    if (status != CAIRO_STATUS_SUCCESS) {
+        file_.abandon();
+        throw LabelsError("cannot write " + path_ + ": " + cairo_status_to_string(status));
+    }
+    if (const int error = file_.commit())
+        throw LabelsError("cannot write " + path_ + ": " + std::strerror(error));
 }
 
 } // namespace tavimo::labels

@@ -109,31 +109,6 @@ std::string description(const xmlNode* node) {
 
 } // namespace
 
-bool parseLength(std::string_view text, double& points) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    double value = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec != std::errc() || !std::isfinite(value) || value < 0)
-        return false;
-    const std::string unit = lower(std::string_view(r.ptr, text.data() + text.size() - r.ptr));
-    if (unit.empty() || unit == "pt")
-        points = value;
-    else if (unit == "in")
-        points = value * kPointsPerInch;
-    else if (unit == "mm")
-        points = value * kPointsPerMm;
-    else if (unit == "cm")
-        points = value * 10 * kPointsPerMm;
-    else if (unit == "pc")
-        points = value * 12;
-    else
-        return false;
-    return true;
-}
-
 std::string_view shapeName(LabelShape shape) {
     switch (shape) {
     case LabelShape::Rectangle:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include <tavimo/labels/run.h>
 #include <tavimo/labels/sheets.h>
 #include <tavimo/modes.h>
+#include <tavimo/units.h>
 #include <tavimo/version.h>
 
 #include "designcommand.h"
@@ -138,27 +140,14 @@ bool ParseMode(const std::string& text, tavimo::Mode& mode) {
     return true;
 }
 
-// A length option: mm, cm, in, pt or mil; a bare number is millimetres.
-bool ParseOptionLength(std::string text, double& points) {
-    std::string lowered;
-    for (char c : text)
-        lowered += char(std::tolower(static_cast<unsigned char>(c)));
-    if (lowered.ends_with("mil")) {
-        double value = 0;
-        const std::string number = lowered.substr(0, lowered.size() - 3);
-        const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (number.empty() || r.ec != std::errc() || r.ptr != number.data() + number.size() ||
-            !(value > 0) || !std::isfinite(value))
-            return false;
-        points = value * kPointsPerInch / 1000;
-        return true;
-    }
-    const bool bare =
-        !lowered.empty() &&
-        (std::isdigit(static_cast<unsigned char>(lowered.back())) || lowered.back() == '.');
-    if (!parseLength(bare ? lowered + "mm" : lowered, points))
+// A length option (ParseLength: mm, cm, in, pt or mil; a bare number is
+// millimetres) of at most a metre.
+bool ParseOptionLength(const std::string& text, double& points) {
+    const std::optional<double> length = tavimo::ParseLength(text, tavimo::BareNumber::Millimetres);
+    if (!length || *length > 1000 * tavimo::kPointsPerMm)
         return false;
-    return points <= 1000 * kPointsPerMm;
+    points = *length;
+    return true;
 }
 
 // A length option; minimum (points) is the smallest length taken, 0 when
@@ -296,7 +285,7 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
 
 std::string Mm(double points) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", points / kPointsPerMm);
+    std::snprintf(text, sizeof text, "%.1f", points / tavimo::kPointsPerMm);
     return text;
 }
 

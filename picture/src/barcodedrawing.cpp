@@ -14,33 +14,13 @@ constexpr int kStopValue = 106;
 constexpr int kSpaceValue = -1; // the space: no bars, the width of a symbol
 constexpr int kNoValue = -2;
 
-// The symbol value a character of the font string draws in its family: the
-// maps of the faces (FontCharAB, FontCharC) read backwards.
+// The symbol value a character of the font string draws in its family
+// (SymbolValueOf, the faces' maps read backwards); the space draws none.
 int symbolValue(char32_t c, Family family) {
-    if (c >= tavimo::kStartA && c <= tavimo::kStartC)
-        return int(c - tavimo::kStartA) + kStartAValue;
-    if (c == kStop)
-        return kStopValue;
     if (c == U' ')
         return kSpaceValue;
-    if (family == Family::AB) {
-        if (c == 228)
-            return 0;
-        if (c == kAltQuote)
-            return 2;
-        if (c >= 33 && c <= 122)
-            return int(c) - 32;
-        if (c >= 194 && c <= 205)
-            return int(c) - 103;
-    } else {
-        if (c == kAltQuote)
-            return 1;
-        if (c >= 33 && c <= 122)
-            return int(c) - 33;
-        if (c >= 194 && c <= 206)
-            return int(c) - 104;
-    }
-    return kNoValue;
+    const int value = tavimo::SymbolValueOf(c, family);
+    return value < 0 ? kNoValue : value;
 }
 
 // The element widths of a value's glyph, and the white modules before and

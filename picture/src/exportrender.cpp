@@ -2,6 +2,7 @@
 
 #include "facefiles.h"
 #include "facegeometry.h"
+#include <tavimo/units.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -227,10 +228,14 @@ ExportRenderer::~ExportRenderer() = default;
 
 namespace {
 
-// The bar code font size in points at a resolution's factor.
+// The bar code font size in points at a resolution's factor. Widths far
+// outside the Width's range (a caller that did not check it) give a size that
+// is refused as too large or too small, never an overflow.
 int fontSizeAt(int widthPoints, int factor, bool heightA) {
-    const int size = widthPoints * factor;
-    return heightA ? size / 2 : size;
+    long long size = (long long)widthPoints * factor;
+    if (heightA)
+        size /= 2;
+    return int(std::clamp<long long>(size, -1'000'000, 1'000'000));
 }
 
 void checkPictureSize(long long width, long long height) {
@@ -263,6 +268,10 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
     // The resolution's row, looked up once: everything below is plain values.
     const ExportResolutionChoice& m = exportResolution(input.dpi);
     const bool heightA = input.height == 'a';
+    if (input.widthPoints > kMaxWidth)
+        throw PictureError(
+            format("The Width %d is too large to export a picture. Choose a Width of at most %d.",
+                   input.widthPoints, kMaxWidth));
     const int points = fontSizeAt(input.widthPoints, m.factor, heightA);
 
     ExportLayout layout;

@@ -1,4 +1,5 @@
 #include <tavimo/picture/imagewriters.h>
+#include <tavimo/replacefile.h>
 
 #include <algorithm>
 #include <array>
@@ -27,93 +28,70 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
-// The file being written. It is created (or truncated) on construction; when
-// writing fails, or the object goes away before close(), a regular file is
-// removed again so that no partial picture is left behind.
+// The file being written: a ReplacementFile, so the target is replaced whole
+// when the picture is complete and stays as it was when anything fails or the
+// object goes away before close().
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path) : path_(path) {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            throw PictureError("Cannot create file \"" + path_ + "\". " + errnoText(errno));
+        if (const int error = file_.open(path_)) {
+            throw PictureError("Cannot create file \"" + path_ + "\". " + errnoText(error));
         }
-        struct stat st {};
-        regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() {
-        if (open_) {
-            discard();
-        }
-    }
+    ~OutputFile() { discard(); }
 
     // A stdio stream on the file, owned by this object.
     FILE* stream() {
-        if (!stream_) {
-            stream_ = ::fdopen(fd_, "wb");
-            if (!stream_) {
-                fail(errno, std::string());
-            }
+        FILE* stream = file_.stream();
+        if (!stream) {
+            fail(errno, std::string());
         }
-        return stream_;
+        return stream;
     }
 
-    // Hands the descriptor to a library that closes it itself.
+    // A descriptor for a library that closes it itself (closedByLibrary()
+    // says it has); a copy of the file's, so the file can still be synced and
+    // committed, and closed here when the library never took it.
     int takeDescriptor() {
-        handedOver_ = true;
-        return fd_;
+        libraryDescriptor_ = ::dup(file_.descriptor());
+        if (libraryDescriptor_ < 0) {
+            fail(errno, std::string());
+        }
+        return libraryDescriptor_;
     }
 
-    // Closes the file; a failure of the final flush is a write error.
+    // Marks the library's descriptor as closed.
+    void closedByLibrary() { libraryDescriptor_ = -1; }
+
+    // Completes the file and puts it in place of the target; a failure of the
+    // final flush, sync or rename is a write error.
     void close() {
-        open_ = false;
-        errno = 0;
-        int result = 0;
-        if (stream_) {
-            result = std::fclose(stream_);
-        } else if (!handedOver_) {
-            result = ::close(fd_);
-        }
-        stream_ = nullptr;
-        if (result != 0) {
-            const int error = errno;
-            removePartial();
+        discardLibraryDescriptor();
+        if (const int error = file_.commit()) {
             throwWriteError(error, std::string());
         }
     }
 
-    // Marks a library-closed descriptor as closed.
-    void closedByLibrary() { open_ = false; }
-
     // Removes the partial file and throws the write error. error is an errno
     // value; when it is 0 the library's own message is used as the reason.
     [[noreturn]] void fail(int error, const std::string& libraryMessage) {
-        if (open_) {
-            discard();
-        } else {
-            removePartial();
-        }
+        discard();
         throwWriteError(error, libraryMessage);
     }
 
 private:
-    void discard() {
-        open_ = false;
-        if (stream_) {
-            std::fclose(stream_);
-        } else if (!handedOver_) {
-            ::close(fd_);
+    void discardLibraryDescriptor() {
+        if (libraryDescriptor_ >= 0) {
+            ::close(libraryDescriptor_);
+            libraryDescriptor_ = -1;
         }
-        stream_ = nullptr;
-        removePartial();
     }
 
-    void removePartial() {
-        // Only a plain file is removed: a device or pipe given as the name stays.
-        if (regular_) {
-            ::unlink(path_.c_str());
-        }
+    void discard() {
+        discardLibraryDescriptor();
+        file_.abandon();
     }
 
     [[noreturn]] void throwWriteError(int error, const std::string& libraryMessage) const {
@@ -125,11 +103,8 @@ private:
     }
 
     std::string path_;
-    int fd_ = -1;
-    FILE* stream_ = nullptr;
-    bool regular_ = false;
-    bool open_ = true;
-    bool handedOver_ = false;
+    ReplacementFile file_;
+    int libraryDescriptor_ = -1;
 };
 
 void putLittle16(std::vector<uint8_t>& out, uint32_t v) {
@@ -260,6 +235,7 @@ void writeGif(const Picture& picture, OutputFile& file) {
     if (!ok) {
         file.fail(savedErrno, GifErrorString(failure));
     }
+    file.close();
 }
 
 // ---- JPEG ------------------------------------------------------------------

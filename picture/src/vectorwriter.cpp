@@ -1,4 +1,5 @@
 #include <tavimo/picture/vectorwriter.h>
+#include <tavimo/replacefile.h>
 
 #include <tavimo/picture/imagewriters.h>
 
@@ -421,64 +422,15 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
 void writeVector(const VectorLayout& layout, const std::string& path, ImageFormat fileFormat,
                  const VectorFileInfo& info) {
     const std::string bytes = vectorFileBytes(layout, fileFormat, info);
-    const auto fail = [&path](int error) {
-        throw PictureError("Cannot write file \"" + path + "\". " + std::strerror(error));
-    };
-    // A device or pipe given as the name is written to as it is.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw PictureError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int error = errno;
-                ::close(fd);
-                fail(error);
-            }
-            done += std::size_t(n);
-        }
-        ::close(fd);
-        return;
-    }
-    // Else a temporary file beside it, renamed over it when complete.
-    const std::size_t slash = path.find_last_of('/');
-    std::string temporary =
-        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".tavimo-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw PictureError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    // Permissions as a newly created file gets them: 0666 less the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += std::size_t(n);
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        fail(error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-        ::unlink(temporary.c_str());
+    // The file is replaced whole: a failure leaves the old one as it was.
+    ReplacementFile file;
+    if (const int error = file.open(path))
         throw PictureError("Cannot create file \"" + path + "\". " + std::strerror(error));
-    }
+    int error = file.write(bytes);
+    if (error == 0)
+        error = file.commit();
+    if (error != 0)
+        throw PictureError("Cannot write file \"" + path + "\". " + std::strerror(error));
 }
 
 void writeExport(const ExportInput& input, const Picture& picture, const std::string& path,

@@ -1,7 +1,6 @@
 #include "inifile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include <tavimo/encoder.h>
+#include <tavimo/replacefile.h>
+#include <tavimo/windows1252.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,17 +62,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 // A file that is valid UTF-8 (or starts with the UTF-8 byte order mark) is
 // UTF-8. Any other file comes from the Windows program, which kept its texts
 // in the ANSI code page: it is read as Windows-1252 and written back in it.
-// The five bytes that code page leaves undefined stand for the C1 controls of
-// the same numbers, as Windows reads them, so every byte has its own
-// character and a file goes through decoding and encoding byte for byte.
+// (tavimo/windows1252.h: every byte has its own character, so a file goes
+// through decoding and encoding byte for byte).
 
 enum class FileEncoding { Utf8, Windows1252 };
-
-// The characters of the bytes 0x80 to 0x9F in Windows-1252.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 FileEncoding encodingOf(std::string_view bytes) {
     if (bytes.starts_with(kByteOrderMark)) {
@@ -88,49 +82,6 @@ FileEncoding encodingOf(std::string_view bytes) {
     return FileEncoding::Utf8;
 }
 
-std::string fromWindows1252(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        AppendUtf8(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t(b), out);
-    }
-    return out;
-}
-
-// The Windows-1252 bytes of UTF-8 text, or nothing when a character has no
-// byte in that code page. Bytes that form no UTF-8 sequence are kept as they
-// are, as the file's own bytes.
-std::optional<std::string> toWindows1252(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        const std::size_t n = DecodeUtf8Sequence(text.substr(i), cp);
-        if (n == 0) {
-            out += text[i];
-            ++i;
-            continue;
-        }
-        i += n;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out += static_cast<char>(cp);
-            continue;
-        }
-        bool found = false;
-        for (std::size_t b = 0; b < 32 && !found; ++b) {
-            if (kCp1252High[b] == cp) {
-                out += static_cast<char>(0x80 + b);
-                found = true;
-            }
-        }
-        if (!found) {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
 // The file's text as the parser works on it: UTF-8 (with any invalid bytes
 // of a UTF-8 file carried along).
 struct FileText {
@@ -141,7 +92,7 @@ struct FileText {
 FileText decode(std::string bytes) {
     FileText t;
     t.encoding = encodingOf(bytes);
-    t.text = t.encoding == FileEncoding::Windows1252 ? fromWindows1252(bytes) : std::move(bytes);
+    t.text = t.encoding == FileEncoding::Windows1252 ? Windows1252ToUtf8(bytes) : std::move(bytes);
     return t;
 }
 
@@ -149,7 +100,7 @@ FileText decode(std::string bytes) {
 // that Windows-1252 cannot hold is stored as UTF-8, so that nothing is lost.
 std::string encode(const FileText& original, std::string text) {
     if (original.encoding == FileEncoding::Windows1252) {
-        if (std::optional<std::string> bytes = toWindows1252(text)) {
+        if (std::optional<std::string> bytes = Utf8ToWindows1252(text)) {
             return std::move(*bytes);
         }
     }
@@ -397,79 +348,6 @@ std::string readFileOrEmpty(const fs::path& path) {
     return bytes;
 }
 
-// Whether we may write to an existing file or folder: access() must allow it
-// and at least one write permission bit must be set. The bits matter to a
-// privileged user, for whom access() always succeeds.
-bool mayWrite(const fs::path& path, const struct stat& st) {
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return false;
-    }
-    return ::access(path.c_str(), W_OK) == 0;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: the rename itself has already happened
-        ::close(fd);
-    }
-}
-
-// Replaces the file at `target` with `bytes` through a temporary file in the
-// same folder. `old` holds the file's status when it exists. Returns false on
-// any failure, after removing the temporary file.
-bool replaceFile(const fs::path& target, const struct stat* old, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.parent_path();
-    const std::string base = "." + target.filename().string() + ".tmp" +
-                             std::to_string(static_cast<long>(::getpid())) + "-";
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (base + std::to_string(counter.fetch_add(1)));
-        // A new file gets the usual permissions, which the umask narrows.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = true;
-    if (old) {
-        // Owner first: changing it may clear set-id bits that fchmod then restores.
-        // Only a privileged user may give the file away, so failure is fine.
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // keeps our own user and group
-        }
-        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-    }
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    syncFolder(folder);
-    return true;
-}
-
 // The path that a message names: absolute and without "." or ".." parts.
 fs::path fullPathOf(const fs::path& path) {
     std::error_code ec;
@@ -622,31 +500,13 @@ void IniFile::write(const IniChanges& changes) {
         return;
     }
     const fs::path full = fullPathOf(path_);
-    fs::path target = full;
-    struct stat st {};
-    bool exists = false;
-    if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link names and keep the link.
-        std::error_code ec;
-        target = fs::canonical(full, ec);
-        if (ec) {
-            throw IniWriteError(full);
-        }
-    }
-    if (::stat(target.c_str(), &st) == 0) {
-        exists = true;
-        if (!S_ISREG(st.st_mode) || !mayWrite(target, st)) {
-            throw IniWriteError(full);
-        }
-    } else if (errno != ENOENT) {
+    // The file is replaced whole: a link is written through, a failure
+    // leaves the old file as it was.
+    ReplacementFile replacement;
+    if (replacement.open(full.string()) != 0 || replacement.writesDirectly()) {
         throw IniWriteError(full);
     }
-    struct stat folderStatus {};
-    const fs::path folder = target.parent_path();
-    if (::stat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode) ||
-        !mayWrite(folder, folderStatus)) {
-        throw IniWriteError(full);
-    }
+    const fs::path target = replacement.targetPath();
     std::string bytes;
     if (!readAll(target, bytes)) {
         throw IniWriteError(full);
@@ -657,7 +517,7 @@ void IniFile::write(const IniChanges& changes) {
         text = withValue(text, change.section, change.key, change.value);
     }
     const std::string updated = encode(file, std::move(text));
-    if (!replaceFile(target, exists ? &st : nullptr, updated)) {
+    if (replacement.write(updated) != 0 || replacement.commit() != 0) {
         throw IniWriteError(full);
     }
 }

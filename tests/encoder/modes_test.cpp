@@ -59,15 +59,16 @@ struct Row {
     const char* settingsValue;
     Family family;
     bool inWindow, humanReadableFaces, humanReadableLine;
+    bool digitsOnly = false;
 };
 
 // What each mode means, spelled out once more by hand.
 const Row kExpected[] = {
     {Mode::SubsetA, "A", "A", Family::AB, true, true, false},
     {Mode::SubsetB, "B", "B", Family::AB, true, true, false},
-    {Mode::SubsetC, "C", "C", Family::C, true, true, false},
-    {Mode::SCC14, "SCC14", "D", Family::C, true, false, true},
-    {Mode::SSCC18, "SSCC18", "E", Family::C, true, false, true},
+    {Mode::SubsetC, "C", "C", Family::C, true, true, false, true},
+    {Mode::SCC14, "SCC14", "D", Family::C, true, false, true, true},
+    {Mode::SSCC18, "SSCC18", "E", Family::C, true, false, true, true},
     {Mode::AutoSense, "AUTO", "F", Family::C, true, false, false},
     {Mode::Shortest, "SHORTEST", "", Family::C, false, false, false},
     {Mode::GS1, "GS1", "", Family::C, false, false, true},
@@ -82,6 +83,7 @@ TEST(ModeTable, Rows) {
         EXPECT_EQ(info.inWindow, r.inWindow) << r.name;
         EXPECT_EQ(info.humanReadableFaces, r.humanReadableFaces) << r.name;
         EXPECT_EQ(info.humanReadableLine, r.humanReadableLine) << r.name;
+        EXPECT_EQ(info.digitsOnly, r.digitsOnly) << r.name;
         if (*r.settingsValue) {
             EXPECT_EQ(FindModeBySettingsValue(r.settingsValue), &info);
         }

@@ -50,7 +50,10 @@ std::size_t FewestSymbols(std::u32string_view data) {
         queue.push({1, s * 2});
     }
     while (!queue.empty()) {
-        const auto [d, state] = queue.top();
+        // Not a structured binding: the lambda below uses d, which clang 14
+        // (the sanitizer build) cannot capture from one.
+        const std::size_t d = queue.top().first;
+        const std::size_t state = queue.top().second;
         queue.pop();
         if (d != dist[state])
             continue;

@@ -184,6 +184,8 @@ TEST(Csv, Shapes) {
         {"tab no header bom", "\xEF\xBB\xBFp\tq\n", {0, false}, {"1", "2"}, {{1, {"p", "q"}}}},
         {"given delimiter", "a;b,c\n1;2,3\n", {',', true}, {"a;b", "c"}, {{2, {"1;2", "3"}}}},
         {"windows-1252", "n\nM\xFCller \x80\n", {}, {"n"}, {{2, {"Müller €"}}}},
+        // The bytes Windows-1252 leaves undefined: the C1 controls, as in the settings file.
+        {"windows-1252 undefined byte", "n\nA\x81\xE9\n", {}, {"n"}, {{2, {"A\u0081\u00E9"}}}},
         {"utf-8 kept", "n\nMüller\n", {}, {"n"}, {{2, {"Müller"}}}},
         {"cr only", "a,b\r1,2\r\r3,4\r", {}, {"a", "b"}, {{2, {"1", "2"}}, {4, {"3", "4"}}}},
         {"utf-16le bom", std::string("\xFF\xFE" "n\0" "\n\0" "M\0" "\xFC\0" "\x3D\xD8" "\0\xDE" "\n\0", 16),

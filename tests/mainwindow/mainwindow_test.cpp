@@ -236,8 +236,9 @@ private slots:
         QTest::newRow("30") << "30" << 30;
         QTest::newRow("36") << "36" << 36;
         QTest::newRow("200") << "200" << 200;
-        // No upper limit: a huge width neither crashes nor stalls the preview.
-        QTest::newRow("100000") << "100000" << 100000;
+        // The largest Width neither crashes nor stalls the preview; a larger
+        // one is refused (badWidths).
+        QTest::newRow("9999") << "9999" << 9999;
     }
 
     void widths() {
@@ -263,6 +264,9 @@ private slots:
                                  << "'ab' is not a valid whole number";
         QTest::newRow("too long") << "99999999999"
                                   << "'99999999999' is not a valid whole number";
+        QTest::newRow("too large") << "10000"
+                                   << "The Width 10000 is more than the 9999 points a bar code "
+                                      "can have. Choose a smaller Width.";
     }
 
     void badWidths() {

@@ -836,6 +836,7 @@ private slots:
         QTest::addColumn<QString>("errorPart");
         QTest::newRow("width no number") << "2x" << 600 << "'2x' is not a valid whole number";
         QTest::newRow("picture too large") << "990" << 1200 << "this program can";
+        QTest::newRow("width too large") << "2147483647" << 300 << "more than the 9999 points";
     }
 
     void refusedBeforeChoosingFile() {

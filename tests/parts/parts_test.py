@@ -16,7 +16,8 @@ SOURCE, CMAKE = sys.argv[1], sys.argv[2]
 CASES = [
     ("encoder;cli", ["tavimo-encode"], None),
     ("encoder;capi", ["tavimo128"], None),
-    ("encoder;fonts;picture;cli", ["tavimo-encode"], None),
+    # The picture part and tavimo-encode build without Qt at all.
+    ("encoder;fonts;picture;cli -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON", ["tavimo-encode"], None),
     ("program", None, None),
     ("all", None, None),
     ("encoder;platform;output;cli", None, "needs fonts, picture, labels too"),
@@ -35,9 +36,10 @@ failures = []
 with tempfile.TemporaryDirectory() as scratch:
     for index, (parts, targets, refusal) in enumerate(CASES):
         build = os.path.join(scratch, str(index))
+        parts, *options = parts.split(" ")
         configure = run([CMAKE, "-S", SOURCE, "-B", build, "-G", "Ninja",
                          "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
-                         f"-DTAVIMO_PARTS={parts}"], scratch)
+                         f"-DTAVIMO_PARTS={parts}", *options], scratch)
         if refusal:
             if configure.returncode == 0:
                 failures.append(f"{parts}: configured, expected a refusal")

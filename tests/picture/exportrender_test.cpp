@@ -406,6 +406,13 @@ TEST(RenderExport, Refusals) {
          "The bar code font would be 42667 pixels high, more than the 12000 pixels this program "
          "can draw. Choose a smaller Width or resolution."},
         {U"|A~", 0, "The Width 0 is too small to export a picture. Choose a larger Width."},
+        {U"|A~", -2147483647 - 1,
+         "The Width -2147483648 is too small to export a picture. Choose a larger Width."},
+        {U"|A~", 10000,
+         "The Width 10000 is too large to export a picture. Choose a Width of at most 9999."},
+        {U"|A~", 2147483647,
+         "The Width 2147483647 is too large to export a picture. Choose a Width of at most "
+         "9999."},
         {U"|A\u00e9~", 22,
          "The bar code faces have no glyph for the character U+00E9 of the font string."},
     };

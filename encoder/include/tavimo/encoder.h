@@ -65,6 +65,11 @@ constexpr char32_t FontCharC(int value, bool alternateQuote) {
     return char32_t(value + 104);
 }
 
+// The symbol value a character of a font string draws in family: the maps
+// above read backwards (a table derived from them), the start characters 103
+// to 105 and the stop 106. -1 for a character that draws no symbol.
+int SymbolValueOf(char32_t c, Family family);
+
 // True when text is exactly two characters, both digits 0 to 9.
 bool IsDigitPair(std::u32string_view text);
 

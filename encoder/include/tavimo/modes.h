@@ -37,6 +37,8 @@ struct ModeInfo {
     // The mode as lists and captions show it to users: "Subset A", "SCC-14",
     // "AutoSense", "GS1-128".
     std::string_view caption;
+    // Whether the mode encodes digits alone (subset C, SCC-14, SSCC-18).
+    bool digitsOnly = false;
 };
 
 // Every mode, in the order of the enum (and of the window's buttons for

@@ -58,9 +58,6 @@ struct Sequence {
 Sequence parseSequence(std::string_view text);
 std::unique_ptr<RecordSource> openSequence(const Sequence& sequence);
 
-// Reads Windows-1252 bytes into UTF-8.
-std::string windows1252ToUtf8(std::string_view bytes);
-
 // What starts a constant text ("=FRAGILE") where a template is expected.
 inline constexpr char kConstantMark = '=';
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <tavimo/labels/layout.h>
+#include <tavimo/replacefile.h>
 
 #include <cstdio>
 #include <functional>
@@ -29,7 +30,9 @@ std::u32string missingCharacters(std::string_view text, double size);
 // memory stays the same however many pages there are. The file is written
 // under a temporary name in the destination's folder and renamed to it by
 // finish(); a writer destroyed before finish() removes it, so no half-written
-// PDF is ever left. The same pages give the same bytes (no time stamps).
+// PDF is ever left and an old file of that name stays whole (a link is
+// written through, a replaced file keeps its permissions: ReplacementFile).
+// The same pages give the same bytes (no time stamps).
 class PdfWriter {
 public:
     // Throws LabelsError when the temporary file cannot be made. Temporary
@@ -48,7 +51,7 @@ public:
     int pages() const { return pages_; }
     // The temporary file being written (empty once renamed), for a signal
     // handler that removes it when the program is interrupted.
-    const std::string& temporaryPath() const { return temporary_; }
+    const std::string& temporaryPath() const { return file_.temporaryPath(); }
     // Completes the file and renames it. Throws LabelsError when it cannot be
     // written.
     void finish();
@@ -59,14 +62,14 @@ private:
     bool write(const unsigned char* data, unsigned int length);
 
     std::string path_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
+    ReplacementFile file_;
+    std::FILE* stream_ = nullptr; // owned by file_, or by this writer when direct_
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     int pages_ = 0;
     bool writeFailed_ = false;
     int errno_ = 0;
-    bool stream_ = false; // writing to an open file, not a temporary one
+    bool direct_ = false; // writing to an open file (standard output), not a temporary one
 };
 
 } // namespace tavimo::labels

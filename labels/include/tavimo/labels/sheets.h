@@ -6,7 +6,10 @@
 // corner.
 #pragma once
 
+#include <tavimo/units.h>
+
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,12 +25,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr double kPointsPerInch = 72.0;
-inline constexpr double kPointsPerMm = 72.0 / 25.4;
+// The units of lengths (tavimo/units.h), also by their labels:: names.
+using tavimo::kPointsPerInch;
+using tavimo::kPointsPerMm;
 
-// Parses a length: a number followed by in, mm, cm or pt, or a bare number of
-// points (as the template files write them). False when text is none.
-bool parseLength(std::string_view text, double& points);
+// A length as the template files write it: a number followed by in, mm, cm,
+// pt, mil or pc, or a bare number of points (gLabels' rule; ParseLength).
+// False when text is none.
+inline bool parseLength(std::string_view text, double& points) {
+    const std::optional<double> length = ParseLength(text, BareNumber::Points);
+    if (length)
+        points = *length;
+    return length.has_value();
+}
 
 // One grid of labels: nx by ny labels, the first one's top-left corner at
 // (x0, y0), dx and dy from one label to the next.

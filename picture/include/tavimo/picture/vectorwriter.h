@@ -12,6 +12,7 @@
 #include <tavimo/picture/barcodedrawing.h>
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/exportrender.h>
+#include <tavimo/units.h>
 
 #include <optional>
 #include <string>
@@ -23,9 +24,6 @@ namespace tavimo {
 
 // A drawing in points (1/72 inch).
 using VectorLayout = BarCodeDrawing;
-
-inline constexpr double kPointsPerMm = 72.0 / 25.4;
-inline constexpr double kPointsPerMil = 72.0 / 1000.0;
 
 // The layout of a bar code in real units: the module (X dimension) and the
 // bar height in points, and a bar-width reduction for ink spread taken off
