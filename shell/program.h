@@ -3,14 +3,14 @@
 #pragma once
 
 #include "settings.h"
-#include "tconvert2.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "tform3.h"
-#include "tform4.h"
+#include "exportdialog.h"
+#include "mainwindow.h"
+#include "aboutdialog.h"
+#include "labeltemplatedialog.h"
+#include "updatereminderdialog.h"
 #include "tlabelsfromdata.h"
-#include "ttip.h"
-#include "twarningbox.h"
+#include "tipdialog.h"
+#include "clipboardwarningdialog.h"
 
 #include <QObject>
 
@@ -18,9 +18,9 @@ namespace tavimo {
 
 // Restores the main window's settings and the dialog choices from the
 // settings file (see LoadSettings), or writes the defaults on a first run.
-void LoadWindowSettings(TForm1& form, DialogChoices& choices, SettingsState& state);
+void LoadWindowSettings(MainWindow& form, DialogChoices& choices, SettingsState& state);
 // Saves the main window's settings and the dialog choices.
-void SaveWindowSettings(const TForm1& form, const DialogChoices& choices);
+void SaveWindowSettings(const MainWindow& form, const DialogChoices& choices);
 
 class Program {
 public:
@@ -29,17 +29,17 @@ public:
 
     // The start-up work: version text, product folder, settings, the tip of
     // the day or the update reminder, the information panel and the focus.
-    void HelpCheck();
+    void runStartUpWork();
     // Saves the settings when the product folder was found at start.
-    void FormClose();
+    void saveAtClose();
 
-    TForm1 form1;
-    TWarningBox warningBox;
-    TTip tip;
-    TForm2 about;
-    TForm3 labels;
-    TConvert2 convert;
-    TForm4 reminder;
+    MainWindow window;
+    ClipboardWarningDialog clipboardWarning;
+    TipDialog tip;
+    AboutDialog about;
+    LabelTemplateDialog labelDialog;
+    ExportDialog exportDialog;
+    UpdateReminderDialog reminder;
     TLabelsFromData labelsFromData;
 
     SettingsState state;

@@ -6,7 +6,7 @@
 #include "fakeplatform.h"
 #include "labelrun.h"
 #include "placement.h"
-#include "tform1.h"
+#include "mainwindow.h"
 #include "tlabelsfromdata.h"
 
 #include <QCheckBox>
@@ -141,7 +141,7 @@ class LabelsFromDataTest : public QObject {
 
     FakePlatform fake;
     QTemporaryDir scratch;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::unique_ptr<TLabelsFromData> dialog;
     QString csv;
 
@@ -164,7 +164,7 @@ class LabelsFromDataTest : public QObject {
             if (dialog->isVisible())
                 static_cast<QDialog*>(dialog.get())->reject();
         });
-        QPushButton* button = form->findChild<QPushButton*>(QStringLiteral("LabelsFromData"));
+        QPushButton* button = form->findChild<QPushButton*>(QStringLiteral("labelsFromDataButton"));
         if (!button)
             qFatal("no control LabelsFromData");
         QTest::mouseClick(button, Qt::LeftButton);
@@ -241,7 +241,7 @@ private slots:
         fake.opened.clear();
         fake.printDialogs = 0;
         fake.printerChoice = {};
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         dialog = std::make_unique<TLabelsFromData>(
             form.get(),
             SnapshotSource{[this] { return form->snapshot(); }, [this] { form->focusData(); }});
@@ -250,7 +250,7 @@ private slots:
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->UpdateInfoPanel();
+        form->updateInfoPanel();
     }
 
     void cleanup() {
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(ran);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(QApplication::focusWidget(),
-                 form->findChild<QWidget*>(QStringLiteral("BarTextInput")));
+                 form->findChild<QWidget*>(QStringLiteral("dataEdit")));
     }
 
     // The preview is the PDF's page: per label, the dark pixels of the
@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(dialog->run()->labelCount(), 25);
         QCOMPARE(dialog->run()->pageCount(), 2); // 20 a sheet
 
-        form->findChild<QLineEdit*>(QStringLiteral("BarTextInput"))
+        form->findChild<QLineEdit*>(QStringLiteral("dataEdit"))
             ->setText(QStringLiteral("Lot 7"));
         dialog->hide();
         dialog->show(); // takes the window's data anew

@@ -69,7 +69,7 @@ private slots:
         writeAll(csv, "sku,lot\n100001,L1\n");
         {
             Program program;
-            program.form1.show();
+            program.window.show();
             QTRY_VERIFY(program.state.productFolderFound);
             TLabelsFromData& d = program.labelsFromData;
             d.show();
@@ -91,7 +91,7 @@ private slots:
             QCOMPARE(d.choices().product, QStringLiteral("Avery 5163"));
             control<QLineEdit>(d, "ProductSearch")->clear();
             d.close();
-            program.form1.close();
+            program.window.close();
         }
         QCOMPARE(get("Product"), std::string("Avery 5163"));
         QCOMPARE(get("Data"), std::string("csv"));
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(get("Text2"), std::string("Lot {lot}"));
 
         Program program;
-        program.form1.show();
+        program.window.show();
         QTRY_VERIFY(program.state.productFolderFound);
         TLabelsFromData& d = program.labelsFromData;
         d.show();
@@ -145,12 +145,12 @@ private slots:
         QVERIFY(c.textLines.isEmpty());
 
         Program program;
-        program.form1.show();
+        program.window.show();
         QTRY_COMPARE(IniFile(toPath(file)).readString("Settings", "Count", ""), std::string("5"));
         QVERIFY(fake.errors.isEmpty());
         QVERIFY(control<QCheckBox>(program.labelsFromData, "FollowWindow")->isChecked());
         QVERIFY(control<QRadioButton>(program.labelsFromData, "DataCsv")->isChecked());
-        program.form1.close();
+        program.window.close();
         QCOMPARE(get("Mode"), std::string("B"));
         QCOMPARE(get("Copies"), std::string("1"));
     }

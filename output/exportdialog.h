@@ -12,23 +12,23 @@
 class QFileDialog;
 
 namespace Ui {
-class TConvert2;
+class ExportDialog;
 }
 
 namespace tavimo {
 
 struct ExportInput;
 
-class TConvert2 : public PlacedDialog {
+class ExportDialog : public PlacedDialog {
     Q_OBJECT
 
 public:
     // A child of mainWindow, which places it; the bar code and options the
     // export reads come from source, taken each time Save As is clicked.
-    TConvert2(QWidget* mainWindow, SnapshotSource source);
-    ~TConvert2() override;
+    ExportDialog(QWidget* mainWindow, SnapshotSource source);
+    ~ExportDialog() override;
 
-    Ui::TConvert2& controls() { return *ui; }
+    Ui::ExportDialog& controls() { return *ui; }
 
     // The selected resolution: 300, 600, 900 or 1200 dpi.
     int resolution() const;
@@ -43,8 +43,8 @@ public:
 
     // Asks for the file to write: gets the filter index to offer, sets the
     // one chosen and returns the chosen name, or an empty text on cancel.
-    // It asks no overwrite question (MakeGraphicClick does).
-    // By default the save dialog SaveDialog1; tests put their own choice here.
+    // It asks no overwrite question (saveAs does).
+    // By default the save dialog saveDialog; tests put their own choice here.
     std::function<QString(int& filterIndex)> chooseFile;
 
     // The picture's inputs from a snapshot of the main window taken now.
@@ -55,14 +55,14 @@ public:
     // with the extension of the chosen format. A file of that name is replaced
     // only when the user says so; otherwise the file is asked for again. The
     // dialog stays open.
-    void MakeGraphicClick();
+    void saveAs();
 
 private:
     QString runSaveDialog(int& filterIndex, const QString& offered);
     QFileDialog& saveDialogForUse();
 
     SnapshotSource source;
-    std::unique_ptr<Ui::TConvert2> ui;
+    std::unique_ptr<Ui::ExportDialog> ui;
     QFileDialog* saveDialog = nullptr;
     int filter;
     QString lastChosen;

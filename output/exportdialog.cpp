@@ -1,8 +1,8 @@
-#include "tconvert2.h"
+#include "exportdialog.h"
 
 #include "guarded.h"
 #include "platform.h"
-#include "ui_TConvert2.h"
+#include "ui_ExportDialog.h"
 #include "uifont.h"
 #include "usererror.h"
 #include <tavimo/picture/exportrender.h>
@@ -51,47 +51,47 @@ QString suffixOf(int filterIndex) {
 
 } // namespace
 
-TConvert2::TConvert2(QWidget* mainWindow, SnapshotSource source)
+ExportDialog::ExportDialog(QWidget* mainWindow, SnapshotSource source)
     : PlacedDialog(mainWindow, kOffset), source(std::move(source)),
-      ui(std::make_unique<Ui::TConvert2>()), filter(kExportInitialFilterIndex) {
+      ui(std::make_unique<Ui::ExportDialog>()), filter(kExportInitialFilterIndex) {
     ui->setupUi(this);
     setFixedSize(size());
 
     setFont(uiFont(11));
-    ui->GroupBox1->setFont(uiFont(11, true));
-    for (QWidget* child : ui->GroupBox1->findChildren<QWidget*>())
+    ui->resolutionGroup->setFont(uiFont(11, true));
+    for (QWidget* child : ui->resolutionGroup->findChildren<QWidget*>())
         child->setFont(uiFont(11));
-    ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    ui->MakeGraphic->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    ui->exitButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    ui->saveAsButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->MakeGraphic, &QPushButton::clicked, this,
-            guarded(this, &TConvert2::MakeGraphicClick));
+    connect(ui->exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->saveAsButton, &QPushButton::clicked, this,
+            guarded(this, &ExportDialog::saveAs));
 }
 
-TConvert2::~TConvert2() = default;
+ExportDialog::~ExportDialog() = default;
 
-int TConvert2::resolution() const {
-    if (ui->RB1200->isChecked())
+int ExportDialog::resolution() const {
+    if (ui->dpi1200->isChecked())
         return 1200;
-    if (ui->RB900->isChecked())
+    if (ui->dpi900->isChecked())
         return 900;
-    if (ui->RB600->isChecked())
+    if (ui->dpi600->isChecked())
         return 600;
     return 300;
 }
 
-void TConvert2::setResolution(int dpi) {
-    QRadioButton* const buttons[] = {ui->RB300, ui->RB600, ui->RB900, ui->RB1200};
+void ExportDialog::setResolution(int dpi) {
+    QRadioButton* const buttons[] = {ui->dpi300, ui->dpi600, ui->dpi900, ui->dpi1200};
     const ExportResolutionChoice& chosen = exportResolution(dpi);
     buttons[&chosen - kExportResolutions.data()]->setChecked(true);
 }
 
-void TConvert2::setFilterIndex(int index) {
+void ExportDialog::setFilterIndex(int index) {
     filter = validFilterIndex(index);
 }
 
-ExportInput TConvert2::exportInput() const {
+ExportInput ExportDialog::exportInput() const {
     if (!source.take)
         throw UserError(QStringLiteral("There is no bar code to export"));
     const BarCodeSnapshot now = source.take();
@@ -101,7 +101,7 @@ ExportInput TConvert2::exportInput() const {
                            letter, now.width(), resolution(), now.lastBarCode.humanReadableText);
 }
 
-void TConvert2::MakeGraphicClick() {
+void ExportDialog::saveAs() {
     // Everything that can refuse the export does so before the file is asked
     // for: a bad Width, or a picture too large to make.
     const ExportInput input = exportInput();
@@ -138,19 +138,19 @@ QString savedFileName(const QString& chosen, int filterIndex) {
         exportFileName(QFile::encodeName(chosen).toStdString(), filterIndex)));
 }
 
-QFileDialog& TConvert2::saveDialogForUse() {
+QFileDialog& ExportDialog::saveDialogForUse() {
     // Built when the first picture is saved, not at start: a file dialog opens
     // in the folder that any Qt program last visited and reads it at once, and
     // one that is never built writes no file-dialog settings at exit. It opens
     // in the documents folder and lives on, so it keeps its history for the run.
     if (!saveDialog) {
         saveDialog = new QFileDialog(this, QString(), platform().documentsFolder());
-        saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+        saveDialog->setObjectName(QStringLiteral("saveDialog"));
         saveDialog->setAcceptMode(QFileDialog::AcceptSave);
         saveDialog->setFileMode(QFileDialog::AnyFile);
         saveDialog->setNameFilters(qtFilterEntries());
         // The overwrite question is asked once the file name has its format's
-        // extension (MakeGraphicClick); a name typed without an extension gets
+        // extension (saveAs); a name typed without an extension gets
         // the one of the format chosen in the dialog.
         saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
         connect(saveDialog, &QFileDialog::filterSelected, saveDialog,
@@ -161,7 +161,7 @@ QFileDialog& TConvert2::saveDialogForUse() {
     return *saveDialog;
 }
 
-QString TConvert2::runSaveDialog(int& filterIndex, const QString& offered) {
+QString ExportDialog::runSaveDialog(int& filterIndex, const QString& offered) {
     QFileDialog& dialog = saveDialogForUse();
     // The program's own folder is seldom writable on Linux; the user's
     // documents are where the pictures go. A name chosen earlier in this run
