@@ -3,6 +3,7 @@
 #include "platform.h"
 #include "restore.h"
 #include "runguarded.h"
+#include "settingsfile.h"
 #include "usersetup.h"
 #include <tavimo/version.h>
 
@@ -85,7 +86,7 @@ Program::Program()
     window.closing = [this] { saveAtClose(); };
     window.tipsAtStartChanged = [this](bool on) {
         if (state.productFolderFound)
-            OpenSettingsFile().writeBool("TipoftheDay", "Enabled", on);
+            OpenSettingsFile().writeBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, on);
     };
 }
 
@@ -152,9 +153,9 @@ void Program::startFromProductFolder() {
 
     if (state.monthToday - state.monthInstalled <= 100) {
         const QString file = settingsFilePath();
-        if (OpenSettingsFile().sectionExists("TipoftheDay") ||
+        if (OpenSettingsFile().sectionExists(settingsfile::kTipOfTheDay) ||
             offerRestore(&window, TipDialog::fileMissingText(file), file)) {
-            window.setTipsAtStart(OpenSettingsFile().readBool("TipoftheDay", "Enabled", true));
+            window.setTipsAtStart(OpenSettingsFile().readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
             if (window.tipsAtStart())
                 tip.exec();
         }
@@ -163,10 +164,10 @@ void Program::startFromProductFolder() {
         reminder.exec();
         IniFile ini = OpenSettingsFile();
         if (reminder.stopUpdateReminder) {
-            ini.writeInteger("Settings", "InstDt", YearMonthToday());
+            ini.writeInteger(settingsfile::kSettings, settingsfile::window::kInstallMonth, YearMonthToday());
             reminder.stopUpdateReminder = false;
         }
-        window.setTipsAtStart(ini.readBool("TipoftheDay", "Enabled", true));
+        window.setTipsAtStart(ini.readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
     }
 }
 

@@ -68,7 +68,7 @@ int main(int argc, char** argv) try {
 
     // The settings file carries the tips; the program adds its own section.
     const UserSetup setup =
-        setUpProductFolder(data, folder, folder + settingsFileName(QStringLiteral("tavimo")));
+        setUpProductFolder(data, folder, folder + productSettingsFileName());
     for (const QString& line : setup.done)
         out() << line << Qt::endl;
     if (!setup.folderReady) {

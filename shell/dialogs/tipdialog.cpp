@@ -6,6 +6,7 @@
 #include "restore.h"
 #include "runguarded.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "ui_TipDialog.h"
 #include "uifont.h"
 
@@ -21,10 +22,10 @@ namespace tavimo {
 
 namespace {
 
-constexpr const char* kTipSection = "TipoftheDay";
-constexpr const char* kTips = "Tips";
-constexpr const char* kPosition = "Position";
-constexpr const char* kMaximum = "Maximum";
+using settingsfile::kTips;
+using settingsfile::tips::kMaximum;
+using settingsfile::tips::kPosition;
+constexpr const char* kTipSection = settingsfile::kTipOfTheDay;
 // What a missing tip reads as; a tip stored as exactly this is missing too.
 constexpr const char* kMissing = "XXXX";
 

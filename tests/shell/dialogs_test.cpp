@@ -74,13 +74,10 @@ class DialogsTest : public QObject {
         return list;
     }
 
-    // Where the settings file of this program lives: its file name with
-    // "tips.ini" in place of the extension, in the product folder.
+    // Where the settings file lives: the product's, whatever this test
+    // program is called.
     QString tipsPath() const {
-        const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        return fake.documents + QStringLiteral("/Tavimo/") + (dot < 0 ? name : name.left(dot)) +
-               QStringLiteral("tips.ini");
+        return fake.documents + QStringLiteral("/Tavimo/tavimotips.ini");
     }
     void writeTipsFile(const QString& text) {
         QFile f(tipsPath());
