@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include <optional>
+
 namespace tavimo {
 
 namespace {
@@ -41,6 +43,22 @@ QStringList qtFilterEntries() {
 // The 1-based filter index of a Qt filter entry, 0 when it is none of them.
 int qtFilterIndex(const QString& entry) {
     return int(qtFilterEntries().indexOf(entry)) + 1;
+}
+
+// The filter index of the format a typed file name's extension names (".png",
+// ".JPEG", …), if it names one of the formats written here. The leading dot of
+// a hidden file's name is no extension.
+std::optional<int> typedFilterIndex(const QString& chosen) {
+    const QString name = QFileInfo(chosen).fileName();
+    if (name.lastIndexOf(QLatin1Char('.')) <= 0)
+        return std::nullopt;
+    const std::optional<ImageFormat> format = formatOfFileName(QFile::encodeName(name).toStdString());
+    if (!format)
+        return std::nullopt;
+    for (const ExportFormatChoice& f : kExportFormats)
+        if (f.format == *format)
+            return f.filterIndex;
+    return std::nullopt;
 }
 
 // The file suffix of a filter index, without its dot.
@@ -110,13 +128,19 @@ void ExportDialog::saveAs() {
     int index = filter;
     QString offered = lastChosen;
     for (;;) {
+        suffixFromDialog = false;
         const QString chosen = chooseFile ? chooseFile(index) : runSaveDialog(index, offered);
         if (chosen.isEmpty())
             return;
         // The name is settled first, so that the question names the file
-        // that is written; No brings the save dialog back.
-        const int chosenFilter = validFilterIndex(index);
-        const QString path = savedFileName(chosen, chosenFilter);
+        // that is written; No brings the save dialog back. A typed extension
+        // of a format written here wins over the selected filter ("main.png"
+        // with the GIF filter is a PNG picture); any other name gets the
+        // selected format's extension.
+        const std::optional<int> typed =
+            suffixFromDialog ? std::nullopt : typedFilterIndex(chosen);
+        const int chosenFilter = typed.value_or(validFilterIndex(index));
+        const QString path = typed ? chosen : savedFileName(chosen, chosenFilter);
         if (QFileInfo::exists(path) &&
             !platform().question(this,
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
@@ -180,7 +204,14 @@ QString ExportDialog::runSaveDialog(int& filterIndex, const QString& offered) {
     const int chosenFilter = qtFilterIndex(dialog.selectedNameFilter());
     if (chosenFilter > 0)
         filterIndex = chosenFilter;
-    return files.constFirst();
+    // The dialog appends its default suffix to a name typed without one; when
+    // that suffix is not the selected format's, it is the dialog's, not the
+    // user's, and the selected format decides.
+    const QString file = files.constFirst();
+    suffixFromDialog = !dialog.defaultSuffix().isEmpty() &&
+                       QFileInfo(file).suffix() == dialog.defaultSuffix() &&
+                       dialog.defaultSuffix() != suffixOf(filterIndex);
+    return file;
 }
 
 } // namespace tavimo

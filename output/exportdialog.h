@@ -52,7 +52,9 @@ public:
     ExportInput exportInput() const;
 
     // Renders the bar code, asks for the file and writes it: the chosen name
-    // with the extension of the chosen format. A file of that name is replaced
+    // as typed when its extension names a format written here (that format
+    // then wins over the selected filter), otherwise with the extension of
+    // the chosen format. A file of that name is replaced
     // only when the user says so; otherwise the file is asked for again. The
     // dialog stays open.
     void saveAs();
@@ -64,12 +66,16 @@ private:
     SnapshotSource source;
     std::unique_ptr<Ui::ExportDialog> ui;
     QFileDialog* saveDialog = nullptr;
+    // Set by runSaveDialog when the chosen name's extension is one the save
+    // dialog appended, not one the user typed.
+    bool suffixFromDialog = false;
     int filter;
     QString lastChosen;
 };
 
-// The file a picture chosen as `chosen` in format filterIndex is written to:
-// its extension replaced by the format's, or the format's appended.
+// The file a picture chosen as `chosen` in format filterIndex is written to
+// when its name has no extension of a format written here: its extension
+// replaced by the format's, or the format's appended.
 QString savedFileName(const QString& chosen, int filterIndex);
 
 } // namespace tavimo

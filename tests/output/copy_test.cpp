@@ -178,7 +178,7 @@ private slots:
         const QStringList expected = {
             QStringLiteral("Note!"),
             QStringLiteral("We copy both the bar code font and data to the"),
-            QStringLiteral("clip board, but not all Windows applications"),
+            QStringLiteral("clip board, but not all other applications"),
             QStringLiteral("support pasting font information. Once you paste"),
             QStringLiteral("this bar code into your application, if you do not"),
             QStringLiteral("see a bar code (you only see the data) you will"),

@@ -705,10 +705,19 @@ private slots:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("no extension, GIF") << "picture" << 2 << "picture.gif" << QByteArray("gif");
-        QTest::newRow("png name, JPG") << "x.png" << 3 << "x.jpg" << QByteArray("jpeg");
-        QTest::newRow("two dots, BMP") << "a.b.gif" << 1 << "a.b.bmp" << QByteArray("bmp");
-        QTest::newRow("upper case, PNG") << "X.GIF" << 4 << "X.png" << QByteArray("png");
+        QTest::addColumn<int>("savedFilter"); // the filter offered at the next save
+        QTest::newRow("no extension, GIF")
+            << "picture" << 2 << "picture.gif" << QByteArray("gif") << 2;
+        // A typed extension of a format written here wins over the filter.
+        QTest::newRow("png name, GIF filter")
+            << "main.png" << 2 << "main.png" << QByteArray("png") << 4;
+        QTest::newRow("png name, JPG") << "x.png" << 3 << "x.png" << QByteArray("png") << 4;
+        QTest::newRow("two dots, BMP") << "a.b.gif" << 1 << "a.b.gif" << QByteArray("gif") << 2;
+        QTest::newRow("upper case, PNG") << "X.GIF" << 4 << "X.GIF" << QByteArray("gif") << 2;
+        QTest::newRow("jpeg name, BMP") << "y.jpeg" << 1 << "y.jpeg" << QByteArray("jpeg") << 3;
+        // Any other extension is replaced by the filter's.
+        QTest::newRow("txt name, PNG") << "z.txt" << 4 << "z.png" << QByteArray("png") << 4;
+        QTest::newRow("hidden png, BMP") << ".png" << 1 << ".png.bmp" << QByteArray("bmp") << 1;
     }
 
     void extensionFollowsFilter() {
@@ -716,6 +725,7 @@ private slots:
         QFETCH(int, filter);
         QFETCH(QString, written);
         QFETCH(QByteArray, format);
+        QFETCH(int, savedFilter);
         make(QStringLiteral("Bar Code"));
         convert->setResolution(300);
         chooseWith(file(chosen), filter);
@@ -728,7 +738,7 @@ private slots:
         QImageReader reader(file(written));
         reader.setDecideFormatFromContent(true);
         QCOMPARE(reader.format(), format);
-        QCOMPARE(convert->filterIndex(), filter);
+        QCOMPARE(convert->filterIndex(), savedFilter);
         QCOMPARE(convert->lastFileName(), file(chosen));
     }
 
@@ -890,15 +900,20 @@ private slots:
             QTest::addRow("%s: same extension, no", s)
                 << f << "label" << QStringList{label} << QList<bool>{false} << QStringList{label}
                 << QString();
+            // A typed extension of another format written here wins: that
+            // file is the one asked about and written.
             QTest::addRow("%s: other extension typed, only it exists", s)
-                << f << labelOther << QStringList{labelOther} << QList<bool>{} << QStringList{}
-                << label;
+                << f << labelOther << QStringList{labelOther} << QList<bool>{true}
+                << QStringList{labelOther} << labelOther;
+            QTest::addRow("%s: other extension typed, only the filter's exists", s)
+                << f << labelOther << QStringList{label} << QList<bool>{} << QStringList{}
+                << labelOther;
             QTest::addRow("%s: other extension typed, both exist, yes", s)
                 << f << labelOther << QStringList{label, labelOther} << QList<bool>{true}
-                << QStringList{label} << label;
+                << QStringList{labelOther} << labelOther;
             QTest::addRow("%s: other extension typed, both exist, no", s)
                 << f << labelOther << QStringList{label, labelOther} << QList<bool>{false}
-                << QStringList{label} << QString();
+                << QStringList{labelOther} << QString();
             QTest::addRow("%s: nothing there", s) << f << "label" << QStringList{labelOther}
                                                   << QList<bool>{} << QStringList{} << label;
             QTest::addRow("%s: hidden name", s)
