@@ -199,7 +199,9 @@ std::optional<Mode> MainWindow::checkedMode() const {
 }
 
 bool MainWindow::shippingChosen() const {
-    return mode() == Mode::SCC14 || mode() == Mode::SSCC18;
+    // The modes with a human-readable line of their own: SCC-14 and SSCC-18
+    // among the window's.
+    return InfoOf(mode()).humanReadableLine;
 }
 
 Mode MainWindow::mode() const {

@@ -132,7 +132,7 @@ private:
     QRadioButton* modeButton(Mode mode) const;
     // The mode of the checked mode button; none when no button is checked.
     std::optional<Mode> checkedMode() const;
-    // SCC-14 or SSCC-18.
+    // A mode with a line of its own under the bars: SCC-14 or SSCC-18.
     bool shippingChosen() const;
     void connectControls();
     void applyFonts();
