@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QIcon>
 
+#include <memory>
+
 namespace tavimo {
 
 namespace {
@@ -90,6 +92,11 @@ Program::Program()
     };
 }
 
+Program::~Program() {
+    if (faceInstaller)
+        faceInstaller->wait();
+}
+
 DialogChoices Program::currentChoices() const {
     DialogChoices c;
     c.resolution = exportDialog.resolution();
@@ -129,12 +136,18 @@ void Program::firstStartSetUp(const QString& folder) {
     if (!setup.problem.isEmpty())
         platform().warning(&window, setUpWarning(folder, setup));
     // The faces for the user's other programs, so that a copied bar code
-    // pastes as bars: installed when fontconfig does not find them.
-    const FaceSetup faces = installFaces(dataFolder());
-    if (!faces.problem.isEmpty())
-        platform().warning(&window, facesWarning(faces.problem));
-    else if (faces.installed > 0)
-        platform().information(&window, facesInstalledMessage(faces));
+    // pastes as bars: installed when fontconfig does not find them, off the
+    // window's thread, so the window answers meanwhile.
+    auto faces = std::make_shared<FaceSetup>();
+    faceInstaller.reset(QThread::create(
+        [faces, data = dataFolder()] { *faces = installFaces(data); }));
+    QObject::connect(faceInstaller.get(), &QThread::finished, &window, [this, faces] {
+        if (!faces->problem.isEmpty())
+            platform().warning(&window, facesWarning(faces->problem));
+        else if (faces->installed > 0)
+            platform().information(&window, facesInstalledMessage(*faces));
+    });
+    faceInstaller->start();
 }
 
 void Program::startFromProductFolder() {

@@ -13,6 +13,9 @@
 #include "clipboardwarningdialog.h"
 
 #include <QObject>
+#include <QThread>
+
+#include <memory>
 
 namespace tavimo {
 
@@ -26,6 +29,8 @@ class Program {
 public:
     // Creates the windows, the main window first.
     Program();
+    // Waits for a face installation that is still running.
+    ~Program();
 
     // The start-up work: version text, product folder, settings, the tip of
     // the day or the update reminder, the information panel and the focus.
@@ -53,6 +58,11 @@ private:
     DialogChoices currentChoices() const;
     void applyChoices(const DialogChoices& choices);
     void switchOffHints();
+
+    // The first start's face installation, which runs off the window's
+    // thread (the installer refreshes the font cache, seconds on a fresh
+    // machine); its outcome is told when it ends.
+    std::unique_ptr<QThread> faceInstaller;
 };
 
 } // namespace tavimo

@@ -456,8 +456,12 @@ private slots:
             ModalCloser closer;
             program.window.show();
             QTRY_COMPARE_WITH_TIMEOUT(closer.seen, QStringList{QStringLiteral("TipDialog")}, 20000);
+            // The faces install off the window's thread; the first start
+            // tells how it went when the installer ends.
+            if (QLatin1String(start) == QLatin1String("first"))
+                QTRY_VERIFY_WITH_TIMEOUT(fake.informations.size() + fake.warnings.size() > 0,
+                                         120000);
             program.window.close();
-            Q_UNUSED(start);
         }
         qputenv("XDG_DATA_HOME", kept);
         fake.data.clear();
