@@ -15,6 +15,10 @@
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QStyle>
+#include <QEventLoop>
+#include <QThread>
+
+#include <exception>
 
 #include <optional>
 
@@ -121,9 +125,10 @@ ExportInput ExportDialog::exportInput() const {
 
 void ExportDialog::saveAs() {
     // Everything that can refuse the export does so before the file is asked
-    // for: a bad Width, or a picture too large to make.
+    // for: a bad Width, or a picture too large to make. The layout says so
+    // without drawing anything.
     const ExportInput input = exportInput();
-    const Picture picture = renderExport(input);
+    layoutExport(input);
 
     int index = filter;
     QString offered = lastChosen;
@@ -150,11 +155,33 @@ void ExportDialog::saveAs() {
         }
         filter = chosenFilter;
         lastChosen = chosen;
-        // A picture's pixels, or a PDF, SVG or EPS file of the same drawing.
-        writeExport(input, picture, QFile::encodeName(path).toStdString(),
-                    exportFormat(filter).format);
+        writeOffThread(input, QFile::encodeName(path).toStdString(), exportFormat(filter).format);
         return;
     }
+}
+
+void ExportDialog::writeOffThread(const ExportInput& input, const std::string& path,
+                                  ImageFormat format) {
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            // Only a picture format is rendered to pixels; a PDF, SVG or EPS
+            // file is drawn from the layout.
+            const Picture picture = isVectorFormat(format) ? Picture() : renderExport(input);
+            writeExport(input, picture, path, format);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    // The window keeps painting meanwhile; what the user does waits until
+    // the file is written, so no second export starts under this one.
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString savedFileName(const QString& chosen, int filterIndex) {

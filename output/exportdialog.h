@@ -6,6 +6,8 @@
 #include "snapshot.h"
 
 #include <QString>
+#include <tavimo/picture/exportchoices.h>
+#include <string>
 #include <functional>
 #include <memory>
 
@@ -60,6 +62,9 @@ public:
     void saveAs();
 
 private:
+    // Renders (a picture format only) and writes the file on a thread of its
+    // own while this one waits, painting; an error of the work is thrown here.
+    void writeOffThread(const ExportInput& input, const std::string& path, ImageFormat format);
     QString runSaveDialog(int& filterIndex, const QString& offered);
     QFileDialog& saveDialogForUse();
 
