@@ -1,34 +1,34 @@
 // The Copy and Sample commands of the main window.
 #include "clipboard.h"
 #include "samplepage.h"
-#include "tform1.h"
-#include "twarningbox.h"
-#include "ui_TForm1.h"
+#include "mainwindow.h"
+#include "clipboardwarningdialog.h"
+#include "ui_MainWindow.h"
 
 #include <QCheckBox>
 
 namespace tavimo {
 
-void TForm1::CopyClipBoardClickClick() {
+void MainWindow::copyToClipboard() {
     focusData();
     if (!barCodeMade) {
-        ShowBarCodeError(QStringLiteral("Error: Click the \"Make\" button before copying to clip "
+        showBarCodeError(QStringLiteral("Error: Click the \"Make\" button before copying to clip "
                                         "board"));
         return;
     }
-    refuseUnusableWidth(ui->PointSize->currentText());
-    if (!windows.warningBox)
-        windows.warningBox = new TWarningBox(this);
-    if (!windows.warningBox->noWarningBox()->isChecked())
-        windows.warningBox->exec();
+    refuseUnusableWidth(ui->widthBox->currentText());
+    if (!windows.clipboardWarning)
+        windows.clipboardWarning = new ClipboardWarningDialog(this);
+    if (!windows.clipboardWarning->dontShowAgainBox()->isChecked())
+        windows.clipboardWarning->exec();
     CopyPreviewToClipboard(copySnapshot());
     focusData();
 }
 
-void TForm1::PrintBarCodeClickClick() {
+void MainWindow::printSample() {
     focusData();
     if (!barCodeMade) {
-        ShowBarCodeError(QStringLiteral("Error: Click the \"Make\" button before printing a "
+        showBarCodeError(QStringLiteral("Error: Click the \"Make\" button before printing a "
                                         "sample page"));
         return;
     }

@@ -1,32 +1,32 @@
 // The Labels, Export and Labels from Data commands of the main window.
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QDialog>
 
 namespace tavimo {
 
-void TForm1::PrintLabelsClick() {
+void MainWindow::openLabelDialog() {
     focusData();
     if (!barCodeMade) {
-        ShowBarCodeError(QStringLiteral("Error: Click the \"Make\" button before printing labels"));
+        showBarCodeError(QStringLiteral("Error: Click the \"Make\" button before printing labels"));
         return;
     }
-    if (windows.labels)
-        windows.labels->exec();
+    if (windows.labelDialog)
+        windows.labelDialog->exec();
 }
 
-void TForm1::BuildGraphicClick() {
+void MainWindow::openExportDialog() {
     focusData();
     if (!barCodeMade) {
-        ShowBarCodeError(
+        showBarCodeError(
             QStringLiteral("Error: Click the \"Make\" button before trying to export a graphic"));
         return;
     }
-    if (windows.convert)
-        windows.convert->exec();
+    if (windows.exportDialog)
+        windows.exportDialog->exec();
 }
 
-void TForm1::LabelsFromDataClick() {
+void MainWindow::openLabelsFromData() {
     // Labels from a file or a sequence need no bar code made here; the
     // dialog takes the window's options and data when it opens.
     focusData();

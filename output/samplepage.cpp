@@ -324,7 +324,7 @@ void printSamplePage(QPrinter& printer, const SampleInput& in) {
 
 SamplePrintDialog::SamplePrintDialog(QWidget& mainWindow)
     : QObject(&mainWindow), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    setObjectName(QStringLiteral("PrintDialog1"));
+    setObjectName(QStringLiteral("samplePrintDialog"));
     choosePrinter = [window = &mainWindow](QPrinter& printer) {
         QPrintDialog dialog(&printer, window);
         return dialog.exec() == QDialog::Accepted;

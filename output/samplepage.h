@@ -104,7 +104,7 @@ void drawSamplePage(QPainter& painter, const std::vector<SampleText>& texts);
 // or fails while drawing; a job that has begun is then aborted.
 void printSamplePage(QPrinter& printer, const SampleInput& in);
 
-// PrintDialog1 of the main window: the printer the sample page goes to, kept
+// The printer dialog of the main window: the printer the sample page goes to, kept
 // with its settings for the run, and the dialog that chooses it. Made on first
 // use as a child of the window.
 class SamplePrintDialog : public QObject {

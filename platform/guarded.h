@@ -1,7 +1,7 @@
 // The one way handlers are connected: an error that escapes a handler ends it
 // and is shown in the standard error box instead of reaching Qt's event loop.
 //
-//     connect(button, &QPushButton::clicked, this, guarded(this, &TForm3::PrintLabelsClick));
+//     connect(button, &QPushButton::clicked, this, guarded(this, &LabelTemplateDialog::openLabelDialog));
 //     connect(box, &QCheckBox::toggled, this, guarded([this](bool on) { ... }));
 #pragma once
 

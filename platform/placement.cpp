@@ -87,17 +87,16 @@ QRect frameAt(QPoint topLeft, QSize size) {
 
 } // namespace
 
-QPoint keptOnScreen(const QRect& frameIn, Keep keep) {
+QPoint keptOnScreen(const QRect& frameIn, Keep) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty() || frameIn.isEmpty())
         return frameIn.topLeft();
     const QRect frame = frameAt(frameIn.topLeft(), frameIn.size());
     // The screen that holds most of the frame, or the nearest one.
     const QScreen* best = nullptr;
-    long long bestArea = 0, onScreens = 0;
+    long long bestArea = 0;
     for (const QScreen* screen : screens) {
         const long long area = areaOf(frame & screen->availableGeometry());
-        onScreens += area;
         if (area > bestArea) {
             best = screen;
             bestArea = area;
@@ -114,16 +113,6 @@ QPoint keptOnScreen(const QRect& frameIn, Keep keep) {
         }
     }
     const QRect area = best->availableGeometry();
-    if (keep == Keep::MostlyWithTitleBar) {
-        // Left alone when most of it is on the screens and the top edge, where
-        // the title bar is, lies on the best one with room to grab it.
-        constexpr int kGrip = 48;
-        const QRect topEdge(frame.left(), frame.top(), frame.width(), 1);
-        const bool mostly = 2 * onScreens >= areaOf(frame);
-        const bool titleBarReachable = (topEdge & area).width() >= std::min(kGrip, frame.width());
-        if (mostly && titleBarReachable)
-            return frame.topLeft();
-    }
     return fitInto(frame, area);
 }
 
@@ -133,8 +122,7 @@ void moveFrameTo(QWidget* window, QPoint frameTopLeft) {
 
 void moveFrameOnScreen(QWidget* window, QPoint frameTopLeft) {
     moveFrameTo(window, [window, frameTopLeft] {
-        return keptOnScreen(frameAt(frameTopLeft, window->frameGeometry().size()),
-                            Keep::MostlyWithTitleBar);
+        return keptOnScreen(frameAt(frameTopLeft, window->frameGeometry().size()), Keep::Whole);
     });
 }
 

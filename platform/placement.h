@@ -22,21 +22,18 @@ void moveFrameTo(QWidget* window, QPoint frameTopLeft);
 void moveFrameTo(QWidget* window, const std::function<QPoint()>& place,
                  const QWidget* reference = nullptr);
 
-// How much of a frame must be on a screen.
+// How much of a frame must be on a screen: all of it, title bar and border
+// included, on one screen, so that no edge or close box is out of reach.
 enum class Keep {
-    // The main window as the user left it: most of it on the screens and its
-    // title bar within reach.
-    MostlyWithTitleBar,
-    // A dialog: all of it on one screen.
     Whole,
 };
 // Where a frame goes so that it is on the available area (without panels)
 // of the screen that holds most of it, or of the nearest screen: moved by as
-// little as it takes, and not at all when it is on a screen as `keep` asks.
-QPoint keptOnScreen(const QRect& frame, Keep keep);
+// little as it takes, and not at all when it is wholly on a screen already.
+QPoint keptOnScreen(const QRect& frame, Keep keep = Keep::Whole);
 
-// moveFrameTo for a stored place: brought back onto a screen (Keep::
-// MostlyWithTitleBar) when the place is off the screens.
+// moveFrameTo for a stored place: brought back wholly onto a screen when any
+// of the frame is off it.
 void moveFrameOnScreen(QWidget* window, QPoint frameTopLeft);
 
 // Moves `window` to `offset` from the top-left corner of the main window's

@@ -1,7 +1,7 @@
 // The services of the desktop that the windows use: the desktop's own
 // (folders, date, opening documents; desktop.h) and those that need widgets:
 // the beep and the warning and error boxes. The program runs on QtPlatform;
-// tests install a fake (fakeplatform.h).
+// tests install a fake (tests/support/fakeplatform.h).
 #pragma once
 
 #include "desktop.h"

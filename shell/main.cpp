@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
     tavimo::registerBarCodeFaces();
 
     tavimo::Program program;
-    tavimo::TForm1& form1 = program.form1;
-    form1.move(form1.screen()->availableGeometry().center() - form1.rect().center());
-    form1.show();
+    tavimo::MainWindow& window = program.window;
+    window.move(window.screen()->availableGeometry().center() - window.rect().center());
+    window.show();
     return app.exec();
 }

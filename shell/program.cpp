@@ -3,12 +3,15 @@
 #include "platform.h"
 #include "restore.h"
 #include "runguarded.h"
+#include "settingsfile.h"
 #include "usersetup.h"
 #include <tavimo/version.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+
+#include <memory>
 
 namespace tavimo {
 
@@ -57,59 +60,64 @@ QString facesInstalledMessage(const FaceSetup& faces) {
 
 } // namespace
 
-void LoadWindowSettings(TForm1& form, DialogChoices& choices, SettingsState& state) {
+void LoadWindowSettings(MainWindow& form, DialogChoices& choices, SettingsState& state) {
     if (const std::optional<WindowSettings> window = LoadSettings(form.pos(), choices, state))
         form.applySettings(*window);
 }
 
-void SaveWindowSettings(const TForm1& form, const DialogChoices& choices) {
+void SaveWindowSettings(const MainWindow& form, const DialogChoices& choices) {
     SaveSettings(form.settings(), choices);
 }
 
 Program::Program()
-    : warningBox(&form1), tip(&form1), about(&form1, [this] { form1.focusData(); }),
-      labels(&form1, form1.labelsSource()), convert(&form1, form1.exportSource()),
-      reminder(&form1, [this] { form1.focusData(); }),
-      labelsFromData(&form1, {[this] { return form1.snapshot(); }, [this] { form1.focusData(); }}) {
+    : clipboardWarning(&window), tip(&window), about(&window, [this] { window.focusData(); }),
+      labelDialog(&window, window.labelsSource()), exportDialog(&window, window.exportSource()),
+      reminder(&window, [this] { window.focusData(); }),
+      labelsFromData(&window, {[this] { return window.snapshot(); }, [this] { window.focusData(); }}) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavimo/icons/tavimo.svg")));
-    form1.windows.warningBox = &warningBox;
-    form1.windows.tip = &tip;
-    form1.windows.about = &about;
-    form1.windows.labels = &labels;
-    form1.windows.convert = &convert;
-    form1.windows.labelsFromData = &labelsFromData;
-    labels.offerRestore = [this](const QString& missing) {
-        return offerRestore(&form1, missing, settingsFilePath());
+    window.windows.clipboardWarning = &clipboardWarning;
+    window.windows.tip = &tip;
+    window.windows.about = &about;
+    window.windows.labelDialog = &labelDialog;
+    window.windows.exportDialog = &exportDialog;
+    window.windows.labelsFromData = &labelsFromData;
+    labelDialog.offerRestore = [this](const QString& missing) {
+        return offerRestore(&window, missing, settingsFilePath());
     };
-    form1.startUp = [this] { HelpCheck(); };
-    form1.closing = [this] { FormClose(); };
-    form1.tipCheckBoxChanged = [this](bool on) {
+    window.startUp = [this] { runStartUpWork(); };
+    window.closing = [this] { saveAtClose(); };
+    window.tipsAtStartChanged = [this](bool on) {
         if (state.productFolderFound)
-            OpenSettingsFile().writeBool("TipoftheDay", "Enabled", on);
+            OpenSettingsFile().writeBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, on);
     };
+}
+
+Program::~Program() {
+    if (faceInstaller)
+        faceInstaller->wait();
 }
 
 DialogChoices Program::currentChoices() const {
     DialogChoices c;
-    c.resolution = convert.resolution();
-    c.filterIndex = convert.filterIndex();
-    c.labelSize = labels.labelSize();
-    c.labelExplain = labels.explain();
+    c.resolution = exportDialog.resolution();
+    c.filterIndex = exportDialog.filterIndex();
+    c.labelSize = labelDialog.labelSize();
+    c.labelExplain = labelDialog.explain();
     return c;
 }
 
 void Program::applyChoices(const DialogChoices& c) {
-    convert.setResolution(c.resolution);
-    convert.setFilterIndex(c.filterIndex);
-    labels.setLabelSize(c.labelSize);
-    labels.setExplain(c.labelExplain);
+    exportDialog.setResolution(c.resolution);
+    exportDialog.setFilterIndex(c.filterIndex);
+    labelDialog.setLabelSize(c.labelSize);
+    labelDialog.setExplain(c.labelExplain);
 }
 
 void Program::switchOffHints() {
     qApp->installEventFilter(new NoHints(qApp));
 }
 
-void Program::HelpCheck() {
+void Program::runStartUpWork() {
     about.showVersion();
     for (QWidget* w : QApplication::allWidgets())
         w->setToolTipDuration(6000);
@@ -117,8 +125,8 @@ void Program::HelpCheck() {
     // Whatever the settings file does (a read-only file stops this part at
     // its first write, with the error shown), the window is set up.
     runGuarded([this] { startFromProductFolder(); });
-    form1.UpdateInfoPanel();
-    form1.selectData();
+    window.updateInfoPanel();
+    window.selectData();
 }
 
 void Program::firstStartSetUp(const QString& folder) {
@@ -126,14 +134,20 @@ void Program::firstStartSetUp(const QString& folder) {
     // the per-user set-up that tavimo-setup does, and warns only when it fails.
     const UserSetup setup = setUpProductFolder(dataFolder(), folder, settingsFilePath());
     if (!setup.problem.isEmpty())
-        platform().warning(&form1, setUpWarning(folder, setup));
+        platform().warning(&window, setUpWarning(folder, setup));
     // The faces for the user's other programs, so that a copied bar code
-    // pastes as bars: installed when fontconfig does not find them.
-    const FaceSetup faces = installFaces(dataFolder());
-    if (!faces.problem.isEmpty())
-        platform().warning(&form1, facesWarning(faces.problem));
-    else if (faces.installed > 0)
-        platform().information(&form1, facesInstalledMessage(faces));
+    // pastes as bars: installed when fontconfig does not find them, off the
+    // window's thread, so the window answers meanwhile.
+    auto faces = std::make_shared<FaceSetup>();
+    faceInstaller.reset(QThread::create(
+        [faces, data = dataFolder()] { *faces = installFaces(data); }));
+    QObject::connect(faceInstaller.get(), &QThread::finished, &window, [this, faces] {
+        if (!faces->problem.isEmpty())
+            platform().warning(&window, facesWarning(faces->problem));
+        else if (faces->installed > 0)
+            platform().information(&window, facesInstalledMessage(*faces));
+    });
+    faceInstaller->start();
 }
 
 void Program::startFromProductFolder() {
@@ -144,7 +158,7 @@ void Program::startFromProductFolder() {
     if (!state.productFolderFound)
         return;
     DialogChoices choices = currentChoices();
-    LoadWindowSettings(form1, choices, state);
+    LoadWindowSettings(window, choices, state);
     applyChoices(choices);
     labelsFromData.applyChoices(LoadLabelsFromData(OpenSettingsFile()));
     if (state.hintsOff)
@@ -152,10 +166,10 @@ void Program::startFromProductFolder() {
 
     if (state.monthToday - state.monthInstalled <= 100) {
         const QString file = settingsFilePath();
-        if (OpenSettingsFile().sectionExists("TipoftheDay") ||
-            offerRestore(&form1, TTip::fileMissingText(file), file)) {
-            form1.setTipCheckBox(OpenSettingsFile().readBool("TipoftheDay", "Enabled", true));
-            if (form1.tipCheckBox())
+        if (OpenSettingsFile().sectionExists(settingsfile::kTipOfTheDay) ||
+            offerRestore(&window, TipDialog::fileMissingText(file), file)) {
+            window.setTipsAtStart(OpenSettingsFile().readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
+            if (window.tipsAtStart())
                 tip.exec();
         }
     } else {
@@ -163,16 +177,16 @@ void Program::startFromProductFolder() {
         reminder.exec();
         IniFile ini = OpenSettingsFile();
         if (reminder.stopUpdateReminder) {
-            ini.writeInteger("Settings", "InstDt", YearMonthToday());
+            ini.writeInteger(settingsfile::kSettings, settingsfile::window::kInstallMonth, YearMonthToday());
             reminder.stopUpdateReminder = false;
         }
-        form1.setTipCheckBox(ini.readBool("TipoftheDay", "Enabled", true));
+        window.setTipsAtStart(ini.readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
     }
 }
 
-void Program::FormClose() {
+void Program::saveAtClose() {
     if (state.productFolderFound) {
-        SaveWindowSettings(form1, currentChoices());
+        SaveWindowSettings(window, currentChoices());
         IniFile ini = OpenSettingsFile();
         SaveLabelsFromData(ini, labelsFromData.choices());
     }

@@ -3,43 +3,48 @@
 #pragma once
 
 #include "settings.h"
-#include "tconvert2.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "tform3.h"
-#include "tform4.h"
+#include "exportdialog.h"
+#include "mainwindow.h"
+#include "aboutdialog.h"
+#include "labeltemplatedialog.h"
+#include "updatereminderdialog.h"
 #include "labelsfromdatadialog.h"
-#include "ttip.h"
-#include "twarningbox.h"
+#include "tipdialog.h"
+#include "clipboardwarningdialog.h"
 
 #include <QObject>
+#include <QThread>
+
+#include <memory>
 
 namespace tavimo {
 
 // Restores the main window's settings and the dialog choices from the
 // settings file (see LoadSettings), or writes the defaults on a first run.
-void LoadWindowSettings(TForm1& form, DialogChoices& choices, SettingsState& state);
+void LoadWindowSettings(MainWindow& form, DialogChoices& choices, SettingsState& state);
 // Saves the main window's settings and the dialog choices.
-void SaveWindowSettings(const TForm1& form, const DialogChoices& choices);
+void SaveWindowSettings(const MainWindow& form, const DialogChoices& choices);
 
 class Program {
 public:
     // Creates the windows, the main window first.
     Program();
+    // Waits for a face installation that is still running.
+    ~Program();
 
     // The start-up work: version text, product folder, settings, the tip of
     // the day or the update reminder, the information panel and the focus.
-    void HelpCheck();
+    void runStartUpWork();
     // Saves the settings when the product folder was found at start.
-    void FormClose();
+    void saveAtClose();
 
-    TForm1 form1;
-    TWarningBox warningBox;
-    TTip tip;
-    TForm2 about;
-    TForm3 labels;
-    TConvert2 convert;
-    TForm4 reminder;
+    MainWindow window;
+    ClipboardWarningDialog clipboardWarning;
+    TipDialog tip;
+    AboutDialog about;
+    LabelTemplateDialog labelDialog;
+    ExportDialog exportDialog;
+    UpdateReminderDialog reminder;
     LabelsFromDataDialog labelsFromData;
 
     SettingsState state;
@@ -53,6 +58,11 @@ private:
     DialogChoices currentChoices() const;
     void applyChoices(const DialogChoices& choices);
     void switchOffHints();
+
+    // The first start's face installation, which runs off the window's
+    // thread (the installer refreshes the font cache, seconds on a fresh
+    // machine); its outcome is told when it ends.
+    std::unique_ptr<QThread> faceInstaller;
 };
 
 } // namespace tavimo

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "desktop.h"
+#include "settingsfile.h"
 #include "usersetup.h"
 #include <tavimo/modes.h>
 #include <tavimo/units.h>
@@ -17,7 +18,10 @@ namespace tavimo {
 
 namespace {
 
-constexpr const char* kSettings = "Settings";
+using settingsfile::kLabelsFromData;
+using settingsfile::kSettings;
+namespace key = settingsfile::window;
+namespace lfd = settingsfile::labelsfromdata;
 
 std::string utf8(const QString& s) {
     return s.toUtf8().toStdString();
@@ -89,8 +93,6 @@ int labelSizeFromNumber(int stored) {
 
 // ---- The "Labels from Data" section ----
 
-constexpr const char* kLabelsFromData = "LabelsFromData";
-
 constexpr Letter<LabelDataKind> kDataKinds[] = {
     {LabelDataKind::Csv, "csv"},
     {LabelDataKind::Sequence, "sequence"},
@@ -126,7 +128,7 @@ int readLabelsInteger(const IniFile& ini, const char* key, int def, int low, int
 } // namespace
 
 QString settingsFilePath() {
-    return productFolder() + settingsFileName(QCoreApplication::applicationFilePath());
+    return productFolder() + productSettingsFileName();
 }
 
 IniFile OpenSettingsFile() {
@@ -139,21 +141,21 @@ int YearMonthToday() {
 }
 
 void WriteDefaultSettings(QPoint frame, IniFile& ini) {
-    ini.writeString(kSettings, "Subset", "B");
-    ini.writeBool(kSettings, "HumanReadable", true);
-    ini.writeBool(kSettings, "UccEan", false);
-    ini.writeString(kSettings, "FontSize", "D");
-    ini.writeString(kSettings, "PointSize", "24");
-    ini.writeBool(kSettings, "Checksum", false);
-    ini.writeBool(kSettings, "Quotes", false);
-    ini.writeString(kSettings, "Data", "Bar Code");
-    ini.writeInteger(kSettings, "Left", frame.x());
-    ini.writeInteger(kSettings, "Top", frame.y());
-    ini.writeString(kSettings, "Resolution", "600");
-    ini.writeString(kSettings, "Format", "gif");
-    ini.writeInteger(kSettings, "LabelSize", 4);
-    ini.writeBool(kSettings, "LabelExplain", true);
-    ini.writeInteger(kSettings, "InstDt", YearMonthToday());
+    ini.writeString(kSettings, key::kMode, "B");
+    ini.writeBool(kSettings, key::kHumanReadable, true);
+    ini.writeBool(kSettings, key::kUccEan, false);
+    ini.writeString(kSettings, key::kHeight, "D");
+    ini.writeString(kSettings, key::kWidth, "24");
+    ini.writeBool(kSettings, key::kShowChecksum, false);
+    ini.writeBool(kSettings, key::kNoQuotes, false);
+    ini.writeString(kSettings, key::kData, "Bar Code");
+    ini.writeInteger(kSettings, key::kLeft, frame.x());
+    ini.writeInteger(kSettings, key::kTop, frame.y());
+    ini.writeString(kSettings, key::kResolution, "600");
+    ini.writeString(kSettings, key::kFormat, "gif");
+    ini.writeInteger(kSettings, key::kLabelSize, 4);
+    ini.writeBool(kSettings, key::kLabelExplain, true);
+    ini.writeInteger(kSettings, key::kInstallMonth, YearMonthToday());
 }
 
 std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
@@ -165,138 +167,138 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
     }
     // The counter stops at the largest number the file's integers hold
     // rather than wrapping round to a negative one.
-    const int stored = ini.readInteger(kSettings, "Count", 10);
+    const int stored = ini.readInteger(kSettings, key::kStartCount, 10);
     const int count = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
-    ini.writeInteger(kSettings, "Count", count);
+    ini.writeInteger(kSettings, key::kStartCount, count);
     if (count == 1) {
-        ini.writeInteger(kSettings, "InstDt", YearMonthToday());
+        ini.writeInteger(kSettings, key::kInstallMonth, YearMonthToday());
     } else {
         state.monthToday = YearMonthToday();
-        state.monthInstalled = ini.readInteger(kSettings, "InstDt", 1001);
+        state.monthInstalled = ini.readInteger(kSettings, key::kInstallMonth, 1001);
     }
-    state.hintsOff = ini.readBool(kSettings, "HintsOff", false);
+    state.hintsOff = ini.readBool(kSettings, key::kHintsOff, false);
 
     WindowSettings window;
-    window.humanReadable = ini.readBool(kSettings, "HumanReadable", true);
-    window.mode = modeForRead(readString(ini, "Subset", "B"));
-    window.uccEan = ini.readBool(kSettings, "UccEan", false);
-    window.heightLetter = valueForRead(kHeights, readString(ini, "FontSize", "D"));
+    window.humanReadable = ini.readBool(kSettings, key::kHumanReadable, true);
+    window.mode = modeForRead(readString(ini, key::kMode, "B"));
+    window.uccEan = ini.readBool(kSettings, key::kUccEan, false);
+    window.heightLetter = valueForRead(kHeights, readString(ini, key::kHeight, "D"));
     // A stored Width outside the Width's range (tavimo/units.h) gives the default.
-    window.width = readString(ini, "PointSize", "24");
+    window.width = readString(ini, key::kWidth, "24");
     if (int points = 0; CheckWidth(utf8(window.width), points) != WidthCheck::Ok)
         window.width = QStringLiteral("24");
-    window.showChecksum = ini.readBool(kSettings, "Checksum", false);
-    window.noQuotes = ini.readBool(kSettings, "Quotes", false);
-    window.data = readString(ini, "Data", "Bar Code");
+    window.showChecksum = ini.readBool(kSettings, key::kShowChecksum, false);
+    window.noQuotes = ini.readBool(kSettings, key::kNoQuotes, false);
+    window.data = readString(ini, key::kData, "Bar Code");
     // "Left" and "Top" are the frame's corner, title bar included.
     window.frame =
-        QPoint(ini.readInteger(kSettings, "Left", 0), ini.readInteger(kSettings, "Top", 0));
-    choices.resolution = resolutionFromText(readString(ini, "Resolution", "600"));
-    choices.filterIndex = filterFromText(readString(ini, "Format", "gif"));
-    choices.labelSize = labelSizeFromNumber(ini.readInteger(kSettings, "LabelSize", 4));
-    choices.labelExplain = ini.readBool(kSettings, "LabelExplain", true);
+        QPoint(ini.readInteger(kSettings, key::kLeft, 0), ini.readInteger(kSettings, key::kTop, 0));
+    choices.resolution = resolutionFromText(readString(ini, key::kResolution, "600"));
+    choices.filterIndex = filterFromText(readString(ini, key::kFormat, "gif"));
+    choices.labelSize = labelSizeFromNumber(ini.readInteger(kSettings, key::kLabelSize, 4));
+    choices.labelExplain = ini.readBool(kSettings, key::kLabelExplain, true);
     return window;
 }
 
 void SaveSettings(const WindowSettings& window, const DialogChoices& choices) {
     // One atomic write: either every setting is saved or the file stays as it was.
     IniChanges changes;
-    changes.setString(kSettings, "Subset", modeLetterForSave(window.mode))
-        .setBool(kSettings, "HumanReadable", window.humanReadable)
-        .setBool(kSettings, "UccEan", window.uccEan)
-        .setString(kSettings, "FontSize", letterForSave(kHeights, window.heightLetter))
-        .setString(kSettings, "PointSize", utf8(window.width))
-        .setBool(kSettings, "Checksum", window.showChecksum)
-        .setBool(kSettings, "Quotes", window.noQuotes)
-        .setString(kSettings, "Data", utf8(window.data))
-        .setInteger(kSettings, "Left", window.frame.x())
-        .setInteger(kSettings, "Top", window.frame.y())
-        .setString(kSettings, "Resolution", utf8(resolutionText(choices.resolution)))
-        .setString(kSettings, "Format", formatText(choices.filterIndex))
-        .setInteger(kSettings, "LabelSize", labelSizeFromNumber(choices.labelSize))
-        .setBool(kSettings, "LabelExplain", choices.labelExplain);
+    changes.setString(kSettings, key::kMode, modeLetterForSave(window.mode))
+        .setBool(kSettings, key::kHumanReadable, window.humanReadable)
+        .setBool(kSettings, key::kUccEan, window.uccEan)
+        .setString(kSettings, key::kHeight, letterForSave(kHeights, window.heightLetter))
+        .setString(kSettings, key::kWidth, utf8(window.width))
+        .setBool(kSettings, key::kShowChecksum, window.showChecksum)
+        .setBool(kSettings, key::kNoQuotes, window.noQuotes)
+        .setString(kSettings, key::kData, utf8(window.data))
+        .setInteger(kSettings, key::kLeft, window.frame.x())
+        .setInteger(kSettings, key::kTop, window.frame.y())
+        .setString(kSettings, key::kResolution, utf8(resolutionText(choices.resolution)))
+        .setString(kSettings, key::kFormat, formatText(choices.filterIndex))
+        .setInteger(kSettings, key::kLabelSize, labelSizeFromNumber(choices.labelSize))
+        .setBool(kSettings, key::kLabelExplain, choices.labelExplain);
     OpenSettingsFile().write(changes);
 }
 
 LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
     const LabelsFromDataChoices d;
     LabelsFromDataChoices c;
-    c.product = readLabels(ini, "Product", d.product);
-    c.data = valueNamed(kDataKinds, ini.readString(kLabelsFromData, "Data", ""), d.data);
-    c.csvFile = readLabels(ini, "CsvFile", d.csvFile);
+    c.product = readLabels(ini, lfd::kProduct, d.product);
+    c.data = valueNamed(kDataKinds, ini.readString(kLabelsFromData, lfd::kData, ""), d.data);
+    c.csvFile = readLabels(ini, lfd::kCsvFile, d.csvFile);
     // The first number as typed, its leading zeros kept.
-    const QString first = readLabels(ini, "SequenceFirst", d.sequenceFirst);
+    const QString first = readLabels(ini, lfd::kSequenceFirst, d.sequenceFirst);
     static const QRegularExpression digits(
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,18}")));
     c.sequenceFirst = digits.match(first).hasMatch() ? first : d.sequenceFirst;
-    c.sequenceStep = readLabelsInteger(ini, "SequenceStep", d.sequenceStep, 1, 1000000);
-    c.sequenceCount = readLabelsInteger(ini, "SequenceCount", d.sequenceCount, 1, 1000000);
-    c.sequenceDigits = readLabelsInteger(ini, "SequenceDigits", d.sequenceDigits, 0, 18);
-    c.barCodeField = readLabels(ini, "BarCodeField", d.barCodeField);
+    c.sequenceStep = readLabelsInteger(ini, lfd::kSequenceStep, d.sequenceStep, 1, 1000000);
+    c.sequenceCount = readLabelsInteger(ini, lfd::kSequenceCount, d.sequenceCount, 1, 1000000);
+    c.sequenceDigits = readLabelsInteger(ini, lfd::kSequenceDigits, d.sequenceDigits, 0, 18);
+    c.barCodeField = readLabels(ini, lfd::kBarCodeField, d.barCodeField);
     for (int i = 1; i <= LabelsFromDataChoices::kTextLines; ++i)
-        c.textLines << readLabels(ini, ("Text" + std::to_string(i)).c_str(), QString());
+        c.textLines << readLabels(ini, (lfd::kTextPrefix + std::to_string(i)).c_str(), QString());
     while (!c.textLines.isEmpty() && c.textLines.last().isEmpty())
         c.textLines.removeLast();
-    c.followWindow = ini.readBool(kLabelsFromData, "FollowWindow", d.followWindow);
+    c.followWindow = ini.readBool(kLabelsFromData, lfd::kFollowWindow, d.followWindow);
     // The modes by the names the batch programs take with --mode.
-    const ModeInfo* mode = FindMode(ini.readString(kLabelsFromData, "Mode", ""));
+    const ModeInfo* mode = FindMode(ini.readString(kLabelsFromData, lfd::kMode, ""));
     c.mode = mode ? mode->mode : d.mode;
-    c.uccEan = ini.readBool(kLabelsFromData, "UccEan", d.uccEan);
-    c.noQuotes = ini.readBool(kLabelsFromData, "Quotes", d.noQuotes);
-    c.humanReadable = ini.readBool(kLabelsFromData, "HumanReadable", d.humanReadable);
-    c.copies = readLabelsInteger(ini, "Copies", d.copies, 1, 1000);
-    c.firstPosition = readLabelsInteger(ini, "FirstPosition", d.firstPosition, 1, 10000);
-    const std::string delimiter = ini.readString(kLabelsFromData, "Delimiter", "");
+    c.uccEan = ini.readBool(kLabelsFromData, lfd::kUccEan, d.uccEan);
+    c.noQuotes = ini.readBool(kLabelsFromData, lfd::kNoQuotes, d.noQuotes);
+    c.humanReadable = ini.readBool(kLabelsFromData, lfd::kHumanReadable, d.humanReadable);
+    c.copies = readLabelsInteger(ini, lfd::kCopies, d.copies, 1, 1000);
+    c.firstPosition = readLabelsInteger(ini, lfd::kFirstPosition, d.firstPosition, 1, 10000);
+    const std::string delimiter = ini.readString(kLabelsFromData, lfd::kDelimiter, "");
     c.csvDelimiter = delimiter == "tab"                           ? '\t'
                      : delimiter == "," || delimiter == ";"       ? delimiter[0]
                                                                   : d.csvDelimiter;
-    c.csvHeader = ini.readBool(kLabelsFromData, "Header", d.csvHeader);
-    c.recordFrom = readLabelsInteger(ini, "RecordFrom", 0, 0, 100000000);
-    c.recordTo = readLabelsInteger(ini, "RecordTo", 0, 0, 100000000);
-    c.outlines = ini.readBool(kLabelsFromData, "Outlines", d.outlines);
-    c.textSize = readLabelsInteger(ini, "TextSize", int(d.textSize * 10), 40, 360) / 10.0;
-    c.saveFolder = readLabels(ini, "SaveFolder", d.saveFolder);
-    c.sheetsFile = readLabels(ini, "SheetsFile", d.sheetsFile);
+    c.csvHeader = ini.readBool(kLabelsFromData, lfd::kHeader, d.csvHeader);
+    c.recordFrom = readLabelsInteger(ini, lfd::kRecordFrom, 0, 0, 100000000);
+    c.recordTo = readLabelsInteger(ini, lfd::kRecordTo, 0, 0, 100000000);
+    c.outlines = ini.readBool(kLabelsFromData, lfd::kOutlines, d.outlines);
+    c.textSize = readLabelsInteger(ini, lfd::kTextSize, int(d.textSize * 10), 40, 360) / 10.0;
+    c.saveFolder = readLabels(ini, lfd::kSaveFolder, d.saveFolder);
+    c.sheetsFile = readLabels(ini, lfd::kSheetsFile, d.sheetsFile);
     // The module in thousandths of a millimetre.
-    c.moduleMm = readLabelsInteger(ini, "ModuleMicrons", 0, 0, 5000) / 1000.0;
-    c.dpi = readLabelsInteger(ini, "Dpi", d.dpi, 0, 4800);
+    c.moduleMm = readLabelsInteger(ini, lfd::kModuleMicrons, 0, 0, 5000) / 1000.0;
+    c.dpi = readLabelsInteger(ini, lfd::kDpi, d.dpi, 0, 4800);
     return c;
 }
 
 void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
     // One atomic write, like the window's settings.
     IniChanges changes;
-    changes.setString(kLabelsFromData, "Product", utf8(c.product));
-    changes.setString(kLabelsFromData, "Data", nameOf(kDataKinds, c.data));
-    changes.setString(kLabelsFromData, "CsvFile", utf8(c.csvFile));
-    changes.setString(kLabelsFromData, "SequenceFirst", utf8(c.sequenceFirst));
-    changes.setInteger(kLabelsFromData, "SequenceStep", c.sequenceStep);
-    changes.setInteger(kLabelsFromData, "SequenceCount", c.sequenceCount);
-    changes.setInteger(kLabelsFromData, "SequenceDigits", c.sequenceDigits);
-    changes.setString(kLabelsFromData, "BarCodeField", utf8(c.barCodeField));
+    changes.setString(kLabelsFromData, lfd::kProduct, utf8(c.product));
+    changes.setString(kLabelsFromData, lfd::kData, nameOf(kDataKinds, c.data));
+    changes.setString(kLabelsFromData, lfd::kCsvFile, utf8(c.csvFile));
+    changes.setString(kLabelsFromData, lfd::kSequenceFirst, utf8(c.sequenceFirst));
+    changes.setInteger(kLabelsFromData, lfd::kSequenceStep, c.sequenceStep);
+    changes.setInteger(kLabelsFromData, lfd::kSequenceCount, c.sequenceCount);
+    changes.setInteger(kLabelsFromData, lfd::kSequenceDigits, c.sequenceDigits);
+    changes.setString(kLabelsFromData, lfd::kBarCodeField, utf8(c.barCodeField));
     for (int i = 1; i <= LabelsFromDataChoices::kTextLines; ++i)
-        changes.setString(kLabelsFromData, "Text" + std::to_string(i),
+        changes.setString(kLabelsFromData, lfd::kTextPrefix + std::to_string(i),
                         utf8(c.textLines.value(i - 1)));
-    changes.setBool(kLabelsFromData, "FollowWindow", c.followWindow);
-    changes.setString(kLabelsFromData, "Mode", InfoOf(c.mode).name);
-    changes.setBool(kLabelsFromData, "UccEan", c.uccEan);
-    changes.setBool(kLabelsFromData, "Quotes", c.noQuotes);
-    changes.setBool(kLabelsFromData, "HumanReadable", c.humanReadable);
-    changes.setInteger(kLabelsFromData, "Copies", c.copies);
-    changes.setInteger(kLabelsFromData, "FirstPosition", c.firstPosition);
-    changes.setString(kLabelsFromData, "Delimiter",
+    changes.setBool(kLabelsFromData, lfd::kFollowWindow, c.followWindow);
+    changes.setString(kLabelsFromData, lfd::kMode, InfoOf(c.mode).name);
+    changes.setBool(kLabelsFromData, lfd::kUccEan, c.uccEan);
+    changes.setBool(kLabelsFromData, lfd::kNoQuotes, c.noQuotes);
+    changes.setBool(kLabelsFromData, lfd::kHumanReadable, c.humanReadable);
+    changes.setInteger(kLabelsFromData, lfd::kCopies, c.copies);
+    changes.setInteger(kLabelsFromData, lfd::kFirstPosition, c.firstPosition);
+    changes.setString(kLabelsFromData, lfd::kDelimiter,
                       c.csvDelimiter == '\t' ? std::string("tab")
                       : c.csvDelimiter == 0   ? std::string()
                                               : std::string(1, c.csvDelimiter));
-    changes.setBool(kLabelsFromData, "Header", c.csvHeader);
-    changes.setInteger(kLabelsFromData, "RecordFrom", int(c.recordFrom));
-    changes.setInteger(kLabelsFromData, "RecordTo", int(c.recordTo));
-    changes.setBool(kLabelsFromData, "Outlines", c.outlines);
-    changes.setInteger(kLabelsFromData, "TextSize", int(std::lround(c.textSize * 10)));
-    changes.setString(kLabelsFromData, "SaveFolder", utf8(c.saveFolder));
-    changes.setString(kLabelsFromData, "SheetsFile", utf8(c.sheetsFile));
-    changes.setInteger(kLabelsFromData, "ModuleMicrons", int(std::lround(c.moduleMm * 1000)));
-    changes.setInteger(kLabelsFromData, "Dpi", c.dpi);
+    changes.setBool(kLabelsFromData, lfd::kHeader, c.csvHeader);
+    changes.setInteger(kLabelsFromData, lfd::kRecordFrom, int(c.recordFrom));
+    changes.setInteger(kLabelsFromData, lfd::kRecordTo, int(c.recordTo));
+    changes.setBool(kLabelsFromData, lfd::kOutlines, c.outlines);
+    changes.setInteger(kLabelsFromData, lfd::kTextSize, int(std::lround(c.textSize * 10)));
+    changes.setString(kLabelsFromData, lfd::kSaveFolder, utf8(c.saveFolder));
+    changes.setString(kLabelsFromData, lfd::kSheetsFile, utf8(c.sheetsFile));
+    changes.setInteger(kLabelsFromData, lfd::kModuleMicrons, int(std::lround(c.moduleMm * 1000)));
+    changes.setInteger(kLabelsFromData, lfd::kDpi, c.dpi);
     ini.write(changes);
 }
 

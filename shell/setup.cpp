@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -58,9 +59,32 @@ void addCalcFunctions(const QString& extension) {
           << Qt::endl;
 }
 
+constexpr const char* kUsage =
+    "Usage: tavimo-setup\n"
+    "Prepares Tavimo for the user who runs it: creates the product folder in the\n"
+    "documents folder with the tips of the day and the label templates, adds the\n"
+    "tip sections to a settings file that lacks them, installs the bar code faces\n"
+    "for the user's other programs and the spreadsheet functions for LibreOffice.\n"
+    "It never overwrites the user's settings or templates.\n"
+    "\n"
+    "  -h, --help  print this help and do nothing else\n";
+
 } // namespace
 
 int main(int argc, char** argv) try {
+    // The options are looked at before anything is set up: --help only
+    // prints, and an unknown argument sets nothing up either.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "tavimo-setup: unknown argument \"%s\"\n%s", argv[1], kUsage);
+        return 2;
+    }
     QCoreApplication app(argc, argv);
     using namespace tavimo;
     const QString data = dataFolder();
@@ -68,7 +92,7 @@ int main(int argc, char** argv) try {
 
     // The settings file carries the tips; the program adds its own section.
     const UserSetup setup =
-        setUpProductFolder(data, folder, folder + settingsFileName(QStringLiteral("tavimo")));
+        setUpProductFolder(data, folder, folder + productSettingsFileName());
     for (const QString& line : setup.done)
         out() << line << Qt::endl;
     if (!setup.folderReady) {

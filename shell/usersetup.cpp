@@ -1,6 +1,7 @@
 #include "usersetup.h"
 
 #include "inifile.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ QString addTips(const QString& tips, const QString& settingsFile, QStringList& d
     IniFile settings(toPath(settingsFile));
     int added = 0;
     try {
-        for (const char* section : {"TipoftheDay", "Tips"}) {
+        for (const char* section : {settingsfile::kTipOfTheDay, settingsfile::kTips}) {
             if (settings.sectionExists(section))
                 continue;
             for (const auto& [key, value] : source.entries(section)) {
@@ -88,7 +89,7 @@ UserSetup setUpProductFolder(const QString& dataFolder, const QString& productFo
     }
     setup.done << QStringLiteral("product folder: ") + productFolder;
     setup.problem =
-        addTips(dataFolder + QStringLiteral("/tavimotips.ini"), settingsFile, setup.done);
+        addTips(dataFolder + QLatin1Char('/') + productSettingsFileName(), settingsFile, setup.done);
     if (setup.problem.isEmpty())
         setup.problem = copyLabelTemplates(dataFolder, productFolder, setup.done);
     return setup;
@@ -142,6 +143,10 @@ QString settingsFileName(const QString& programFile) {
     const QString name = QFileInfo(programFile).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return (dot < 0 ? name : name.left(dot)) + QStringLiteral("tips.ini");
+}
+
+QString productSettingsFileName() {
+    return settingsFileName(QString::fromLatin1(settingsfile::kProgramFileName));
 }
 
 } // namespace tavimo

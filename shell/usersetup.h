@@ -58,6 +58,9 @@ FaceSetup installFaces(const QString& dataFolder, bool forwardOutput = false);
 // file: "tavimo" gives "tavimotips.ini". The extension, from the last dot of
 // the name on, is replaced; a name without one gets "tips.ini" appended.
 QString settingsFileName(const QString& programFile);
+// The settings file's name in the product folder, and that of the tips file
+// that comes with the data: settingsFileName of settingsfile::kProgramFileName.
+QString productSettingsFileName();
 
 // A file name as the file system takes it (the INI layer's paths).
 std::filesystem::path toPath(const QString& path);

@@ -1,4 +1,5 @@
 #include <tavimo/picture/exportchoices.h>
+#include <tavimo/modes.h>
 
 #include <algorithm>
 #include <cctype>
@@ -75,20 +76,21 @@ std::string exportFileName(std::string_view chosen, int filterIndex) {
 ExportInput makeExportInput(std::u32string_view fontString, Mode mode, bool humanReadable,
                             char height, int widthPoints, int dpi,
                             std::u32string_view humanReadableText) {
-    // The shipping codes and GS1-128 print their line under the bars.
-    const bool shipping = mode == Mode::SCC14 || mode == Mode::SSCC18 || mode == Mode::GS1;
-    const bool subset = mode == Mode::SubsetA || mode == Mode::SubsetB || mode == Mode::SubsetC;
+    // The mode table says which faces and line the mode prints with: the
+    // subsets' "hr" faces letter the data, the shipping codes and GS1-128
+    // print their own line under the bars.
+    const ModeInfo& row = InfoOf(mode);
     ExportInput in;
     // The stop character ends the font string: no data or checksum character
     // is ever the stop's, so anything after the first one is the report.
     const std::size_t stop = fontString.find(kStop);
     in.fontString = fontString.substr(0, stop == std::u32string_view::npos ? stop : stop + 1);
-    in.family = (mode == Mode::SubsetA || mode == Mode::SubsetB) ? Family::AB : Family::C;
-    in.lettering = humanReadable && subset;
+    in.family = row.family;
+    in.lettering = humanReadable && row.humanReadableFaces;
     in.height = char(std::tolower(static_cast<unsigned char>(height)));
     in.widthPoints = widthPoints;
     in.dpi = exportResolution(dpi).dpi;
-    in.humanReadableLine = humanReadable && shipping;
+    in.humanReadableLine = humanReadable && row.humanReadableLine;
     if (in.humanReadableLine)
         in.humanReadableText = humanReadableText;
     return in;

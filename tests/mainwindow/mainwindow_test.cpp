@@ -2,7 +2,7 @@
 #include "application.h"
 #include "formdriver.h"
 #include "preview.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -30,13 +30,13 @@ class MainWindowTest : public QObject, public test::FormDriver {
     void check(const char* name, bool on) { set(name, on); }
     void choose(const char* radio) { set(radio, true); }
     void typeWidth(const QString& text) {
-        auto* box = w<QComboBox>("PointSize");
+        auto* box = w<QComboBox>("widthBox");
         box->setFocus();
         box->lineEdit()->selectAll();
         QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
         QTest::keyClicks(box->lineEdit(), text);
     }
-    QString out() { return w<QLineEdit>("BarTextOut")->text(); }
+    QString out() { return w<QLineEdit>("fontStringEdit")->text(); }
     std::vector<PreviewRun> runs() { return previewRuns(preview()->document()); }
     static QString codes(const std::vector<int>& c) {
         QString s;
@@ -67,21 +67,21 @@ private slots:
     void initialState() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Zidi v ivo rada 128"));
         QCOMPARE(form->size(), QSize(477, 398));
-        QCOMPARE(w<QLabel>("Label1")->text(),
+        QCOMPARE(w<QLabel>("modeInfo")->text(),
                  QStringLiteral("128 Subset B:  standard ASCII (A-Z, a-z, 0-9)"));
-        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("With text below the bar code"));
-        QVERIFY(w("ComboBox1")->isVisible());
-        QVERIFY(w("BitBtn1")->isVisible());
-        QVERIFY(!w("InsertFNC1")->isVisible());
-        QCOMPARE(w<QLineEdit>("BarTextInput")->text(), QStringLiteral("Bar Code"));
-        QCOMPARE(w<QComboBox>("PointSize")->currentText(), QStringLiteral("22"));
-        QCOMPARE(w<QComboBox>("PointSize")->count(), 10);
-        QCOMPARE(w<QComboBox>("ComboBox1")->count(), 34);
-        QCOMPARE(w<QComboBox>("ComboBox1")->currentText(), QStringLiteral("FNC1"));
-        QCOMPARE(w("MakeBarCodeClick")->toolTip(),
+        QCOMPARE(w<QLabel>("textInfo")->text(), QStringLiteral("With text below the bar code"));
+        QVERIFY(w("specialCharacterBox")->isVisible());
+        QVERIFY(w("insertButton")->isVisible());
+        QVERIFY(!w("fnc1Caption")->isVisible());
+        QCOMPARE(w<QLineEdit>("dataEdit")->text(), QStringLiteral("Bar Code"));
+        QCOMPARE(w<QComboBox>("widthBox")->currentText(), QStringLiteral("22"));
+        QCOMPARE(w<QComboBox>("widthBox")->count(), 10);
+        QCOMPARE(w<QComboBox>("specialCharacterBox")->count(), 34);
+        QCOMPARE(w<QComboBox>("specialCharacterBox")->currentText(), QStringLiteral("FNC1"));
+        QCOMPARE(w("makeButton")->toolTip(),
                  QStringLiteral("Create a bar code from the data you entered above"));
-        QCOMPARE(w("MakeBarCodeClick")->geometry(), QRect(0, 190, 73, 30));
-        QCOMPARE(w("BarCodeOut")->geometry(), QRect(0, 290, 477, 70));
+        QCOMPARE(w("makeButton")->geometry(), QRect(0, 190, 73, 30));
+        QCOMPARE(w("preview")->geometry(), QRect(0, 290, 477, 70));
         QCOMPARE(form->BarCodeFontName(), QStringLiteral("StrivaneABhr d"));
         QVERIFY(!form->barCodeMade);
         QCOMPARE(preview()->font().pixelSize(), 10);
@@ -98,7 +98,7 @@ private slots:
             QVERIFY2(needed <= b->width(),
                      qPrintable(b->objectName() + QLatin1Char(' ') + QString::number(needed)));
             // The mode buttons stand clear of their group's frame line.
-            if (b->parentWidget()->objectName() == QLatin1String("Subset"))
+            if (b->parentWidget()->objectName() == QLatin1String("modeGroup"))
                 QVERIFY2(b->geometry().right() < b->parentWidget()->width() - 3,
                          qPrintable(b->objectName()));
             QVERIFY2(b->geometry().right() < b->parentWidget()->width(),
@@ -110,7 +110,7 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("ucc");
         QTest::addColumn<QString>("line1");
-        QTest::addColumn<QString>("visible"); // UCCEAN HumanReadable BitBtn1 ComboBox1 InsertFNC1
+        QTest::addColumn<QString>("visible"); // uccEanBox humanReadableBox insertButton specialCharacterBox fnc1Caption
         QTest::newRow("A") << "SubsetA" << false << "128 Subset A:  A-Z, 0-9, + control characters"
                            << "11110";
         QTest::newRow("A ucc") << "SubsetA" << true
@@ -139,12 +139,12 @@ private slots:
         QFETCH(bool, ucc);
         QFETCH(QString, line1);
         QFETCH(QString, visible);
-        check("UCCEAN", ucc);
+        check("uccEanBox", ucc);
         make();
         QVERIFY(form->barCodeMade);
         choose(mode.toLatin1());
-        QCOMPARE(w<QLabel>("Label1")->text(), line1);
-        const char* names[] = {"UCCEAN", "HumanReadable", "BitBtn1", "ComboBox1", "InsertFNC1"};
+        QCOMPARE(w<QLabel>("modeInfo")->text(), line1);
+        const char* names[] = {"uccEanBox", "humanReadableBox", "insertButton", "specialCharacterBox", "fnc1Caption"};
         for (int i = 0; i < 5; ++i)
             QVERIFY2(w(names[i])->isVisible() == (visible[i] == QLatin1Char('1')), names[i]);
         if (mode != QLatin1String("SubsetB")) { // a change of mode discards the bar code
@@ -152,7 +152,7 @@ private slots:
             QVERIFY(out().isEmpty());
             QVERIFY(preview()->toPlainText().isEmpty());
         }
-        QVERIFY(w("BarTextInput")->hasFocus());
+        QVERIFY(w("dataEdit")->hasFocus());
     }
 
     void uccEanDiscardsAndStaysCheckedWhenHidden() {
@@ -160,31 +160,31 @@ private slots:
         setData("1234");
         make();
         QVERIFY(form->barCodeMade);
-        check("UCCEAN", true);
+        check("uccEanBox", true);
         QVERIFY(!form->barCodeMade);
-        QCOMPARE(w<QLabel>("Label1")->text(),
+        QCOMPARE(w<QLabel>("modeInfo")->text(),
                  QStringLiteral("EAN 128 Subset C:  high density numeric (00-99)"));
         choose("SSCC18");
-        QVERIFY(!w("UCCEAN")->isVisible());
+        QVERIFY(!w("uccEanBox")->isVisible());
         choose("SubsetA");
-        QVERIFY(w("UCCEAN")->isVisible());
-        QVERIFY(w<QCheckBox>("UCCEAN")->isChecked());
-        QVERIFY(w<QLabel>("Label1")->text().startsWith(QStringLiteral("EAN 128 Subset ")));
+        QVERIFY(w("uccEanBox")->isVisible());
+        QVERIFY(w<QCheckBox>("uccEanBox")->isChecked());
+        QVERIFY(w<QLabel>("modeInfo")->text().startsWith(QStringLiteral("EAN 128 Subset ")));
     }
 
     void autoSenseClearsHumanReadable() {
         choose("AutoSense");
-        QVERIFY(!w<QCheckBox>("HumanReadable")->isChecked());
-        QVERIFY(!w("HumanReadable")->isVisible());
-        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("Bar code only"));
-        QVERIFY(w("InsertFNC1")->isVisible());
-        QCOMPARE(w<QLabel>("InsertFNC1")->text(), QStringLiteral("FNC1"));
+        QVERIFY(!w<QCheckBox>("humanReadableBox")->isChecked());
+        QVERIFY(!w("humanReadableBox")->isVisible());
+        QCOMPARE(w<QLabel>("textInfo")->text(), QStringLiteral("Bar code only"));
+        QVERIFY(w("fnc1Caption")->isVisible());
+        QCOMPARE(w<QLabel>("fnc1Caption")->text(), QStringLiteral("FNC1"));
         choose("SubsetB");
-        QVERIFY(w("HumanReadable")->isVisible());
-        QVERIFY(!w<QCheckBox>("HumanReadable")->isChecked());
-        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("Bar code only"));
-        check("HumanReadable", true);
-        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("With text below the bar code"));
+        QVERIFY(w("humanReadableBox")->isVisible());
+        QVERIFY(!w<QCheckBox>("humanReadableBox")->isChecked());
+        QCOMPARE(w<QLabel>("textInfo")->text(), QStringLiteral("Bar code only"));
+        check("humanReadableBox", true);
+        QCOMPARE(w<QLabel>("textInfo")->text(), QStringLiteral("With text below the bar code"));
     }
 
     void shippingHumanReadableDiscards() {
@@ -192,9 +192,9 @@ private slots:
         setData("1234567890123");
         make();
         QVERIFY(form->barCodeMade);
-        check("HumanReadable", false);
+        check("humanReadableBox", false);
         QVERIFY(!form->barCodeMade);
-        QCOMPARE(w<QLabel>("Label2")->text(), QStringLiteral("Bar code only"));
+        QCOMPARE(w<QLabel>("textInfo")->text(), QStringLiteral("Bar code only"));
     }
 
     void heightKeepsOrDiscards_data() {
@@ -205,11 +205,11 @@ private slots:
 
     void heightKeepsOrDiscards() {
         QFETCH(bool, sums);
-        check("DispSums", sums);
+        check("showChecksumBox", sums);
         make();
         QVERIFY(form->barCodeMade);
         const QString made = out();
-        choose("FontF");
+        choose("heightF");
         QCOMPARE(form->barCodeMade, !sums);
         if (!sums) {
             QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr f", 22)}));
@@ -220,10 +220,10 @@ private slots:
     }
 
     void uncheckingShowChecksumDiscards() {
-        check("DispSums", true);
+        check("showChecksumBox", true);
         make();
         QVERIFY(out().contains(QStringLiteral("Sum: 2191")));
-        check("DispSums", false);
+        check("showChecksumBox", false);
         QVERIFY(!form->barCodeMade);
         QVERIFY(preview()->toPlainText().isEmpty());
     }
@@ -248,10 +248,10 @@ private slots:
         const QString made = out();
         typeWidth(width);
         if (applied == 0) {
-            QVERIFY(w("PointSize")->hasFocus());
+            QVERIFY(w("widthBox")->hasFocus());
             QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made + "  ", "StrivaneABhr d", 22)}));
         } else {
-            QVERIFY(w("BarTextInput")->hasFocus());
+            QVERIFY(w("dataEdit")->hasFocus());
             QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr d", applied)}));
         }
         QVERIFY(form->barCodeMade);
@@ -292,11 +292,11 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("items");
-        QTest::newRow("special characters") << "ComboBox1"
+        QTest::newRow("special characters") << "specialCharacterBox"
                                             << "hello" << 34;
-        QTest::newRow("width") << "PointSize"
+        QTest::newRow("width") << "widthBox"
                                << "5" << 10;
-        QTest::newRow("width in range") << "PointSize"
+        QTest::newRow("width in range") << "widthBox"
                                         << "50" << 10;
     }
 
@@ -344,8 +344,8 @@ private slots:
                                    "subset B"));
         QCOMPARE(runs().front().family, QStringLiteral("Arial"));
         QCOMPARE(runs().front().pointSize, 12.0);
-        choose("FontA");
-        check("Quotes", true);
+        choose("heightA");
+        check("noQuotesBox", true);
         typeWidth("30");
         QVERIFY(preview()->toPlainText().startsWith(QStringLiteral("Error: input character")));
         QCOMPARE(runs().front().family, QStringLiteral("Arial"));
@@ -356,17 +356,17 @@ private slots:
         QTest::addColumn<bool>("hr");
         QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("face");
-        QTest::newRow("B hr D") << "SubsetB" << true << "FontD"
+        QTest::newRow("B hr D") << "SubsetB" << true << "heightD"
                                 << "StrivaneABhr d";
-        QTest::newRow("A bars B") << "SubsetA" << false << "FontB"
+        QTest::newRow("A bars B") << "SubsetA" << false << "heightB"
                                   << "StrivaneAB b";
-        QTest::newRow("C hr A") << "SubsetC" << true << "FontA"
+        QTest::newRow("C hr A") << "SubsetC" << true << "heightA"
                                 << "StrivaneChr a";
-        QTest::newRow("SCC hr F") << "SCC14" << true << "FontF"
+        QTest::newRow("SCC hr F") << "SCC14" << true << "heightF"
                                   << "StrivaneC f";
-        QTest::newRow("SSCC hr C") << "SSCC18" << true << "FontC"
+        QTest::newRow("SSCC hr C") << "SSCC18" << true << "heightC"
                                    << "StrivaneC c";
-        QTest::newRow("Auto E") << "AutoSense" << false << "FontE"
+        QTest::newRow("Auto E") << "AutoSense" << false << "heightE"
                                 << "StrivaneC e";
     }
 
@@ -376,8 +376,8 @@ private slots:
         QFETCH(QString, height);
         QFETCH(QString, face);
         choose(mode.toLatin1());
-        if (w("HumanReadable")->isVisible())
-            check("HumanReadable", hr);
+        if (w("humanReadableBox")->isVisible())
+            check("humanReadableBox", hr);
         choose(height.toLatin1());
         QCOMPARE(form->BarCodeFontName(), face);
     }
@@ -421,7 +421,7 @@ private slots:
         QFETCH(QString, barTextOut);
         QFETCH(QString, face);
         choose(mode.toLatin1());
-        check("DispSums", sums);
+        check("showChecksumBox", sums);
         setData(data);
         make();
         QVERIFY(form->barCodeMade);
@@ -435,7 +435,7 @@ private slots:
         } else {
             QCOMPARE(runs(), (std::vector<PreviewRun>{pt(fontString + "  ", face, 22)}));
         }
-        QVERIFY(w("BarTextInput")->hasFocus());
+        QVERIFY(w("dataEdit")->hasFocus());
     }
 
     void shippingLineAtWidth48() {
@@ -449,7 +449,7 @@ private slots:
         QCOMPARE(form->lastBarCode.humanReadableText, std::u32string(U" (01) 1 23 45678 90123 1"));
         QCOMPARE(form->lastBarCode.mod10Digit, U'1');
         // Without "Human readable" the preview holds the font string alone.
-        check("HumanReadable", false);
+        check("humanReadableBox", false);
         make();
         QCOMPARE(runs().size(), size_t(1));
     }
@@ -467,7 +467,7 @@ private slots:
     void previewShowsBarTops() {
         QFETCH(QString, mode);
         QFETCH(QString, data);
-        auto* box = w<QComboBox>("PointSize");
+        auto* box = w<QComboBox>("widthBox");
         QTextEdit* view = preview();
         const auto firstDarkRow = [&] {
             const QImage image = view->viewport()->grab().toImage();
@@ -487,7 +487,7 @@ private slots:
         };
         choose(qPrintable(mode));
         setData(data);
-        const char* heights[] = {"FontA", "FontB", "FontC", "FontD", "FontE", "FontF"};
+        const char* heights[] = {"heightA", "heightB", "heightC", "heightD", "heightE", "heightF"};
         for (int i = 0; i < box->count(); ++i) {
             box->setCurrentIndex(i);
             for (const char* height : heights) {
@@ -500,18 +500,18 @@ private slots:
         // Re-styles: a new height, width or "Human readable", scrolled away before.
         if (mode == QLatin1String("SubsetB")) {
             box->setCurrentIndex(box->findText(QStringLiteral("48")));
-            choose("FontF");
+            choose("heightF");
             make();
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             QVERIFY(view->verticalScrollBar()->value() > 0);
-            choose("FontE");
+            choose("heightE");
             QVERIFY(form->barCodeMade);
             atTop(QStringLiteral("height E"));
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             box->setCurrentIndex(box->findText(QStringLiteral("36")));
             atTop(QStringLiteral("width 36"));
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-            check("HumanReadable", false);
+            check("humanReadableBox", false);
             QVERIFY(form->barCodeMade);
             atTop(QStringLiteral("bars only"));
         }
@@ -527,18 +527,18 @@ private slots:
         QTest::addColumn<QString>("height");
         const QString long40 = QStringLiteral("ABCDEFGHIJ abcdefghij 0123456789 KLMNOPQ");
         QTest::newRow("B, 40 characters, 22") << "SubsetB" << long40 << "22"
-                                              << "FontD";
+                                              << "heightD";
         QTest::newRow("B, Bar Code, 48") << "SubsetB"
                                          << "Bar Code"
                                          << "48"
-                                         << "FontD";
+                                         << "heightD";
         QTest::newRow("B, Bar Code, 72, F") << "SubsetB"
                                             << "Bar Code"
                                             << "72"
-                                            << "FontF";
+                                            << "heightF";
         QTest::newRow("C, 60 digits, 48") << "SubsetC" << QString("0123456789").repeated(6) << "48"
-                                          << "FontA";
-        for (const char* height : {"FontD", "FontE", "FontF"}) {
+                                          << "heightA";
+        for (const char* height : {"heightD", "heightE", "heightF"}) {
             QTest::addRow("SCC-14, 48, %s", height) << "SCC14"
                                                     << "1234567890123"
                                                     << "48" << height;
@@ -549,7 +549,7 @@ private slots:
         QTest::newRow("SSCC-18, 72, F") << "SSCC18"
                                         << "01234567890123456"
                                         << "72"
-                                        << "FontF";
+                                        << "heightF";
     }
     void barCodeNeverWraps() {
         QFETCH(QString, mode);
@@ -558,7 +558,7 @@ private slots:
         QFETCH(QString, height);
         choose(qPrintable(mode));
         choose(qPrintable(height));
-        w<QComboBox>("PointSize")->setEditText(width);
+        w<QComboBox>("widthBox")->setEditText(width);
         setData(data);
         make();
         QVERIFY(form->barCodeMade);
@@ -591,7 +591,7 @@ private slots:
         choose("SubsetC");
         setData("123456");
         make();
-        check("HumanReadable", false);
+        check("humanReadableBox", false);
         QVERIFY(form->barCodeMade);
         const QString fs = codes({125, 45, 67, 89, 77, 126});
         QCOMPARE(runs(), (std::vector<PreviewRun>{pt(fs, "StrivaneC d", 22),
@@ -599,9 +599,9 @@ private slots:
     }
 
     void restyleWithReportRefontsAll() {
-        check("DispSums", true);
+        check("showChecksumBox", true);
         make();
-        check("HumanReadable", false);
+        check("humanReadableBox", false);
         const auto r = runs();
         QCOMPARE(r.size(), size_t(1));
         QCOMPARE(r[0].family, QStringLiteral("StrivaneAB d"));
@@ -610,7 +610,7 @@ private slots:
     void widthThenPreviewHasNoTrailingBlanks() {
         make();
         const QString made = out();
-        w<QComboBox>("PointSize")->setCurrentIndex(7); // "36"
+        w<QComboBox>("widthBox")->setCurrentIndex(7); // "36"
         QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr d", 36)}));
     }
 
@@ -659,10 +659,10 @@ private slots:
         choose(mode.toLatin1());
         setData(data);
         make();
-        w<QComboBox>("ComboBox1")->setEditText(item);
-        auto* input = w<QLineEdit>("BarTextInput");
+        w<QComboBox>("specialCharacterBox")->setEditText(item);
+        auto* input = w<QLineEdit>("dataEdit");
         input->setCursorPosition(1); // the caret in the middle
-        click("BitBtn1");
+        click("insertButton");
         QVERIFY(!form->barCodeMade);
         QVERIFY(out().isEmpty());
         QCOMPARE(runs().empty() ? QStringLiteral("Arial") : runs().front().family,
@@ -685,21 +685,21 @@ private slots:
     }
 
     void helpAndWebAddress() {
-        QTest::keyClick(w("BarTextInput"), Qt::Key_F1, Qt::ShiftModifier);
-        QTest::keyClick(w("BarTextInput"), Qt::Key_F1);
-        QTest::keyClick(w("PointSize"), Qt::Key_F1);
+        QTest::keyClick(w("dataEdit"), Qt::Key_F1, Qt::ShiftModifier);
+        QTest::keyClick(w("dataEdit"), Qt::Key_F1);
+        QTest::keyClick(w("widthBox"), Qt::Key_F1);
         QCOMPARE(fake.opened.size(), size_t(2));
         QVERIFY(fake.opened[0].target.endsWith(QStringLiteral("help/tavimo.htm")));
         QCOMPARE(fake.opened[0].verb, QStringLiteral("open"));
         // Only a left click opens the web address.
-        QTest::mouseClick(w("StaticText2"), Qt::RightButton);
-        QTest::mouseClick(w("StaticText2"), Qt::MiddleButton);
+        QTest::mouseClick(w("webAddress"), Qt::RightButton);
+        QTest::mouseClick(w("webAddress"), Qt::MiddleButton);
         QCOMPARE(fake.opened.size(), size_t(2));
-        QTest::mouseClick(w("StaticText2"), Qt::LeftButton);
+        QTest::mouseClick(w("webAddress"), Qt::LeftButton);
         QCOMPARE(fake.opened.size(), size_t(3));
-        QCOMPARE(fake.opened.back().target, TForm1::kProductPage);
-        QVERIFY(TForm1::kProductPage.startsWith(QStringLiteral("https://")));
-        click("SpeedButton2");
+        QCOMPARE(fake.opened.back().target, MainWindow::kProductPage);
+        QVERIFY(MainWindow::kProductPage.startsWith(QStringLiteral("https://")));
+        click("controlsButton");
         QVERIFY(fake.opened.back().target.endsWith(QStringLiteral("help/tavimohlp/tavimo.htm")));
     }
 };

@@ -4,7 +4,7 @@
 #include "clipboard.h"
 #include "formdriver.h"
 #include "preview.h"
-#include "twarningbox.h"
+#include "clipboardwarningdialog.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -37,12 +37,12 @@ public:
                 return;
             ++shown;
             clipboardWhileShown = QGuiApplication::clipboard()->text();
-            auto* box = this->dialog->findChild<QCheckBox*>(QStringLiteral("NoWarningBox"));
+            auto* box = this->dialog->findChild<QCheckBox*>(QStringLiteral("dontShowAgainBox"));
             if (tick)
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
             switch (how) {
             case Close::OkButton:
-                QTest::mouseClick(this->dialog->findChild<QPushButton*>(QStringLiteral("OKBtn")),
+                QTest::mouseClick(this->dialog->findChild<QPushButton*>(QStringLiteral("okButton")),
                                   Qt::LeftButton);
                 break;
             case Close::CloseBox:
@@ -77,7 +77,7 @@ class CopyTest : public QObject {
     Q_OBJECT
 
     test::FormDriver d;
-    std::unique_ptr<TWarningBox> warning;
+    std::unique_ptr<ClipboardWarningDialog> warning;
     bool copiedEarly = false;
 
     QClipboard* clipboard() { return QGuiApplication::clipboard(); }
@@ -85,7 +85,7 @@ class CopyTest : public QObject {
     // The data box is the window's focus, and the application's once the
     // window is active again after the dialog.
     bool dataHasFocus() {
-        QWidget* data = d.w("BarTextInput");
+        QWidget* data = d.w("dataEdit");
         if (d.form->focusWidget() != data)
             return false;
         d.form->activateWindow();
@@ -96,7 +96,7 @@ class CopyTest : public QObject {
     int copy(DialogWatcher::Close how = DialogWatcher::Close::OkButton, bool tick = false) {
         clipboard()->setText(QStringLiteral("before"));
         DialogWatcher watcher(warning.get(), how, tick);
-        d.click("CopyClipBoardClick");
+        d.click("copyButton");
         // Nothing is copied while the warning is up.
         if (watcher.shown)
             copiedEarly |= watcher.clipboardWhileShown != QLatin1String("before");
@@ -113,8 +113,8 @@ private slots:
     void init() {
         d.open();
         copiedEarly = false;
-        warning = std::make_unique<TWarningBox>(d.form.get());
-        d.form->windows.warningBox = warning.get();
+        warning = std::make_unique<ClipboardWarningDialog>(d.form.get());
+        d.form->windows.clipboardWarning = warning.get();
         clipboard()->setText(QStringLiteral("before"));
     }
 
@@ -130,7 +130,7 @@ private slots:
         d.make();
         const QString made = d.preview()->toPlainText();
         QVERIFY(!made.isEmpty());
-        auto* width = d.w<QComboBox>("PointSize");
+        auto* width = d.w<QComboBox>("widthBox");
         width->setFocus();
         width->lineEdit()->selectAll();
         QTest::keyClicks(width->lineEdit(), QStringLiteral("ab"));
@@ -154,7 +154,7 @@ private slots:
     void unusableWidthRefused() {
         QFETCH(QString, width);
         QFETCH(bool, refused);
-        d.w<QComboBox>("PointSize")->setEditText(width);
+        d.w<QComboBox>("widthBox")->setEditText(width);
         d.setData(QStringLiteral("Bar Code"));
         d.make();
         QVERIFY(d.form->barCodeMade);
@@ -178,7 +178,7 @@ private slots:
         const QStringList expected = {
             QStringLiteral("Note!"),
             QStringLiteral("We copy both the bar code font and data to the"),
-            QStringLiteral("clip board, but not all Windows applications"),
+            QStringLiteral("clip board, but not all other applications"),
             QStringLiteral("support pasting font information. Once you paste"),
             QStringLiteral("this bar code into your application, if you do not"),
             QStringLiteral("see a bar code (you only see the data) you will"),
@@ -195,11 +195,11 @@ private slots:
         QCOMPARE(texts, expected);
         QVERIFY(labels.first()->font().bold());
         QVERIFY(labels.first()->fontInfo().pointSizeF() > labels.last()->fontInfo().pointSizeF());
-        auto* box = warning->findChild<QCheckBox*>(QStringLiteral("NoWarningBox"));
+        auto* box = warning->findChild<QCheckBox*>(QStringLiteral("dontShowAgainBox"));
         QCOMPARE(box->text(), QStringLiteral("Don't show this warning box again"));
         QVERIFY(!box->isChecked());
         QVERIFY(box->y() > labels.last()->y());
-        auto* ok = warning->findChild<QPushButton*>(QStringLiteral("OKBtn"));
+        auto* ok = warning->findChild<QPushButton*>(QStringLiteral("okButton"));
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QVERIFY(ok->isDefault());
         // Fixed border, centred over the main window.
@@ -243,8 +243,8 @@ private slots:
         QCOMPARE(clipboard()->text(), d.preview()->toPlainText());
         QVERIFY(dataHasFocus());
         // A new warning dialog (a new run) starts unticked.
-        warning = std::make_unique<TWarningBox>(d.form.get());
-        d.form->windows.warningBox = warning.get();
+        warning = std::make_unique<ClipboardWarningDialog>(d.form.get());
+        d.form->windows.clipboardWarning = warning.get();
         QCOMPARE(copy(close), 1);
         QVERIFY(!copiedEarly);
     }
@@ -299,8 +299,8 @@ private slots:
         QFETCH(QByteArrayList, rtfGroups);
 
         d.set(mode.toLatin1(), true);
-        d.set("HumanReadable", humanReadable);
-        d.w<QComboBox>("PointSize")->setCurrentText(width);
+        d.set("humanReadableBox", humanReadable);
+        d.w<QComboBox>("widthBox")->setCurrentText(width);
         d.setData(data);
         d.make();
         QVERIFY(d.form->barCodeMade);

@@ -2,9 +2,9 @@
 // buttons and their own, with the desktop replaced by a FakePlatform.
 #include "application.h"
 #include "fakeplatform.h"
-#include "tconvert2.h"
-#include "tform1.h"
-#include "tform3.h"
+#include "exportdialog.h"
+#include "mainwindow.h"
+#include "labeltemplatedialog.h"
 #include <tavimo/picture/exportrender.h>
 
 #include <QCheckBox>
@@ -45,6 +45,14 @@ const QString kExplanation = QStringLiteral("To add your bar code to a label, pl
 const char* const kListedTemplates[] = {"qf167.rtf", "qf570.rtf", "qf060.rtf", "qf161.rtf",
                                         "qf162.rtf", "qf197.rtf", "qf163.rtf", "qf164.rtf"};
 
+// The label dialog's size button of a size 1 to 9 (9: the custom size).
+QString sizeButtonName(int size) {
+    static const char* const names[] = {"size5167", "size6570", "size5160",
+                                        "size5161", "size5162", "size5197",
+                                        "size5163", "size5164", "sizeCustom"};
+    return QString::fromLatin1(names[size - 1]);
+}
+
 void touch(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -61,9 +69,9 @@ class DialogsFixture : public QObject {
 protected:
     FakePlatform fake;
     std::unique_ptr<QTemporaryDir> docs;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TForm3> labels;
-    std::unique_ptr<TConvert2> convert;
+    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<LabelTemplateDialog> labels;
+    std::unique_ptr<ExportDialog> convert;
 
     QString folder() const { return docs->path() + QStringLiteral("/Tavimo"); }
 
@@ -80,8 +88,8 @@ protected:
             qFatal("no control %s", name);
         return found;
     }
-    QLineEdit* input() { return w<QLineEdit>("BarTextInput"); }
-    QTextEdit* preview() { return w<QTextEdit>("BarCodeOut"); }
+    QLineEdit* input() { return w<QLineEdit>("dataEdit"); }
+    QTextEdit* preview() { return w<QTextEdit>("preview"); }
 
     void setUpWindows() {
         docs = std::make_unique<QTemporaryDir>();
@@ -95,16 +103,16 @@ protected:
         for (const char* name : kListedTemplates)
             touch(folder() + QLatin1Char('/') + QLatin1String(name));
 
-        form = std::make_unique<TForm1>();
-        labels = std::make_unique<TForm3>(form.get(), form->labelsSource());
-        convert = std::make_unique<TConvert2>(form.get(), form->exportSource());
-        form->windows.labels = labels.get();
-        form->windows.convert = convert.get();
+        form = std::make_unique<MainWindow>();
+        labels = std::make_unique<LabelTemplateDialog>(form.get(), form->labelsSource());
+        convert = std::make_unique<ExportDialog>(form.get(), form->exportSource());
+        form->windows.labelDialog = labels.get();
+        form->windows.exportDialog = convert.get();
         form->move(40, 50);
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->UpdateInfoPanel();
+        form->updateInfoPanel();
     }
 
     void tearDownWindows() {
@@ -117,9 +125,9 @@ protected:
     // Makes a bar code of data in the mode named by its radio button.
     void make(const QString& data, const char* mode = "SubsetB", bool humanReadable = true) {
         w<QRadioButton>(mode)->setChecked(true);
-        w<QCheckBox>("HumanReadable")->setChecked(humanReadable);
+        w<QCheckBox>("humanReadableBox")->setChecked(humanReadable);
         input()->setText(data);
-        QTest::mouseClick(w<QPushButton>("MakeBarCodeClick"), Qt::LeftButton);
+        QTest::mouseClick(w<QPushButton>("makeButton"), Qt::LeftButton);
         QVERIFY(form->barCodeMade);
     }
 
@@ -170,13 +178,13 @@ private slots:
                       [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
             return found;
         };
-        const QList<QLabel*> sheetLabels = column("GroupBox2");
-        const QList<QLabel*> numberLabels = column("GroupBox3");
+        const QList<QLabel*> sheetLabels = column("perSheetGroup");
+        const QList<QLabel*> numberLabels = column("numberGroup");
         QCOMPARE(sheetLabels.size(), 9);
         QCOMPARE(numberLabels.size(), 9);
         for (int i = 0; i < 9; ++i) {
             const QRadioButton* size =
-                in<QRadioButton>(d, qPrintable(QStringLiteral("L%1").arg(i + 1)));
+                in<QRadioButton>(d, qPrintable(sizeButtonName(i + 1)));
             QCOMPARE(size->text(), captions[i]);
             QCOMPARE(sheetLabels[i]->text(), sheets[i]);
             QCOMPARE(numberLabels[i]->text(), numbers[i]);
@@ -185,23 +193,23 @@ private slots:
             QCOMPARE(numberLabels[i]->y(), size->y());
             QVERIFY(size->isChecked() == (i == 3));
         }
-        QCOMPARE(in<QGroupBox>(d, "GroupBox1")->title(), QStringLiteral("Label Size "));
-        QCOMPARE(in<QGroupBox>(d, "GroupBox2")->title(), QStringLiteral("Labels / Sheet "));
-        QCOMPARE(in<QGroupBox>(d, "GroupBox3")->title(), QStringLiteral("Label Number "));
-        QCOMPARE(in<QLabel>(d, "Label1")->text(),
+        QCOMPARE(in<QGroupBox>(d, "sizeGroup")->title(), QStringLiteral("Label Size "));
+        QCOMPARE(in<QGroupBox>(d, "perSheetGroup")->title(), QStringLiteral("Labels / Sheet "));
+        QCOMPARE(in<QGroupBox>(d, "numberGroup")->title(), QStringLiteral("Label Number "));
+        QCOMPARE(in<QLabel>(d, "questionCaption")->text(),
                  QStringLiteral("What size label do you want to print?"));
-        QVERIFY(in<QLabel>(d, "Label1")->font().bold());
-        QCOMPARE(in<QCheckBox>(d, "ExplainPaste")->text(),
+        QVERIFY(in<QLabel>(d, "questionCaption")->font().bold());
+        QCOMPARE(in<QCheckBox>(d, "explainPasteBox")->text(),
                  QStringLiteral("Explain how to paste a bar code on to a label"));
-        QVERIFY(in<QCheckBox>(d, "ExplainPaste")->isChecked());
-        QCOMPARE(in<QCheckBox>(d, "ExplainPaste")->toolTip(),
+        QVERIFY(in<QCheckBox>(d, "explainPasteBox")->isChecked());
+        QCOMPARE(in<QCheckBox>(d, "explainPasteBox")->toolTip(),
                  QStringLiteral("Pop up a window explaining how to paste your bar code into your "
                                 "word processor"));
-        QCOMPARE(in<QPushButton>(d, "ExitLabels")->text(), QStringLiteral("&Return"));
-        QCOMPARE(in<QPushButton>(d, "ExitLabels")->toolTip(),
+        QCOMPARE(in<QPushButton>(d, "returnButton")->text(), QStringLiteral("&Return"));
+        QCOMPARE(in<QPushButton>(d, "returnButton")->toolTip(),
                  QStringLiteral("Don't open the label template- return back to the utility"));
-        QCOMPARE(in<QPushButton>(d, "PrintLabels")->text(), QStringLiteral("&Print Labels"));
-        QCOMPARE(in<QPushButton>(d, "PrintLabels")->toolTip(),
+        QCOMPARE(in<QPushButton>(d, "printButton")->text(), QStringLiteral("&Print Labels"));
+        QCOMPARE(in<QPushButton>(d, "printButton")->toolTip(),
                  QStringLiteral("Open the selected label template in your word processor"));
         QCOMPARE(labels->labelSize(), 4);
         QVERIFY(labels->explain());
@@ -223,11 +231,11 @@ private slots:
         QFETCH(int, selected);
         labels->setLabelSize(stored);
         QCOMPARE(labels->labelSize(), selected);
-        QCOMPARE(labels->findChild<QRadioButton*>(QStringLiteral("L%1").arg(selected))->isChecked(),
+        QCOMPARE(labels->findChild<QRadioButton*>(sizeButtonName(selected))->isChecked(),
                  true);
         labels->setExplain(false);
         QVERIFY(!labels->explain());
-        QVERIFY(!in<QCheckBox>(labels.get(), "ExplainPaste")->isChecked());
+        QVERIFY(!in<QCheckBox>(labels.get(), "explainPasteBox")->isChecked());
     }
 
     void printLabels_data() {
@@ -272,13 +280,13 @@ private slots:
 
         make(QStringLiteral("Label 42"));
         const QString shown = preview()->toPlainText();
-        QVERIFY(shown.startsWith(w<QLineEdit>("BarTextOut")->text()));
+        QVERIFY(shown.startsWith(w<QLineEdit>("fontStringEdit")->text()));
         labels->setLabelSize(size);
         labels->setExplain(explain);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
-        const bool ran = openModal("PrintLabels", labels.get(), [&] {
-            QTest::mouseClick(in<QPushButton>(labels.get(), "PrintLabels"), Qt::LeftButton);
+        const bool ran = openModal("labelsButton", labels.get(), [&] {
+            QTest::mouseClick(in<QPushButton>(labels.get(), "printButton"), Qt::LeftButton);
             QVERIFY(!labels->isVisible()); // the dialog closes itself
         });
         QVERIFY(ran);
@@ -325,8 +333,8 @@ private slots:
         make(QStringLiteral("Label 42"));
         labels->setLabelSize(6);
         labels->setExplain(false);
-        QVERIFY(openModal("PrintLabels", labels.get(), [&] {
-            QTest::mouseClick(in<QPushButton>(labels.get(), "PrintLabels"), Qt::LeftButton);
+        QVERIFY(openModal("labelsButton", labels.get(), [&] {
+            QTest::mouseClick(in<QPushButton>(labels.get(), "printButton"), Qt::LeftButton);
         }));
         QCOMPARE(offered, QStringList{QStringLiteral("The label template qf197.rtf is missing "
                                                      "from the folder\n") +
@@ -341,9 +349,9 @@ private slots:
     void returnLeavesClipboard() {
         make(QStringLiteral("Label 42"));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        QVERIFY(openModal("PrintLabels", labels.get(), [&] {
-            in<QPushButton>(labels.get(), "PrintLabels")->setFocus();
-            QTest::mouseClick(in<QPushButton>(labels.get(), "ExitLabels"), Qt::LeftButton);
+        QVERIFY(openModal("labelsButton", labels.get(), [&] {
+            in<QPushButton>(labels.get(), "printButton")->setFocus();
+            QTest::mouseClick(in<QPushButton>(labels.get(), "returnButton"), Qt::LeftButton);
             QVERIFY(!labels->isVisible());
         }));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
@@ -371,17 +379,17 @@ class ExportDialogTest : public DialogsFixture {
     }
     QString file(const QString& name) const { return docs->path() + QLatin1Char('/') + name; }
     void saveAs() {
-        QTest::mouseClick(in<QPushButton>(convert.get(), "MakeGraphic"), Qt::LeftButton);
+        QTest::mouseClick(in<QPushButton>(convert.get(), "saveAsButton"), Qt::LeftButton);
     }
 
     // The export's inputs as the main window's options define them: the
     // font string without any checksum report, the face's family and
     // lettering, the line of the shipping codes.
     ExportInput expectedInput(int dpi) {
-        const QString box = w<QLineEdit>("BarTextOut")->text();
+        const QString box = w<QLineEdit>("fontStringEdit")->text();
         ExportInput in;
         in.fontString = box.left(box.indexOf(QLatin1Char('~')) + 1).toStdU32String();
-        const bool hr = w<QCheckBox>("HumanReadable")->isChecked();
+        const bool hr = w<QCheckBox>("humanReadableBox")->isChecked();
         const bool ab =
             w<QRadioButton>("SubsetA")->isChecked() || w<QRadioButton>("SubsetB")->isChecked();
         const bool shipping =
@@ -390,9 +398,9 @@ class ExportDialogTest : public DialogsFixture {
         in.lettering = hr && (ab || w<QRadioButton>("SubsetC")->isChecked());
         in.height = 'd';
         for (char letter : {'a', 'b', 'c', 'd', 'e', 'f'})
-            if (w<QRadioButton>(QByteArray("Font") + char(letter - 'a' + 'A'))->isChecked())
+            if (w<QRadioButton>(QByteArray("height") + char(letter - 'a' + 'A'))->isChecked())
                 in.height = letter;
-        in.widthPoints = w<QComboBox>("PointSize")->currentText().toInt();
+        in.widthPoints = w<QComboBox>("widthBox")->currentText().toInt();
         in.dpi = dpi;
         in.humanReadableLine = hr && shipping;
         if (in.humanReadableLine)
@@ -419,26 +427,26 @@ private slots:
         QCOMPARE(convert->windowTitle(), QStringLiteral("Convert to bmp, gif, jpg, or png"));
         QCOMPARE(convert->minimumSize(), convert->maximumSize());
         QDialog* d = convert.get();
-        QCOMPARE(in<QGroupBox>(d, "GroupBox1")->title(), QStringLiteral(" Bitmap Resolution "));
-        QCOMPARE(in<QGroupBox>(d, "GroupBox1")->toolTip(),
+        QCOMPARE(in<QGroupBox>(d, "resolutionGroup")->title(), QStringLiteral(" Bitmap Resolution "));
+        QCOMPARE(in<QGroupBox>(d, "resolutionGroup")->toolTip(),
                  QStringLiteral("Set the resolution of the graphic you are about to make"));
-        QCOMPARE(in<QRadioButton>(d, "RB300")->text(), QStringLiteral("300 dpi"));
-        QCOMPARE(in<QRadioButton>(d, "RB300")->toolTip(), QStringLiteral("Set to 300 dpi"));
-        QCOMPARE(in<QRadioButton>(d, "RB600")->text(), QStringLiteral("600 dpi"));
-        QCOMPARE(in<QRadioButton>(d, "RB600")->toolTip(), QStringLiteral("Set to 600 dpi"));
-        QCOMPARE(in<QRadioButton>(d, "RB900")->text(), QStringLiteral("900 dpi"));
-        QCOMPARE(in<QRadioButton>(d, "RB1200")->text(), QStringLiteral("1200 dpi"));
-        QVERIFY(in<QRadioButton>(d, "RB600")->isChecked());
-        QCOMPARE(in<QPushButton>(d, "BitBtn1")->text(), QStringLiteral("E&xit"));
-        QVERIFY(!in<QPushButton>(d, "BitBtn1")->toolTip().isEmpty());
-        QCOMPARE(in<QPushButton>(d, "MakeGraphic")->text(), QStringLiteral("&Save As"));
-        QCOMPARE(in<QPushButton>(d, "MakeGraphic")->toolTip(),
+        QCOMPARE(in<QRadioButton>(d, "dpi300")->text(), QStringLiteral("300 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "dpi300")->toolTip(), QStringLiteral("Set to 300 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "dpi600")->text(), QStringLiteral("600 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "dpi600")->toolTip(), QStringLiteral("Set to 600 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "dpi900")->text(), QStringLiteral("900 dpi"));
+        QCOMPARE(in<QRadioButton>(d, "dpi1200")->text(), QStringLiteral("1200 dpi"));
+        QVERIFY(in<QRadioButton>(d, "dpi600")->isChecked());
+        QCOMPARE(in<QPushButton>(d, "exitButton")->text(), QStringLiteral("E&xit"));
+        QVERIFY(!in<QPushButton>(d, "exitButton")->toolTip().isEmpty());
+        QCOMPARE(in<QPushButton>(d, "saveAsButton")->text(), QStringLiteral("&Save As"));
+        QCOMPARE(in<QPushButton>(d, "saveAsButton")->toolTip(),
                  QStringLiteral("Save your bar code as a bmp, gif, or jpg file with the file name "
                                 "of your choice."));
         QCOMPARE(convert->resolution(), 600);
         QCOMPARE(convert->filterIndex(), 2);
         // The save dialog is built when the first picture is saved.
-        QVERIFY(!convert->findChild<QFileDialog*>(QStringLiteral("SaveDialog1")));
+        QVERIFY(!convert->findChild<QFileDialog*>(QStringLiteral("saveDialog")));
     }
 
     void settingsAccessors_data() {
@@ -447,14 +455,14 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("filter");
         QTest::addColumn<int>("keptFilter");
-        QTest::newRow("300 bmp") << 300 << 300 << "RB300" << 1 << 1;
-        QTest::newRow("900 jpg") << 900 << 900 << "RB900" << 3 << 3;
-        QTest::newRow("1200 png") << 1200 << 1200 << "RB1200" << 4 << 4;
-        QTest::newRow("600 gif") << 600 << 600 << "RB600" << 2 << 2;
-        QTest::newRow("other values") << 72 << 300 << "RB300" << 0 << 4;
-        QTest::newRow("large values") << 2400 << 300 << "RB300" << 9 << 4;
-        QTest::newRow("300 pdf") << 300 << 300 << "RB300" << 5 << 5;
-        QTest::newRow("600 eps") << 600 << 600 << "RB600" << 7 << 7;
+        QTest::newRow("300 bmp") << 300 << 300 << "dpi300" << 1 << 1;
+        QTest::newRow("900 jpg") << 900 << 900 << "dpi900" << 3 << 3;
+        QTest::newRow("1200 png") << 1200 << 1200 << "dpi1200" << 4 << 4;
+        QTest::newRow("600 gif") << 600 << 600 << "dpi600" << 2 << 2;
+        QTest::newRow("other values") << 72 << 300 << "dpi300" << 0 << 4;
+        QTest::newRow("large values") << 2400 << 300 << "dpi300" << 9 << 4;
+        QTest::newRow("300 pdf") << 300 << 300 << "dpi300" << 5 << 5;
+        QTest::newRow("600 eps") << 600 << 600 << "dpi600" << 7 << 7;
     }
 
     void settingsAccessors() {
@@ -479,25 +487,25 @@ private slots:
         QTest::addColumn<int>("dpi");
         QTest::newRow("B 300") << "SubsetB"
                                << "Bar Code"
-                               << "FontD" << 300;
+                               << "heightD" << 300;
         QTest::newRow("B 600") << "SubsetB"
                                << "Bar Code"
-                               << "FontD" << 600;
+                               << "heightD" << 600;
         QTest::newRow("B 900") << "SubsetB"
                                << "Bar Code"
-                               << "FontD" << 900;
+                               << "heightD" << 900;
         QTest::newRow("B 1200") << "SubsetB"
                                 << "Bar Code"
-                                << "FontD" << 1200;
+                                << "heightD" << 1200;
         QTest::newRow("B height A 600") << "SubsetB"
                                         << "Bar Code"
-                                        << "FontA" << 600;
+                                        << "heightA" << 600;
         QTest::newRow("SSCC-18 hr 300") << "SSCC18"
                                         << "01234567890123456"
-                                        << "FontD" << 300;
+                                        << "heightD" << 300;
         QTest::newRow("SCC-14 hr height A 900") << "SCC14"
                                                 << "1234567890123"
-                                                << "FontA" << 900;
+                                                << "heightA" << 900;
     }
 
     void pictureSize() {
@@ -537,25 +545,25 @@ private slots:
         QTest::addColumn<bool>("checksum");
         QTest::newRow("B hr 300 D 18") << "SubsetB"
                                        << "B"
-                                       << "Bar Code" << true << "FontD" << 300 << "18" << false;
+                                       << "Bar Code" << true << "heightD" << 300 << "18" << false;
         QTest::newRow("B checksum report") << "SubsetB"
                                            << "B"
-                                           << "Bar Code" << false << "FontB" << 600 << "22" << true;
+                                           << "Bar Code" << false << "heightB" << 600 << "22" << true;
         QTest::newRow("C hr height A 1200") << "SubsetC"
                                             << "C"
-                                            << "123456" << true << "FontA" << 1200 << "20" << false;
+                                            << "123456" << true << "heightA" << 1200 << "20" << false;
         QTest::newRow("SSCC-18 line 300")
             << "SSCC18"
             << "SSCC18"
-            << "01234567890123456" << true << "FontD" << 300 << "22" << true;
+            << "01234567890123456" << true << "heightD" << 300 << "22" << true;
         QTest::newRow("SCC-14 line height A 900")
             << "SCC14"
             << "SCC14"
-            << "1234567890123" << true << "FontA" << 900 << "24" << false;
+            << "1234567890123" << true << "heightA" << 900 << "24" << false;
         QTest::newRow("AutoSense F 600")
             << "AutoSense"
             << "AUTO"
-            << "AB123456cd" << false << "FontF" << 600 << "48" << false;
+            << "AB123456cd" << false << "heightF" << 600 << "48" << false;
     }
 
     void sameAsBatchEncoder() {
@@ -568,12 +576,12 @@ private slots:
         QFETCH(QString, width);
         QFETCH(bool, checksum);
         w<QRadioButton>(height.toLatin1())->setChecked(true);
-        w<QComboBox>("PointSize")->setEditText(width);
-        w<QCheckBox>("DispSums")->setChecked(checksum);
+        w<QComboBox>("widthBox")->setEditText(width);
+        w<QCheckBox>("showChecksumBox")->setChecked(checksum);
         make(data, mode.toLatin1(), humanReadable);
         if (checksum)
-            QVERIFY(w<QLineEdit>("BarTextOut")->text().size() >
-                    w<QLineEdit>("BarTextOut")->text().indexOf(QLatin1Char('~')) + 1);
+            QVERIFY(w<QLineEdit>("fontStringEdit")->text().size() >
+                    w<QLineEdit>("fontStringEdit")->text().indexOf(QLatin1Char('~')) + 1);
         convert->setResolution(dpi);
         chooseWith(file(QStringLiteral("dialog.png")), 4);
         convert->show();
@@ -697,10 +705,19 @@ private slots:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("no extension, GIF") << "picture" << 2 << "picture.gif" << QByteArray("gif");
-        QTest::newRow("png name, JPG") << "x.png" << 3 << "x.jpg" << QByteArray("jpeg");
-        QTest::newRow("two dots, BMP") << "a.b.gif" << 1 << "a.b.bmp" << QByteArray("bmp");
-        QTest::newRow("upper case, PNG") << "X.GIF" << 4 << "X.png" << QByteArray("png");
+        QTest::addColumn<int>("savedFilter"); // the filter offered at the next save
+        QTest::newRow("no extension, GIF")
+            << "picture" << 2 << "picture.gif" << QByteArray("gif") << 2;
+        // A typed extension of a format written here wins over the filter.
+        QTest::newRow("png name, GIF filter")
+            << "main.png" << 2 << "main.png" << QByteArray("png") << 4;
+        QTest::newRow("png name, JPG") << "x.png" << 3 << "x.png" << QByteArray("png") << 4;
+        QTest::newRow("two dots, BMP") << "a.b.gif" << 1 << "a.b.gif" << QByteArray("gif") << 2;
+        QTest::newRow("upper case, PNG") << "X.GIF" << 4 << "X.GIF" << QByteArray("gif") << 2;
+        QTest::newRow("jpeg name, BMP") << "y.jpeg" << 1 << "y.jpeg" << QByteArray("jpeg") << 3;
+        // Any other extension is replaced by the filter's.
+        QTest::newRow("txt name, PNG") << "z.txt" << 4 << "z.png" << QByteArray("png") << 4;
+        QTest::newRow("hidden png, BMP") << ".png" << 1 << ".png.bmp" << QByteArray("bmp") << 1;
     }
 
     void extensionFollowsFilter() {
@@ -708,6 +725,7 @@ private slots:
         QFETCH(int, filter);
         QFETCH(QString, written);
         QFETCH(QByteArray, format);
+        QFETCH(int, savedFilter);
         make(QStringLiteral("Bar Code"));
         convert->setResolution(300);
         chooseWith(file(chosen), filter);
@@ -720,7 +738,7 @@ private slots:
         QImageReader reader(file(written));
         reader.setDecideFormatFromContent(true);
         QCOMPARE(reader.format(), format);
-        QCOMPARE(convert->filterIndex(), filter);
+        QCOMPARE(convert->filterIndex(), savedFilter);
         QCOMPARE(convert->lastFileName(), file(chosen));
     }
 
@@ -729,14 +747,14 @@ private slots:
     void savesTwiceWhileOpen() {
         make(QStringLiteral("Bar Code"));
         convert->setResolution(300);
-        QVERIFY(openModal("BuildGraphic", convert.get(), [&] {
+        QVERIFY(openModal("exportButton", convert.get(), [&] {
             chooseWith(file(QStringLiteral("first")), 2);
             saveAs();
             QVERIFY(convert->isVisible());
             chooseWith(file(QStringLiteral("second")), 4);
             saveAs();
             QVERIFY(convert->isVisible());
-            QTest::mouseClick(in<QPushButton>(convert.get(), "BitBtn1"), Qt::LeftButton);
+            QTest::mouseClick(in<QPushButton>(convert.get(), "exitButton"), Qt::LeftButton);
             QVERIFY(!convert->isVisible());
         }));
         QCOMPARE(fake.errors, QStringList());
@@ -760,7 +778,7 @@ private slots:
             QTimer::singleShot(0, this, [&, act] {
                 auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 QVERIFY(dialog);
-                QCOMPARE(dialog->objectName(), QStringLiteral("SaveDialog1"));
+                QCOMPARE(dialog->objectName(), QStringLiteral("saveDialog"));
                 folderOffered = dialog->directory().absolutePath();
                 filterOffered = dialog->selectedNameFilter();
                 filesOffered = dialog->selectedFiles();
@@ -775,7 +793,7 @@ private slots:
         });
         QCOMPARE(folderOffered, QDir(docs->path()).absolutePath());
         QCOMPARE(filterOffered, QStringLiteral("Windows GIF file (*.gif)"));
-        auto* save = convert->findChild<QFileDialog*>(QStringLiteral("SaveDialog1"));
+        auto* save = convert->findChild<QFileDialog*>(QStringLiteral("saveDialog"));
         QVERIFY(save);
         QCOMPARE(save->defaultSuffix(), QStringLiteral("gif"));
         QCOMPARE(save->nameFilters(),
@@ -844,7 +862,7 @@ private slots:
         QFETCH(int, dpi);
         QFETCH(QString, errorPart);
         make(QStringLiteral("Bar Code"));
-        w<QComboBox>("PointSize")->setEditText(width);
+        w<QComboBox>("widthBox")->setEditText(width);
         fake.errors.clear(); // the Width box's own reaction may have complained
         convert->setResolution(dpi);
         chooseWith(file(QStringLiteral("never")), 2);
@@ -883,15 +901,20 @@ private slots:
             QTest::addRow("%s: same extension, no", s)
                 << f << "label" << QStringList{label} << QList<bool>{false} << QStringList{label}
                 << QString();
+            // A typed extension of another format written here wins: that
+            // file is the one asked about and written.
             QTest::addRow("%s: other extension typed, only it exists", s)
-                << f << labelOther << QStringList{labelOther} << QList<bool>{} << QStringList{}
-                << label;
+                << f << labelOther << QStringList{labelOther} << QList<bool>{true}
+                << QStringList{labelOther} << labelOther;
+            QTest::addRow("%s: other extension typed, only the filter's exists", s)
+                << f << labelOther << QStringList{label} << QList<bool>{} << QStringList{}
+                << labelOther;
             QTest::addRow("%s: other extension typed, both exist, yes", s)
                 << f << labelOther << QStringList{label, labelOther} << QList<bool>{true}
-                << QStringList{label} << label;
+                << QStringList{labelOther} << labelOther;
             QTest::addRow("%s: other extension typed, both exist, no", s)
                 << f << labelOther << QStringList{label, labelOther} << QList<bool>{false}
-                << QStringList{label} << QString();
+                << QStringList{labelOther} << QString();
             QTest::addRow("%s: nothing there", s) << f << "label" << QStringList{labelOther}
                                                   << QList<bool>{} << QStringList{} << label;
             QTest::addRow("%s: hidden name", s)
@@ -1073,10 +1096,10 @@ private slots:
     void refusedBeforeMake_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Labels") << "PrintLabels"
+        QTest::newRow("Labels") << "labelsButton"
                                 << "Error: Click the \"Make\" button before printing labels";
         QTest::newRow("Export")
-            << "BuildGraphic"
+            << "exportButton"
             << "Error: Click the \"Make\" button before trying to export a graphic";
     }
 
@@ -1088,12 +1111,12 @@ private slots:
         w<QRadioButton>("SubsetA")->setChecked(true);
         QVERIFY(!form->barCodeMade);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        QDialog* dialog = button == QLatin1String("PrintLabels")
+        QDialog* dialog = button == QLatin1String("labelsButton")
                               ? static_cast<QDialog*>(labels.get())
                               : static_cast<QDialog*>(convert.get());
         QVERIFY(!openModal(button.toLatin1(), dialog, [] {}));
         QCOMPARE(preview()->toPlainText(), message);
-        QVERIFY(w<QLineEdit>("BarTextOut")->text().isEmpty());
+        QVERIFY(w<QLineEdit>("fontStringEdit")->text().isEmpty());
         QCOMPARE(fake.beeps, 1);
         QCOMPARE(form->focusWidget(), input());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));

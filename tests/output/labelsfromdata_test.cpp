@@ -6,7 +6,7 @@
 #include "fakeplatform.h"
 #include "labelrun.h"
 #include "placement.h"
-#include "tform1.h"
+#include "mainwindow.h"
 #include "labelsfromdatadialog.h"
 
 #include <QCheckBox>
@@ -168,7 +168,7 @@ class LabelsFromDataTest : public QObject {
 
     FakePlatform fake;
     QTemporaryDir scratch;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::unique_ptr<LabelsFromDataDialog> dialog;
     QString csv;
 
@@ -191,7 +191,7 @@ class LabelsFromDataTest : public QObject {
             if (dialog->isVisible())
                 static_cast<QDialog*>(dialog.get())->reject();
         });
-        QPushButton* button = form->findChild<QPushButton*>(QStringLiteral("LabelsFromData"));
+        QPushButton* button = form->findChild<QPushButton*>(QStringLiteral("labelsFromDataButton"));
         if (!button)
             qFatal("no control LabelsFromData");
         QTest::mouseClick(button, Qt::LeftButton);
@@ -274,7 +274,7 @@ private slots:
         fake.opened.clear();
         fake.printDialogs = 0;
         fake.printerChoice = {};
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         dialog = std::make_unique<LabelsFromDataDialog>(
             form.get(),
             SnapshotSource{[this] { return form->snapshot(); }, [this] { form->focusData(); }});
@@ -283,7 +283,7 @@ private slots:
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->UpdateInfoPanel();
+        form->updateInfoPanel();
     }
 
     void cleanup() {
@@ -336,7 +336,7 @@ private slots:
         QVERIFY(ran);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(QApplication::focusWidget(),
-                 form->findChild<QWidget*>(QStringLiteral("BarTextInput")));
+                 form->findChild<QWidget*>(QStringLiteral("dataEdit")));
     }
 
     // The preview is the PDF's page: per label, the dark pixels of the
@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(dialog->runCount().labels, 25);
         QCOMPARE(dialog->runCount().pages, 2); // 20 a sheet
 
-        form->findChild<QLineEdit*>(QStringLiteral("BarTextInput"))
+        form->findChild<QLineEdit*>(QStringLiteral("dataEdit"))
             ->setText(QStringLiteral("Lot 7"));
         dialog->hide();
         dialog->show(); // takes the window's data anew

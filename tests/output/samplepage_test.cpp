@@ -588,10 +588,10 @@ private slots:
         QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("SSCC-18 human readable, D") << "SSCC18" << true << "FontD"
+        QTest::newRow("SSCC-18 human readable, D") << "SSCC18" << true << "heightD"
                                                    << "01234567890123456"
                                                    << "00012345678901234560";
-        QTest::newRow("subset B, F") << "SubsetB" << true << "FontF"
+        QTest::newRow("subset B, F") << "SubsetB" << true << "heightF"
                                      << "Bar Code"
                                      << "Bar Code";
     }
@@ -611,13 +611,13 @@ private slots:
             return true;
         };
         d.set(qPrintable(mode), true);
-        d.set("HumanReadable", humanReadable);
+        d.set("humanReadableBox", humanReadable);
         d.set(qPrintable(height), true);
         d.setData(data);
-        d.set("DispSums", true); // its report must not be printed as bars
+        d.set("showChecksumBox", true); // its report must not be printed as bars
         d.make();
         QVERIFY(d.form->barCodeMade);
-        d.click("PrintBarCodeClick");
+        d.click("sampleButton");
         QVERIFY(d.fake.errors.isEmpty());
         if (qEnvironmentVariableIsSet("TAVIMO_KEEP_SAMPLES"))
             QFile::copy(pdf, QStringLiteral("%1/%2.pdf")
@@ -728,12 +728,12 @@ private slots:
             return true;
         };
         d.set(qPrintable(mode), true);
-        d.set("FontD", true);
-        d.w<QComboBox>("PointSize")->setEditText(QStringLiteral("22"));
+        d.set("heightD", true);
+        d.w<QComboBox>("widthBox")->setEditText(QStringLiteral("22"));
         d.setData(data);
         d.make();
         QVERIFY(d.form->barCodeMade);
-        d.click("PrintBarCodeClick");
+        d.click("sampleButton");
         QVERIFY(d.fake.errors.isEmpty());
         if (qEnvironmentVariableIsSet("TAVIMO_KEEP_SAMPLES"))
             QFile::copy(pdf, QStringLiteral("%1/%2.pdf")
@@ -867,10 +867,10 @@ private slots:
             return true;
         };
         QCOMPARE(&SamplePrintDialog::of(*d.form), &SamplePrintDialog::of(*d.form));
-        QCOMPARE(SamplePrintDialog::of(*d.form).objectName(), QStringLiteral("PrintDialog1"));
+        QCOMPARE(SamplePrintDialog::of(*d.form).objectName(), QStringLiteral("samplePrintDialog"));
 
         // Refused before a Make: no printer is asked for.
-        d.click("PrintBarCodeClick");
+        d.click("sampleButton");
         QCOMPARE(d.preview()->toPlainText(),
                  QStringLiteral("Error: Click the \"Make\" button before printing a sample page"));
         QCOMPARE(d.fake.beeps, 1);
@@ -879,10 +879,10 @@ private slots:
 
         d.make();
         d.setData(QStringLiteral("Edited"));
-        d.click("PrintBarCodeClick");
+        d.click("sampleButton");
         QCOMPARE(asked, 1);
         QVERIFY(d.fake.errors.isEmpty());
-        QCOMPARE(d.focused(), d.w("BarTextInput"));
+        QCOMPARE(d.focused(), d.w("dataEdit"));
         const auto lines = pdfLines(pdf);
         // The data as it is now, the bar codes as last made.
         QVERIFY(findLine(lines, "Bar code data: Edited"));
@@ -907,7 +907,7 @@ private slots:
         const int beeps = d.fake.beeps;
         // Cancelled: nothing, not even a message.
         target = dir.filePath(QStringLiteral("cancelled.pdf"));
-        d.click("PrintBarCodeClick");
+        d.click("sampleButton");
         QVERIFY(!QFile::exists(target));
         QVERIFY(d.fake.errors.isEmpty());
         QCOMPARE(d.fake.beeps, beeps);
@@ -915,7 +915,7 @@ private slots:
         // A printer that cannot start: the standard error box.
         accept = true;
         target = dir.filePath(QStringLiteral("no/such/folder/page.pdf"));
-        d.click("PrintBarCodeClick");
+        d.click("sampleButton");
         QCOMPARE(d.fake.errors, QStringList{"The printer could not be started"});
         QVERIFY(d.form->barCodeMade);
     }

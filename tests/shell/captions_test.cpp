@@ -19,17 +19,17 @@ private slots:
     void captions() {
         FakePlatform fake; // the tip dialog's warnings are recorded, not shown
         Program program;
-        program.form1.startUp = [] {}; // no tip of the day over the windows
+        program.window.startUp = [] {}; // no tip of the day over the windows
         const struct {
             QWidget* window;
             const char* caption;
         } windows[] = {
-            {&program.form1, "Zidi v ivo rada 128"},
-            {&program.warningBox, "Clip Board Warning"},
+            {&program.window, "Zidi v ivo rada 128"},
+            {&program.clipboardWarning, "Clip Board Warning"},
             {&program.tip, "Tip of the Day"},
             {&program.about, "About"},
-            {&program.labels, "Label Printing"},
-            {&program.convert, "Convert to bmp, gif, jpg, or png"},
+            {&program.labelDialog, "Label Printing"},
+            {&program.exportDialog, "Convert to bmp, gif, jpg, or png"},
             {&program.reminder, "Update"},
         };
         const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");

@@ -3,10 +3,10 @@
 #include "application.h"
 #include "fakeplatform.h"
 #include "inifile.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "tform4.h"
-#include "ttip.h"
+#include "mainwindow.h"
+#include "aboutdialog.h"
+#include "updatereminderdialog.h"
+#include "tipdialog.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -61,26 +61,23 @@ class DialogsTest : public QObject {
 
     FakePlatform fake;
     QTemporaryDir documents;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     // The messages with the stand-ins for those about the settings file.
     QStringList messages(QStringList list) const {
         for (QString& m : list) {
             if (m == kNotFound)
-                m = restoreQuestion(TTip::fileMissingText(tipsPath()));
+                m = restoreQuestion(TipDialog::fileMissingText(tipsPath()));
             else if (m == kBad)
-                m = TTip::fileBadText(tipsPath());
+                m = TipDialog::fileBadText(tipsPath());
         }
         return list;
     }
 
-    // Where the settings file of this program lives: its file name with
-    // "tips.ini" in place of the extension, in the product folder.
+    // Where the settings file lives: the product's, whatever this test
+    // program is called.
     QString tipsPath() const {
-        const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        return fake.documents + QStringLiteral("/Tavimo/") + (dot < 0 ? name : name.left(dot)) +
-               QStringLiteral("tips.ini");
+        return fake.documents + QStringLiteral("/Tavimo/tavimotips.ini");
     }
     void writeTipsFile(const QString& text) {
         QFile f(tipsPath());
@@ -91,10 +88,10 @@ class DialogsTest : public QObject {
         const IniFile ini(QFile::encodeName(tipsPath()).toStdString());
         return QString::fromStdString(ini.readString("TipoftheDay", "Position", "none"));
     }
-    QWidget* data() { return child(form.get(), "BarTextInput"); }
+    QWidget* data() { return child(form.get(), "dataEdit"); }
     // Moves the main window's focus away from the data box.
     void focusElsewhere() {
-        child(form.get(), "PointSize")->setFocus();
+        child(form.get(), "widthBox")->setFocus();
         QVERIFY(form->focusWidget() != data());
     }
     static QString caption(const QAbstractButton* b) { return QString(b->text()).remove('&'); }
@@ -133,7 +130,7 @@ private slots:
         fake.errors.clear();
         fake.opened.clear();
         QFile::remove(tipsPath());
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         form->move(40, 30);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -147,7 +144,7 @@ private slots:
     // --- Tip of the day ---------------------------------------------------
 
     void tipInitialState() {
-        TTip tip(form.get());
+        TipDialog tip(form.get());
         QCOMPARE(tip.windowTitle(), QStringLiteral("Tip of the Day"));
         QCOMPARE(tip.size(), QSize(300, 180));
         QCOMPARE(tip.minimumSize(), tip.maximumSize());
@@ -156,26 +153,26 @@ private slots:
             QRect geometry;
         };
         for (const Place& p :
-             {Place{"Image1", {0, 0, 300, 180}}, Place{"Memo1", {8, 44, 280, 89}},
-              Place{"SpeedButton1", {80, 145, 80, 28}}, Place{"NextTip", {172, 145, 60, 28}},
-              Place{"ExitTips", {242, 145, 54, 28}}})
+             {Place{"picture", {0, 0, 300, 180}}, Place{"tipText", {8, 44, 280, 89}},
+              Place{"previousButton", {80, 145, 80, 28}}, Place{"nextButton", {172, 145, 60, 28}},
+              Place{"exitButton", {242, 145, 54, 28}}})
             QCOMPARE(child(&tip, p.name)->geometry(), p.geometry);
-        QCOMPARE(child(&tip, "TipLabel")->pos(), QPoint(8, 152));
-        QVERIFY(!child<QLabel>(&tip, "Image1")->pixmap().isNull());
-        auto* memo = child<QPlainTextEdit>(&tip, "Memo1");
+        QCOMPARE(child(&tip, "tipTitle")->pos(), QPoint(8, 152));
+        QVERIFY(!child<QLabel>(&tip, "picture")->pixmap().isNull());
+        auto* memo = child<QPlainTextEdit>(&tip, "tipText");
         QCOMPARE(memo->toPlainText(), QStringLiteral("A helpful hint goes here."));
         QCOMPARE(memo->frameShape(), QFrame::NoFrame);
         QVERIFY(!(memo->focusPolicy() & Qt::TabFocus));
-        QVERIFY(child<QLabel>(&tip, "TipLabel")->text().isEmpty());
-        QVERIFY(child<QLabel>(&tip, "TipLabel")->autoFillBackground() == false);
+        QVERIFY(child<QLabel>(&tip, "tipTitle")->text().isEmpty());
+        QVERIFY(child<QLabel>(&tip, "tipTitle")->autoFillBackground() == false);
         struct Button {
             const char* name;
             const char* text;
             const char* hint;
         };
-        for (const Button& b : {Button{"SpeedButton1", "&Previous", ""},
-                                Button{"NextTip", "&Next", "Show the next tip"},
-                                Button{"ExitTips", "E&xit", "Return back to the program"}}) {
+        for (const Button& b : {Button{"previousButton", "&Previous", ""},
+                                Button{"nextButton", "&Next", "Show the next tip"},
+                                Button{"exitButton", "E&xit", "Return back to the program"}}) {
             auto* button = child<QToolButton>(&tip, b.name);
             QCOMPARE(button->text(), QString::fromLatin1(b.text));
             QCOMPARE(button->toolTip(), QString::fromLatin1(b.hint));
@@ -274,17 +271,17 @@ private slots:
         QFETCH(QStringList, warnings);
         if (!file.isNull())
             writeTipsFile(file);
-        TTip tip(form.get());
+        TipDialog tip(form.get());
         for (const QString& step : steps) {
             if (step == QLatin1String("show"))
                 tip.show();
             else
-                child<QToolButton>(&tip, step == QLatin1String("next") ? "NextTip" : "SpeedButton1")
+                child<QToolButton>(&tip, step == QLatin1String("next") ? "nextButton" : "previousButton")
                     ->click();
         }
-        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), counter);
-        QCOMPARE(child<QPlainTextEdit>(&tip, "Memo1")->toPlainText(), text);
-        QCOMPARE(child<QPlainTextEdit>(&tip, "Memo1")->document()->blockCount(), 1);
+        QCOMPARE(child<QLabel>(&tip, "tipTitle")->text(), counter);
+        QCOMPARE(child<QPlainTextEdit>(&tip, "tipText")->toPlainText(), text);
+        QCOMPARE(child<QPlainTextEdit>(&tip, "tipText")->document()->blockCount(), 1);
         QCOMPARE(storedPosition(), position);
         QCOMPARE(fake.warnings + fake.questions, messages(warnings));
         QVERIFY(fake.errors.isEmpty());
@@ -303,13 +300,13 @@ private slots:
         fake.data = data.path();
         writeTipsFile(QStringLiteral("[Settings]\nData=Kept\n"));
         fake.answerYes = true;
-        TTip tip(form.get());
+        TipDialog tip(form.get());
         tip.show();
         QCOMPARE(fake.questions, messages({kNotFound}));
         QCOMPARE(fake.warnings, QStringList());
-        QCOMPARE(child<QPlainTextEdit>(&tip, "Memo1")->toPlainText(),
+        QCOMPARE(child<QPlainTextEdit>(&tip, "tipText")->toPlainText(),
                  QStringLiteral("Shipped tip"));
-        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 1 of 2"));
+        QCOMPARE(child<QLabel>(&tip, "tipTitle")->text(), QStringLiteral("Tip 1 of 2"));
         QFile settings(tipsPath());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().startsWith("[Settings]\nData=Kept\n"));
@@ -317,7 +314,7 @@ private slots:
         QFile::remove(tipsPath());
         QFile::remove(shipped.fileName());
         fake.questions.clear();
-        child<QToolButton>(&tip, "NextTip")->click();
+        child<QToolButton>(&tip, "nextButton")->click();
         QCOMPARE(fake.questions, messages({kNotFound}));
         QCOMPARE(fake.warnings.size(), 1);
         QVERIFY2(fake.warnings[0].startsWith(QStringLiteral(
@@ -329,21 +326,21 @@ private slots:
     void tipWriteFails() {
         writeTipsFile(tipState("2", "9") + tenTips());
         QVERIFY(QFile(tipsPath()).setPermissions(QFile::ReadOwner | QFile::ReadGroup));
-        TTip tip(form.get());
-        child<QToolButton>(&tip, "NextTip")->click();
+        TipDialog tip(form.get());
+        child<QToolButton>(&tip, "nextButton")->click();
         QCOMPARE(fake.errors, QStringList{QStringLiteral("Unable to write to ") + tipsPath()});
         QCOMPARE(storedPosition(), QStringLiteral("2"));
-        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 3 of 10"));
+        QCOMPARE(child<QLabel>(&tip, "tipTitle")->text(), QStringLiteral("Tip 3 of 10"));
         // Stepping back fails at its own write, before showing anything.
         fake.errors.clear();
-        child<QToolButton>(&tip, "SpeedButton1")->click();
+        child<QToolButton>(&tip, "previousButton")->click();
         QCOMPARE(fake.errors.size(), 1);
-        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 3 of 10"));
+        QCOMPARE(child<QLabel>(&tip, "tipTitle")->text(), QStringLiteral("Tip 3 of 10"));
     }
 
     void tipShowingPlacesAndAdvancesOnce() {
         writeTipsFile(tipState("0", "9") + tenTips());
-        TTip tip(form.get());
+        TipDialog tip(form.get());
         tip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tip));
         QCOMPARE(tip.pos(), form->frameGeometry().topLeft() + QPoint(131, 100));
@@ -358,25 +355,25 @@ private slots:
         tip.show();
         QCOMPARE(tip.pos(), form->frameGeometry().topLeft() + QPoint(131, 100));
         QCOMPARE(storedPosition(), QStringLiteral("2"));
-        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 2 of 10"));
-        child<QToolButton>(&tip, "ExitTips")->click();
+        QCOMPARE(child<QLabel>(&tip, "tipTitle")->text(), QStringLiteral("Tip 2 of 10"));
+        child<QToolButton>(&tip, "exitButton")->click();
         QVERIFY(!tip.isVisible());
         QCOMPARE(storedPosition(), QStringLiteral("2"));
     }
 
     void tipFileFollowsTheDocumentsFolder() {
         writeTipsFile(tipState("0", "9") + tenTips());
-        TTip tip(form.get());
+        TipDialog tip(form.get());
         QTemporaryDir other;
         QVERIFY(QDir(other.path()).mkpath(QStringLiteral("Tavimo")));
         const QString kept = fake.documents;
         fake.documents = other.path();
-        child<QToolButton>(&tip, "NextTip")->click();
+        child<QToolButton>(&tip, "nextButton")->click();
         fake.documents = kept;
-        QCOMPARE(fake.questions, QStringList{restoreQuestion(TTip::fileMissingText(
+        QCOMPARE(fake.questions, QStringList{restoreQuestion(TipDialog::fileMissingText(
                                      other.path() + tipsPath().mid(fake.documents.size())))});
-        child<QToolButton>(&tip, "NextTip")->click();
-        QCOMPARE(child<QLabel>(&tip, "TipLabel")->text(), QStringLiteral("Tip 1 of 10"));
+        child<QToolButton>(&tip, "nextButton")->click();
+        QCOMPARE(child<QLabel>(&tip, "tipTitle")->text(), QStringLiteral("Tip 1 of 10"));
     }
 
     // --- About box ----------------------------------------------------------
@@ -385,15 +382,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QPoint>("place");
         QTest::addColumn<QString>("text");
-        QTest::newRow("title") << "StaticText7" << QPoint(48, 8) << "Tavimo Code 128";
-        QTest::newRow("version") << "CurVersion" << QPoint(145, 32)
+        QTest::newRow("title") << "productName" << QPoint(48, 8) << "Tavimo Code 128";
+        QTest::newRow("version") << "versionLink" << QPoint(145, 32)
                                  << QStringLiteral("V" TAVIMO_VERSION);
-        QTest::newRow("maker") << "StaticText1" << QPoint(8, 40) << "Quenlar Fonts";
-        QTest::newRow("street") << "StaticText2" << QPoint(8, 56) << "41 Larkspur Row";
-        QTest::newRow("town") << "StaticText3" << QPoint(8, 72) << "Fenwick, OR 97000";
-        QTest::newRow("phone") << "StaticText4" << QPoint(8, 96) << "Phone (541) 555-0142";
-        QTest::newRow("fax") << "StaticText5" << QPoint(8, 112) << "Fax (541) 555-0143";
-        QTest::newRow("rights") << "StaticText8" << QPoint(8, 136)
+        QTest::newRow("maker") << "makerName" << QPoint(8, 40) << "Quenlar Fonts";
+        QTest::newRow("street") << "street" << QPoint(8, 56) << "41 Larkspur Row";
+        QTest::newRow("town") << "town" << QPoint(8, 72) << "Fenwick, OR 97000";
+        QTest::newRow("phone") << "phone" << QPoint(8, 96) << "Phone (541) 555-0142";
+        QTest::newRow("fax") << "fax" << QPoint(8, 112) << "Fax (541) 555-0143";
+        QTest::newRow("rights") << "rights" << QPoint(8, 136)
                                 << QString::fromUtf8("Copyright \u00a9 2031 Quenlar Fonts");
     }
 
@@ -402,8 +399,8 @@ private slots:
         QFETCH(QPoint, place);
         QFETCH(QString, text);
         fake.date = QDate(2031, 4, 9);
-        TForm2 about(form.get(), [this] { form->focusData(); });
-        child<QLabel>(&about, "CurVersion")->setText(QStringLiteral("V0"));
+        AboutDialog about(form.get(), [this] { form->focusData(); });
+        child<QLabel>(&about, "versionLink")->setText(QStringLiteral("V0"));
         about.show();
         auto* label = child<QLabel>(&about, name.toLatin1());
         QCOMPARE(label->pos(), place);
@@ -414,23 +411,23 @@ private slots:
     }
 
     void aboutLayout() {
-        TForm2 about(form.get(), [this] { form->focusData(); });
+        AboutDialog about(form.get(), [this] { form->focusData(); });
         QCOMPARE(about.windowTitle(), QStringLiteral("About"));
         QCOMPARE(about.size(), QSize(190, 200));
         QCOMPARE(about.minimumSize(), about.maximumSize());
-        QCOMPARE(child(&about, "Image1")->geometry(), QRect(0, 0, 190, 200));
-        QVERIFY(!child<QLabel>(&about, "Image1")->pixmap().isNull());
-        QVERIFY(child(&about, "StaticText7")->font().bold());
-        auto* version = child<QLabel>(&about, "CurVersion");
+        QCOMPARE(child(&about, "picture")->geometry(), QRect(0, 0, 190, 200));
+        QVERIFY(!child<QLabel>(&about, "picture")->pixmap().isNull());
+        QVERIFY(child(&about, "productName")->font().bold());
+        auto* version = child<QLabel>(&about, "versionLink");
         QVERIFY(version->font().bold());
         QVERIFY(version->font().underline());
         QCOMPARE(version->toolTip(), QStringLiteral("Click to check the web for updates"));
         QCOMPARE(version->cursor().shape(), Qt::PointingHandCursor);
-        auto* manual = child<QPushButton>(&about, "BitBtn2");
+        auto* manual = child<QPushButton>(&about, "manualButton");
         QCOMPARE(manual->geometry(), QRect(8, 160, 86, 29));
         QCOMPARE(manual->text(), QStringLiteral("Manual"));
         QCOMPARE(manual->toolTip(), QStringLiteral("Display the product manual"));
-        auto* back = child<QPushButton>(&about, "BitBtn1");
+        auto* back = child<QPushButton>(&about, "returnButton");
         QCOMPARE(back->geometry(), QRect(130, 160, 49, 30));
         QVERIFY(back->text().isEmpty());
         QVERIFY(!back->icon().isNull());
@@ -454,10 +451,10 @@ private slots:
         QTest::addColumn<QString>("verb");
         QTest::addColumn<bool>("focusesData");
         QTest::newRow("version")
-            << "CurVersion"
+            << "versionLink"
             << "https://tavimo.quenlar.example/file/update.php?v=qz7t4k2m-" TAVIMO_VERSION << "open"
             << true;
-        QTest::newRow("manual") << "BitBtn2" << dataFolder() + QStringLiteral("/help/didoviz.adu")
+        QTest::newRow("manual") << "manualButton" << dataFolder() + QStringLiteral("/help/didoviz.adu")
                                 << "" << false;
     }
 
@@ -466,7 +463,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, verb);
         QFETCH(bool, focusesData);
-        TForm2 about(form.get(), [this] { form->focusData(); });
+        AboutDialog about(form.get(), [this] { form->focusData(); });
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         focusElsewhere();
@@ -496,34 +493,34 @@ private slots:
             "%1 could not be opened: no program to show it was found on this computer. Install "
             "a web browser, or open the address yourself:\n%2");
         QTest::newRow("help") << "main"
-                              << "SpeedButton9"
+                              << "helpButton"
                               << file.arg(QStringLiteral("The help"),
                                           QStringLiteral("a web browser"),
                                           dataFolder() + QStringLiteral("/help/tavimo.htm"));
         QTest::newRow("controls page")
             << "main"
-            << "SpeedButton2"
+            << "controlsButton"
             << file.arg(QStringLiteral("The list of the program's controls"),
                         QStringLiteral("a web browser"),
                         dataFolder() + QStringLiteral("/help/tavimohlp/tavimo.htm"));
         QTest::newRow("web address")
             << "main"
-            << "StaticText2"
-            << web.arg(QStringLiteral("The product's web page"), TForm1::kProductPage);
+            << "webAddress"
+            << web.arg(QStringLiteral("The product's web page"), MainWindow::kProductPage);
         QTest::newRow("update check")
             << "about"
-            << "CurVersion"
+            << "versionLink"
             << web.arg(QStringLiteral("The web page that checks for updates"),
                        QStringLiteral("https://tavimo.quenlar.example/file/"
                                       "update.php?v=qz7t4k2m-" TAVIMO_VERSION));
         QTest::newRow("manual") << "about"
-                                << "BitBtn2"
+                                << "manualButton"
                                 << file.arg(QStringLiteral("The manual"),
                                             QStringLiteral("a PDF viewer"),
                                             dataFolder() + QStringLiteral("/help/didoviz.adu"));
         QTest::newRow("update page")
             << "reminder"
-            << "CheckUpdate"
+            << "yesButton"
             << web.arg(QStringLiteral("The update page"),
                        QStringLiteral("https://www.quenlar.example/update.php?p=128"));
     }
@@ -533,8 +530,8 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, message);
         fake.openFails = OpenFailure::NoProgram;
-        TForm2 about(form.get(), [this] { form->focusData(); });
-        TForm4 reminder(form.get(), [this] { form->focusData(); });
+        AboutDialog about(form.get(), [this] { form->focusData(); });
+        UpdateReminderDialog reminder(form.get(), [this] { form->focusData(); });
         QWidget* parent = form.get();
         if (window != QLatin1String("main")) {
             parent = window == QLatin1String("about") ? static_cast<QWidget*>(&about) : &reminder;
@@ -551,12 +548,12 @@ private slots:
     // --- Update reminder ----------------------------------------------------
 
     void reminderLayout() {
-        TForm4 reminder(form.get(), [this] { form->focusData(); });
+        UpdateReminderDialog reminder(form.get(), [this] { form->focusData(); });
         QCOMPARE(reminder.windowTitle(), QStringLiteral("Update"));
         QCOMPARE(reminder.size(), QSize(300, 190));
         QCOMPARE(reminder.minimumSize(), reminder.maximumSize());
-        QCOMPARE(child(&reminder, "Image1")->geometry(), QRect(0, 0, 300, 150));
-        QVERIFY(!child<QLabel>(&reminder, "Image1")->pixmap().isNull());
+        QCOMPARE(child(&reminder, "picture")->geometry(), QRect(0, 0, 300, 150));
+        QVERIFY(!child<QLabel>(&reminder, "picture")->pixmap().isNull());
         struct Text {
             const char* name;
             QPoint place;
@@ -564,11 +561,11 @@ private slots:
         };
         QStringList sentence;
         for (const Text& t :
-             {Text{"StaticText4", {100, 73}, "Updates are available at a 50% discount"},
-              Text{"StaticText1", {100, 88}, "and include one year of maintenance."},
-              Text{"StaticText2", {100, 103}, "Would you like to visit our web site for"},
-              Text{"StaticText3", {100, 118}, "more information on purchasing this"},
-              Text{"StaticText5", {100, 132}, "update?"}}) {
+             {Text{"offerLine", {100, 73}, "Updates are available at a 50% discount"},
+              Text{"maintenanceLine", {100, 88}, "and include one year of maintenance."},
+              Text{"visitLine", {100, 103}, "Would you like to visit our web site for"},
+              Text{"purchaseLine", {100, 118}, "more information on purchasing this"},
+              Text{"questionLine", {100, 132}, "update?"}}) {
             auto* label = child<QLabel>(&reminder, t.name);
             QCOMPARE(label->pos(), t.place);
             QCOMPARE(label->text(), QString::fromLatin1(t.text));
@@ -579,9 +576,9 @@ private slots:
             const char* text;
         };
         for (const Button& b :
-             {Button{"StopUpdateCheck", {10, 158, 153, 25}, "&Stop Showing This Message"},
-              Button{"CheckUpdate", {215, 158, 41, 25}, "&Yes"},
-              Button{"NoUpdate", {262, 158, 32, 25}, "&No"}}) {
+             {Button{"stopShowingButton", {10, 158, 153, 25}, "&Stop Showing This Message"},
+              Button{"yesButton", {215, 158, 41, 25}, "&Yes"},
+              Button{"noButton", {262, 158, 32, 25}, "&No"}}) {
             auto* button = child<QPushButton>(&reminder, b.name);
             QCOMPARE(button->geometry(), b.geometry);
             QCOMPARE(button->text(), QString::fromLatin1(b.text));
@@ -591,13 +588,13 @@ private slots:
     }
 
     void reminderShowing() {
-        TForm4 reminder(form.get(), [this] { form->focusData(); });
+        UpdateReminderDialog reminder(form.get(), [this] { form->focusData(); });
         reminder.show();
         QVERIFY(QTest::qWaitForWindowActive(&reminder));
         QCOMPARE(reminder.pos(), form->frameGeometry().topLeft() + QPoint(135, 114));
-        auto* yes = child(&reminder, "CheckUpdate");
+        auto* yes = child(&reminder, "yesButton");
         QCOMPARE(reminder.focusWidget(), yes);
-        child(&reminder, "NoUpdate")->setFocus();
+        child(&reminder, "noButton")->setFocus();
         reminder.hide();
         form->move(10, 300);
         reminder.show();
@@ -610,10 +607,10 @@ private slots:
         QTest::addColumn<bool>("stop");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<bool>("focusesData");
-        QTest::newRow("stop") << "StopUpdateCheck" << true << "" << false;
-        QTest::newRow("yes") << "CheckUpdate" << false
+        QTest::newRow("stop") << "stopShowingButton" << true << "" << false;
+        QTest::newRow("yes") << "yesButton" << false
                              << "https://www.quenlar.example/update.php?p=128" << true;
-        QTest::newRow("no") << "NoUpdate" << false << "" << false;
+        QTest::newRow("no") << "noButton" << false << "" << false;
         QTest::newRow("close box") << "close" << false << "" << false;
     }
 
@@ -622,7 +619,7 @@ private slots:
         QFETCH(bool, stop);
         QFETCH(QString, opened);
         QFETCH(bool, focusesData);
-        TForm4 reminder(form.get(), [this] { form->focusData(); });
+        UpdateReminderDialog reminder(form.get(), [this] { form->focusData(); });
         reminder.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reminder));
         focusElsewhere();

@@ -69,7 +69,7 @@ private slots:
         writeAll(csv, "sku,lot\n100001,L1\n");
         {
             Program program;
-            program.form1.show();
+            program.window.show();
             QTRY_VERIFY(program.state.productFolderFound);
             LabelsFromDataDialog& d = program.labelsFromData;
             d.show();
@@ -94,7 +94,7 @@ private slots:
             QCOMPARE(d.choices().product, QStringLiteral("Avery 5163"));
             control<QLineEdit>(d, "productSearch")->clear();
             d.close();
-            program.form1.close();
+            program.window.close();
         }
         QCOMPARE(get("Product"), std::string("Avery 5163"));
         QCOMPARE(get("Data"), std::string("csv"));
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(get("SequenceFirst"), std::string("000100"));
 
         Program program;
-        program.form1.show();
+        program.window.show();
         QTRY_VERIFY(program.state.productFolderFound);
         LabelsFromDataDialog& d = program.labelsFromData;
         d.show();
@@ -151,12 +151,12 @@ private slots:
         QVERIFY(c.textLines.isEmpty());
 
         Program program;
-        program.form1.show();
+        program.window.show();
         QTRY_COMPARE(IniFile(toPath(file)).readString("Settings", "Count", ""), std::string("5"));
         QVERIFY(fake.errors.isEmpty());
         QVERIFY(control<QCheckBox>(program.labelsFromData, "followWindowBox")->isChecked());
         QVERIFY(control<QRadioButton>(program.labelsFromData, "csvDataButton")->isChecked());
-        program.form1.close();
+        program.window.close();
         QCOMPARE(get("Mode"), std::string("B"));
         QCOMPARE(get("Copies"), std::string("1"));
     }

@@ -213,7 +213,7 @@ start
 dialog_at "Confirm" 100 100
 close_program "$(window "$main_title")"
 
-# 4. A stored place off the screen, or far outside any: the frame comes back
+# 4. A stored place partly or wholly off the screen, or far outside any: the frame comes back
 # wholly onto the screen (title bar reachable), the tip of the day shown at
 # start stands on it too, and the place stored at close is that one.
 # "x y w h" of a window's frame.
@@ -237,7 +237,9 @@ expect_on_screen() {
     done
     fail "$2: frame at $x $y, $w x $h, not on the 1280x1024 screen"
 }
-for place in "1500 900" "100 -999999" "2147483647 2147483647" "-2147483648 300" "-5000 -5000"; do
+# "900 300" and "300 700" stand mostly on the screen, their right or bottom
+# edge (with the close box) past it.
+for place in "900 300" "300 700" "1500 900" "100 -999999" "2147483647 2147483647" "-2147483648 300" "-5000 -5000"; do
     read -r left top <<<"$place"
     printf "[Settings]\nCount=5\nLeft=%s\nTop=%s\nInstDt=%s\n[TipoftheDay]\nPosition=0\nMaximum=0\nEnabled=1\n[Tips]\n0=A tip\n" \
         "$left" "$top" "$month" >"$ini"

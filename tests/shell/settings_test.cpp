@@ -140,7 +140,7 @@ private slots:
 
     void firstRunWritesDefaults() {
         writeAll(file, kTips);
-        TForm1 form;
+        MainWindow form;
         form.move(40, 50);
         DialogChoices choices;
         SettingsState state;
@@ -154,7 +154,7 @@ private slots:
             {"Count", "<none>"}};
         for (const auto& [key, value] : expected)
             QCOMPARE(get(key), std::string(value));
-        QCOMPARE(control<QComboBox>(form, "PointSize")->currentText(), QStringLiteral("22"));
+        QCOMPARE(control<QComboBox>(form, "widthBox")->currentText(), QStringLiteral("22"));
         QCOMPARE(state.monthToday, 0);
         QCOMPARE(state.monthInstalled, 0);
         QVERIFY(readAll(file).startsWith(kTips)); // the tips stay as they were
@@ -180,7 +180,7 @@ private slots:
         QTest::newRow("F") << QByteArray("Subset=F\nHumanReadable=1\n") << "AutoSense" << false << 2
                            << 4 << "HumanReadable=0";
         QTest::newRow("D") << QByteArray("Subset=D\n") << "SCC14" << true << 2 << 4 << "Subset=D";
-        QTest::newRow("height G") << QByteArray("FontSize=G\n") << "FontF" << true << 2 << 4
+        QTest::newRow("height G") << QByteArray("FontSize=G\n") << "heightF" << true << 2 << 4
                                   << "FontSize=F";
         QTest::newRow("GIF") << QByteArray("Format=GIF\n") << "SubsetB" << true << 4 << 4
                              << "Format=png";
@@ -204,13 +204,13 @@ private slots:
         QFETCH(int, labelSize);
         QFETCH(QString, saved);
         writeAll(file, "[Settings]\n" + settings + kTips);
-        TForm1 form;
+        MainWindow form;
         DialogChoices choices;
         SettingsState state;
         LoadWindowSettings(form, choices, state);
         auto* radio = form.findChild<QRadioButton*>(checkedRadio);
         QVERIFY(radio && radio->isChecked());
-        QCOMPARE(control<QCheckBox>(form, "HumanReadable")->isChecked(), humanReadable);
+        QCOMPARE(control<QCheckBox>(form, "humanReadableBox")->isChecked(), humanReadable);
         QCOMPARE(choices.filterIndex, filter);
         QCOMPARE(choices.labelSize, labelSize);
         SaveWindowSettings(form, choices);
@@ -229,11 +229,11 @@ private slots:
                                 "Resolution=600\r\nFormat=gif\r\nLabelSize=4\r\n"
                                 "LabelExplain=1\r\n[Tips]\r\n0=Caf\xE9\r\n";
         writeAll(file, "[Settings]\r\nCount=4\r\nInstDt=2612\r\n" + keys);
-        TForm1 form;
+        MainWindow form;
         DialogChoices choices;
         SettingsState state;
         LoadWindowSettings(form, choices, state);
-        QCOMPARE(control<QLineEdit>(form, "BarTextInput")->text(), QStringLiteral("Größe €"));
+        QCOMPARE(control<QLineEdit>(form, "dataEdit")->text(), QStringLiteral("Größe €"));
         SaveWindowSettings(form, choices);
         QCOMPARE(readAll(file), "[Settings]\r\nCount=5\r\nInstDt=2612\r\n" + keys);
     }
@@ -242,13 +242,13 @@ private slots:
     // limit here), the file keeps every old setting rather than half new ones.
     void failedSaveLeavesTheWholeOldFile() {
         writeAll(file, "[Settings]\nCount=4\nInstDt=2612\nSubset=B\nData=old\n");
-        TForm1 form;
+        MainWindow form;
         DialogChoices choices;
         SettingsState state;
         LoadWindowSettings(form, choices, state);
         const QByteArray loaded = readAll(file);
         control<QRadioButton>(form, "SubsetC")->setChecked(true);
-        control<QLineEdit>(form, "BarTextInput")->setText(QString(300, QLatin1Char('7')));
+        control<QLineEdit>(form, "dataEdit")->setText(QString(300, QLatin1Char('7')));
         struct rlimit saved {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -280,9 +280,9 @@ private slots:
         writeAll(file, "[Settings]\nCount=4\nInstDt=2612\n[TipoftheDay]\nEnabled=0\n");
         {
             Program program;
-            program.form1.show();
+            program.window.show();
             QTRY_COMPARE(get("Count"), std::string("5"));
-            program.form1.close();
+            program.window.close();
         }
         QCOMPARE(readAll(qtSettings), remembered);
         QFile::remove(qtSettings);
@@ -290,7 +290,7 @@ private slots:
 
     void countZeroStartsTheClock() {
         writeAll(file, "[Settings]\nCount=0\n");
-        TForm1 form;
+        MainWindow form;
         form.move(300, 200);
         DialogChoices choices;
         SettingsState state;
@@ -300,20 +300,20 @@ private slots:
         QCOMPARE(state.monthToday, 0);
         QCOMPARE(state.monthInstalled, 0);
         QCOMPARE(form.pos(), QPoint(0, 0));
-        QCOMPARE(control<QComboBox>(form, "PointSize")->currentText(), QStringLiteral("24"));
-        QCOMPARE(control<QLineEdit>(form, "BarTextInput")->text(), QStringLiteral("Bar Code"));
+        QCOMPARE(control<QComboBox>(form, "widthBox")->currentText(), QStringLiteral("24"));
+        QCOMPARE(control<QLineEdit>(form, "dataEdit")->text(), QStringLiteral("Bar Code"));
     }
 
     void valuesAsStored() {
         writeAll(file, "[Settings]\nLeft=0x20\nTop=0X10\nPointSize=99\nData=  \"Hello\"  \n"
                        "InstDt=1206\nHintsOff=1\nResolution=1200\n");
-        TForm1 form;
+        MainWindow form;
         DialogChoices choices;
         SettingsState state;
         LoadWindowSettings(form, choices, state);
         QCOMPARE(form.pos(), QPoint(32, 16));
-        QCOMPARE(control<QComboBox>(form, "PointSize")->currentText(), QStringLiteral("99"));
-        QCOMPARE(control<QLineEdit>(form, "BarTextInput")->text(), QStringLiteral("Hello"));
+        QCOMPARE(control<QComboBox>(form, "widthBox")->currentText(), QStringLiteral("99"));
+        QCOMPARE(control<QLineEdit>(form, "dataEdit")->text(), QStringLiteral("Hello"));
         QCOMPARE(state.monthInstalled, 1206);
         QVERIFY(state.hintsOff);
         QCOMPARE(choices.resolution, 1200);
@@ -323,7 +323,7 @@ private slots:
     void readOnlyFileStopsAtCount() {
         writeAll(file, "[Settings]\nSubset=A\n");
         QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        TForm1 form;
+        MainWindow form;
         DialogChoices choices;
         SettingsState state;
         try {
@@ -340,19 +340,19 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("shown");
         QTest::newRow("1206 to 1307: reminder")
-            << QByteArray("InstDt=1206\n") << QDate(2013, 7, 1) << "TForm4";
+            << QByteArray("InstDt=1206\n") << QDate(2013, 7, 1) << "UpdateReminderDialog";
         QTest::newRow("1206 to 1306: tip")
-            << QByteArray("InstDt=1206\n") << QDate(2013, 6, 1) << "TTip";
+            << QByteArray("InstDt=1206\n") << QDate(2013, 6, 1) << "TipDialog";
         QTest::newRow("1212 to 1401: reminder")
-            << QByteArray("InstDt=1212\n") << QDate(2014, 1, 5) << "TForm4";
+            << QByteArray("InstDt=1212\n") << QDate(2014, 1, 5) << "UpdateReminderDialog";
         QTest::newRow("clock before: tip")
-            << QByteArray("InstDt=2612\n") << QDate(2025, 1, 1) << "TTip";
+            << QByteArray("InstDt=2612\n") << QDate(2025, 1, 1) << "TipDialog";
         QTest::newRow("count 0: tip")
-            << QByteArray("Count=0\nInstDt=1001\n") << QDate(2026, 12, 1) << "TTip";
+            << QByteArray("Count=0\nInstDt=1001\n") << QDate(2026, 12, 1) << "TipDialog";
         QTest::newRow("no InstDt 1102: reminder")
-            << QByteArray("Count=3\n") << QDate(2011, 2, 1) << "TForm4";
+            << QByteArray("Count=3\n") << QDate(2011, 2, 1) << "UpdateReminderDialog";
         QTest::newRow("no InstDt 1101: tip")
-            << QByteArray("Count=3\n") << QDate(2011, 1, 1) << "TTip";
+            << QByteArray("Count=3\n") << QDate(2011, 1, 1) << "TipDialog";
     }
 
     void startUpBranches() {
@@ -363,18 +363,18 @@ private slots:
         writeAll(file, "[Settings]\n" + settings + kTips);
         Program program;
         ModalCloser closer;
-        program.form1.show();
+        program.window.show();
         QTRY_VERIFY(!closer.seen.isEmpty());
         QCOMPARE(closer.seen, QStringList{shown});
         // Activating the window again runs no second start-up.
-        program.form1.activateWindow();
+        program.window.activateWindow();
         QTest::qWait(100);
         QCOMPARE(closer.seen.size(), 1);
         const std::string count = settings.contains("Count=0")   ? "1"
                                   : settings.contains("Count=3") ? "4"
                                                                  : "11";
         QCOMPARE(get("Count"), count);
-        QVERIFY(control<QLineEdit>(program.form1, "BarTextInput")->hasFocus());
+        QVERIFY(control<QLineEdit>(program.window, "dataEdit")->hasFocus());
     }
 
     void reminderStopStoresTheMonth() {
@@ -383,10 +383,10 @@ private slots:
         Program program;
         QTimer::singleShot(50, &program.reminder, [&] {
             QTest::mouseClick(
-                program.reminder.findChild<QAbstractButton*>(QStringLiteral("StopUpdateCheck")),
+                program.reminder.findChild<QAbstractButton*>(QStringLiteral("stopShowingButton")),
                 Qt::LeftButton);
         });
-        program.form1.show();
+        program.window.show();
         QTRY_COMPARE(get("InstDt"), std::string("1307"));
         QVERIFY(!program.reminder.stopUpdateReminder);
     }
@@ -400,11 +400,11 @@ private slots:
         for (const char* start : {"first", "second"}) {
             Program program;
             ModalCloser closer;
-            program.form1.show();
-            QTRY_COMPARE_WITH_TIMEOUT(closer.seen, QStringList{QStringLiteral("TTip")}, 3000);
+            program.window.show();
+            QTRY_COMPARE_WITH_TIMEOUT(closer.seen, QStringList{QStringLiteral("TipDialog")}, 3000);
             QVERIFY2(fake.warnings.isEmpty(), start);
-            QVERIFY(!program.form1.windowIcon().pixmap(32, 32).isNull());
-            program.form1.close();
+            QVERIFY(!program.window.windowIcon().pixmap(32, 32).isNull());
+            program.window.close();
         }
         // The first start wrote the defaults, the second counted (from 10).
         QCOMPARE(get("InstDt"), std::string("2612"));
@@ -454,10 +454,14 @@ private slots:
         for (const char* start : {"first", "second"}) {
             Program program;
             ModalCloser closer;
-            program.form1.show();
-            QTRY_COMPARE_WITH_TIMEOUT(closer.seen, QStringList{QStringLiteral("TTip")}, 20000);
-            program.form1.close();
-            Q_UNUSED(start);
+            program.window.show();
+            QTRY_COMPARE_WITH_TIMEOUT(closer.seen, QStringList{QStringLiteral("TipDialog")}, 20000);
+            // The faces install off the window's thread; the first start
+            // tells how it went when the installer ends.
+            if (QLatin1String(start) == QLatin1String("first"))
+                QTRY_VERIFY_WITH_TIMEOUT(fake.informations.size() + fake.warnings.size() > 0,
+                                         120000);
+            program.window.close();
         }
         qputenv("XDG_DATA_HOME", kept);
         fake.data.clear();
@@ -518,17 +522,17 @@ private slots:
             writeAll(docs->path(), "not a folder");
         {
             Program program;
-            program.form1.show();
+            program.window.show();
             QTRY_COMPARE(fake.warnings.size() + fake.questions.size(), warnings.size());
             for (QString& w : warnings) {
                 if (w == QLatin1String("%3"))
-                    w = restoreQuestion(TTip::fileMissingText(file));
+                    w = restoreQuestion(TipDialog::fileMissingText(file));
                 w.replace(QStringLiteral("%1"), docs->path())
                     .replace(QStringLiteral("%2"), emptyData.path());
             }
             QCOMPARE(fake.warnings + fake.questions, warnings);
-            QVERIFY(control<QCheckBox>(program.form1, "TipCheckBox")->isChecked());
-            program.form1.close();
+            QVERIFY(control<QCheckBox>(program.window, "tipsAtStartBox")->isChecked());
+            program.window.close();
         }
         QCOMPARE(QFile::exists(file), !documentsIsAFile);
         if (!documentsIsAFile)
@@ -552,12 +556,12 @@ private slots:
         {
             Program program;
             ModalCloser closer;
-            program.form1.show();
-            QTRY_COMPARE(fake.questions, QStringList{restoreQuestion(TTip::fileMissingText(file))});
+            program.window.show();
+            QTRY_COMPARE(fake.questions, QStringList{restoreQuestion(TipDialog::fileMissingText(file))});
             QTest::qWait(200);
-            QCOMPARE(closer.seen, yes ? QStringList{QStringLiteral("TTip")} : QStringList());
+            QCOMPARE(closer.seen, yes ? QStringList{QStringLiteral("TipDialog")} : QStringList());
             QCOMPARE(fake.warnings, QStringList());
-            QCOMPARE(control<QLabel>(program.form1, "Label1")->text(),
+            QCOMPARE(control<QLabel>(program.window, "modeInfo")->text(),
                      QStringLiteral("128 Subset B:  standard ASCII (A-Z, a-z, 0-9)"));
         }
         QCOMPARE(ini().sectionExists("Tips"), yes);
@@ -573,15 +577,15 @@ private slots:
         QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         Program program;
         ModalCloser closer;
-        program.form1.show();
+        program.window.show();
         QTRY_COMPARE(fake.errors, QStringList{QStringLiteral("Unable to write to ") + file});
-        QTRY_COMPARE(control<QLabel>(program.form1, "Label1")->text(),
+        QTRY_COMPARE(control<QLabel>(program.window, "modeInfo")->text(),
                      QStringLiteral("128 Subset B:  standard ASCII (A-Z, a-z, 0-9)"));
-        QCOMPARE(control<QLabel>(program.form1, "Label2")->text(),
+        QCOMPARE(control<QLabel>(program.window, "textInfo")->text(),
                  QStringLiteral("With text below the bar code"));
-        QVERIFY(!control<QWidget>(program.form1, "InsertFNC1")->isVisible());
-        QVERIFY(control<QWidget>(program.form1, "ComboBox1")->isVisible());
-        QVERIFY(control<QLineEdit>(program.form1, "BarTextInput")->hasFocus());
+        QVERIFY(!control<QWidget>(program.window, "fnc1Caption")->isVisible());
+        QVERIFY(control<QWidget>(program.window, "specialCharacterBox")->isVisible());
+        QVERIFY(control<QLineEdit>(program.window, "dataEdit")->hasFocus());
         QCOMPARE(closer.seen, QStringList()); // no tip after the failed write
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -601,7 +605,7 @@ private slots:
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, written);
         writeAll(file, "[Settings]\nCount=" + stored + "\nInstDt=2612\n" + kTips);
-        TForm1 form;
+        MainWindow form;
         DialogChoices choices;
         SettingsState state;
         LoadWindowSettings(form, choices, state);
@@ -612,24 +616,24 @@ private slots:
         writeAll(file, "[Settings]\nCount=4\nInstDt=2612\n[TipoftheDay]\nEnabled=0\n");
         {
             Program program;
-            program.form1.show();
+            program.window.show();
             QTRY_COMPARE(get("Count"), std::string("5"));
-            QVERIFY(!control<QCheckBox>(program.form1, "TipCheckBox")->isChecked());
-            control<QLineEdit>(program.form1, "BarTextInput")
+            QVERIFY(!control<QCheckBox>(program.window, "tipsAtStartBox")->isChecked());
+            control<QLineEdit>(program.window, "dataEdit")
                 ->setText(QStringLiteral("Saved data"));
-            control<QRadioButton>(program.form1, "SubsetC")->setChecked(true);
-            program.form1.close();
+            control<QRadioButton>(program.window, "SubsetC")->setChecked(true);
+            program.window.close();
         }
         QCOMPARE(get("Data"), std::string("Saved data"));
         QCOMPARE(get("Subset"), std::string("C"));
 
         Program program;
-        program.form1.show();
-        QTRY_COMPARE(control<QLineEdit>(program.form1, "BarTextInput")->text(),
+        program.window.show();
+        QTRY_COMPARE(control<QLineEdit>(program.window, "dataEdit")->text(),
                      QStringLiteral("Saved data"));
         QFile::setPermissions(file, QFile::ReadOwner);
-        program.form1.close();
-        QVERIFY(!program.form1.isVisible());
+        program.window.close();
+        QVERIFY(!program.window.isVisible());
         QCOMPARE(fake.errors, QStringList{QStringLiteral("Unable to write to ") + file});
     }
 };

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fakeplatform.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,16 +17,16 @@ namespace tavimo::test {
 class FormDriver {
 public:
     FakePlatform fake;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     void open() {
         fake.errors.clear();
         fake.beeps = 0;
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->UpdateInfoPanel();
+        form->updateInfoPanel();
     }
 
     template <class T = QWidget> T* w(const char* name) const {
@@ -43,9 +43,9 @@ public:
             QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
         QCOMPARE(b->isChecked(), on);
     }
-    void setData(const QString& text) { w<QLineEdit>("BarTextInput")->setText(text); }
-    void make() { click("MakeBarCodeClick"); }
-    QTextEdit* preview() const { return w<QTextEdit>("BarCodeOut"); }
+    void setData(const QString& text) { w<QLineEdit>("dataEdit")->setText(text); }
+    void make() { click("makeButton"); }
+    QTextEdit* preview() const { return w<QTextEdit>("preview"); }
     QWidget* focused() const { return QApplication::focusWidget(); }
 };
 

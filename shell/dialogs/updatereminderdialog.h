@@ -9,28 +9,28 @@
 #include <memory>
 
 namespace Ui {
-class TForm4;
+class UpdateReminderDialog;
 }
 
 namespace tavimo {
 
-class TForm4 : public PlacedDialog {
+class UpdateReminderDialog : public PlacedDialog {
     Q_OBJECT
 
 public:
     // A child of mainWindow, which places it; focusData gives the focus back
     // to the main window's data box.
-    explicit TForm4(QWidget* mainWindow, std::function<void()> focusData = {});
-    ~TForm4() override;
+    explicit UpdateReminderDialog(QWidget* mainWindow, std::function<void()> focusData = {});
+    ~UpdateReminderDialog() override;
 
-    Ui::TForm4& controls() { return *ui; }
+    Ui::UpdateReminderDialog& controls() { return *ui; }
 
     // Set by "&Stop Showing This Message"; the start-up work reads and clears it.
     bool stopUpdateReminder = false;
 
-    void CheckUpdateClick();
-    void NoUpdateClick();
-    void StopUpdateCheckClick();
+    void visitUpdatePage();
+    void notNow();
+    void stopReminding();
 
     static const QString kUpdatePage;
 
@@ -39,7 +39,7 @@ protected:
 
 private:
     std::function<void()> focusData;
-    std::unique_ptr<Ui::TForm4> ui;
+    std::unique_ptr<Ui::UpdateReminderDialog> ui;
 };
 
 } // namespace tavimo

@@ -1,9 +1,9 @@
-#include "tform3.h"
+#include "labeltemplatedialog.h"
 
 #include "clipboard.h"
 #include "guarded.h"
 #include "platform.h"
-#include "ui_TForm3.h"
+#include "ui_LabelTemplateDialog.h"
 #include "uifont.h"
 
 #include <QFileInfo>
@@ -14,7 +14,7 @@ namespace tavimo {
 
 namespace {
 
-// The template documents of the sizes L1 to L8, in the product folder.
+// The template documents of the eight listed sheets, in the product folder.
 constexpr const char* kTemplates[] = {"qf167.rtf", "qf570.rtf", "qf060.rtf", "qf161.rtf",
                                       "qf162.rtf", "qf197.rtf", "qf163.rtf", "qf164.rtf"};
 constexpr const char* kCustomTemplate = "custom.rtf";
@@ -51,31 +51,31 @@ const QString kExplanation = QStringLiteral("To add your bar code to a label, pl
 
 } // namespace
 
-TForm3::TForm3(QWidget* mainWindow, SnapshotSource source)
+LabelTemplateDialog::LabelTemplateDialog(QWidget* mainWindow, SnapshotSource source)
     : PlacedDialog(mainWindow, kOffset), mainWindow(mainWindow), source(std::move(source)),
-      ui(std::make_unique<Ui::TForm3>()) {
+      ui(std::make_unique<Ui::LabelTemplateDialog>()) {
     ui->setupUi(this);
     setFixedSize(size());
 
     setFont(uiFont(11));
-    ui->Label1->setFont(uiFont(12, true));
-    for (QWidget* box : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3}) {
+    ui->questionCaption->setFont(uiFont(12, true));
+    for (QWidget* box : {ui->sizeGroup, ui->perSheetGroup, ui->numberGroup}) {
         box->setFont(uiFont(11, true));
         for (QWidget* child : box->findChildren<QWidget*>())
             child->setFont(uiFont(11));
     }
-    ui->ExitLabels->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    ui->PrintLabels->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    ui->returnButton->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    ui->printButton->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
 
-    connect(ui->PrintLabels, &QPushButton::clicked, this, guarded(this, &TForm3::PrintLabelsClick));
-    connect(ui->ExitLabels, &QPushButton::clicked, this, guarded(this, &TForm3::ExitLabelsClick));
+    connect(ui->printButton, &QPushButton::clicked, this, guarded(this, &LabelTemplateDialog::printLabels));
+    connect(ui->returnButton, &QPushButton::clicked, this, guarded(this, &LabelTemplateDialog::returnToWindow));
 }
 
-TForm3::~TForm3() = default;
+LabelTemplateDialog::~LabelTemplateDialog() = default;
 
-int TForm3::labelSize() const {
-    const QRadioButton* sizes[] = {ui->L1, ui->L2, ui->L3, ui->L4, ui->L5,
-                                   ui->L6, ui->L7, ui->L8, ui->L9};
+int LabelTemplateDialog::labelSize() const {
+    const QRadioButton* sizes[] = {ui->size5167, ui->size6570, ui->size5160, ui->size5161, ui->size5162,
+                                   ui->size5197, ui->size5163, ui->size5164, ui->sizeCustom};
     for (int i = 0; i < 9; ++i) {
         if (sizes[i]->isChecked())
             return i + 1;
@@ -83,25 +83,25 @@ int TForm3::labelSize() const {
     return 9;
 }
 
-void TForm3::setLabelSize(int size) {
-    QRadioButton* sizes[] = {ui->L1, ui->L2, ui->L3, ui->L4, ui->L5,
-                             ui->L6, ui->L7, ui->L8, ui->L9};
+void LabelTemplateDialog::setLabelSize(int size) {
+    QRadioButton* sizes[] = {ui->size5167, ui->size6570, ui->size5160, ui->size5161, ui->size5162,
+                             ui->size5197, ui->size5163, ui->size5164, ui->sizeCustom};
     sizes[(size >= 1 && size <= 8) ? size - 1 : 8]->setChecked(true);
 }
 
-bool TForm3::explain() const {
-    return ui->ExplainPaste->isChecked();
+bool LabelTemplateDialog::explain() const {
+    return ui->explainPasteBox->isChecked();
 }
 
-void TForm3::setExplain(bool on) {
-    ui->ExplainPaste->setChecked(on);
+void LabelTemplateDialog::setExplain(bool on) {
+    ui->explainPasteBox->setChecked(on);
 }
 
-QString TForm3::templateFileName(int size) {
+QString LabelTemplateDialog::templateFileName(int size) {
     return QString::fromLatin1((size >= 1 && size <= 8) ? kTemplates[size - 1] : kCustomTemplate);
 }
 
-void TForm3::PrintLabelsClick() {
+void LabelTemplateDialog::printLabels() {
     // The bar code goes to the clipboard first, so that it is there to paste
     // even when the template turns out to be missing.
     if (source.take) {
@@ -132,7 +132,7 @@ void TForm3::PrintLabelsClick() {
             return;
         }
     }
-    if (ui->ExplainPaste->isChecked())
+    if (ui->explainPasteBox->isChecked())
         showWarningBox(mainWindow, kExplanation);
     // The name goes with the folder to open it in, as the shell takes it.
     openForUser(mainWindow, {QStringLiteral("The label template"),
@@ -141,7 +141,7 @@ void TForm3::PrintLabelsClick() {
     close();
 }
 
-void TForm3::ExitLabelsClick() {
+void LabelTemplateDialog::returnToWindow() {
     if (source.focusData)
         source.focusData();
     close();

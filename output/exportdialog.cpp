@@ -1,8 +1,8 @@
-#include "tconvert2.h"
+#include "exportdialog.h"
 
 #include "guarded.h"
 #include "platform.h"
-#include "ui_TConvert2.h"
+#include "ui_ExportDialog.h"
 #include "uifont.h"
 #include "usererror.h"
 #include <tavimo/picture/exportrender.h>
@@ -15,6 +15,12 @@
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QStyle>
+#include <QEventLoop>
+#include <QThread>
+
+#include <exception>
+
+#include <optional>
 
 namespace tavimo {
 
@@ -43,6 +49,22 @@ int qtFilterIndex(const QString& entry) {
     return int(qtFilterEntries().indexOf(entry)) + 1;
 }
 
+// The filter index of the format a typed file name's extension names (".png",
+// ".JPEG", …), if it names one of the formats written here. The leading dot of
+// a hidden file's name is no extension.
+std::optional<int> typedFilterIndex(const QString& chosen) {
+    const QString name = QFileInfo(chosen).fileName();
+    if (name.lastIndexOf(QLatin1Char('.')) <= 0)
+        return std::nullopt;
+    const std::optional<ImageFormat> format = formatOfFileName(QFile::encodeName(name).toStdString());
+    if (!format)
+        return std::nullopt;
+    for (const ExportFormatChoice& f : kExportFormats)
+        if (f.format == *format)
+            return f.filterIndex;
+    return std::nullopt;
+}
+
 // The file suffix of a filter index, without its dot.
 QString suffixOf(int filterIndex) {
     const std::string_view suffix = exportFormat(filterIndex).suffix;
@@ -51,47 +73,47 @@ QString suffixOf(int filterIndex) {
 
 } // namespace
 
-TConvert2::TConvert2(QWidget* mainWindow, SnapshotSource source)
+ExportDialog::ExportDialog(QWidget* mainWindow, SnapshotSource source)
     : PlacedDialog(mainWindow, kOffset), source(std::move(source)),
-      ui(std::make_unique<Ui::TConvert2>()), filter(kExportInitialFilterIndex) {
+      ui(std::make_unique<Ui::ExportDialog>()), filter(kExportInitialFilterIndex) {
     ui->setupUi(this);
     setFixedSize(size());
 
     setFont(uiFont(11));
-    ui->GroupBox1->setFont(uiFont(11, true));
-    for (QWidget* child : ui->GroupBox1->findChildren<QWidget*>())
+    ui->resolutionGroup->setFont(uiFont(11, true));
+    for (QWidget* child : ui->resolutionGroup->findChildren<QWidget*>())
         child->setFont(uiFont(11));
-    ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    ui->MakeGraphic->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    ui->exitButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    ui->saveAsButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->MakeGraphic, &QPushButton::clicked, this,
-            guarded(this, &TConvert2::MakeGraphicClick));
+    connect(ui->exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->saveAsButton, &QPushButton::clicked, this,
+            guarded(this, &ExportDialog::saveAs));
 }
 
-TConvert2::~TConvert2() = default;
+ExportDialog::~ExportDialog() = default;
 
-int TConvert2::resolution() const {
-    if (ui->RB1200->isChecked())
+int ExportDialog::resolution() const {
+    if (ui->dpi1200->isChecked())
         return 1200;
-    if (ui->RB900->isChecked())
+    if (ui->dpi900->isChecked())
         return 900;
-    if (ui->RB600->isChecked())
+    if (ui->dpi600->isChecked())
         return 600;
     return 300;
 }
 
-void TConvert2::setResolution(int dpi) {
-    QRadioButton* const buttons[] = {ui->RB300, ui->RB600, ui->RB900, ui->RB1200};
+void ExportDialog::setResolution(int dpi) {
+    QRadioButton* const buttons[] = {ui->dpi300, ui->dpi600, ui->dpi900, ui->dpi1200};
     const ExportResolutionChoice& chosen = exportResolution(dpi);
     buttons[&chosen - kExportResolutions.data()]->setChecked(true);
 }
 
-void TConvert2::setFilterIndex(int index) {
+void ExportDialog::setFilterIndex(int index) {
     filter = validFilterIndex(index);
 }
 
-ExportInput TConvert2::exportInput() const {
+ExportInput ExportDialog::exportInput() const {
     if (!source.take)
         throw UserError(QStringLiteral("There is no bar code to export"));
     const BarCodeSnapshot now = source.take();
@@ -101,22 +123,29 @@ ExportInput TConvert2::exportInput() const {
                            letter, now.width(), resolution(), now.lastBarCode.humanReadableText);
 }
 
-void TConvert2::MakeGraphicClick() {
+void ExportDialog::saveAs() {
     // Everything that can refuse the export does so before the file is asked
-    // for: a bad Width, or a picture too large to make.
+    // for: a bad Width, or a picture too large to make. The layout says so
+    // without drawing anything.
     const ExportInput input = exportInput();
-    const Picture picture = renderExport(input);
+    layoutExport(input);
 
     int index = filter;
     QString offered = lastChosen;
     for (;;) {
+        suffixFromDialog = false;
         const QString chosen = chooseFile ? chooseFile(index) : runSaveDialog(index, offered);
         if (chosen.isEmpty())
             return;
         // The name is settled first, so that the question names the file
-        // that is written; No brings the save dialog back.
-        const int chosenFilter = validFilterIndex(index);
-        const QString path = savedFileName(chosen, chosenFilter);
+        // that is written; No brings the save dialog back. A typed extension
+        // of a format written here wins over the selected filter ("main.png"
+        // with the GIF filter is a PNG picture); any other name gets the
+        // selected format's extension.
+        const std::optional<int> typed =
+            suffixFromDialog ? std::nullopt : typedFilterIndex(chosen);
+        const int chosenFilter = typed.value_or(validFilterIndex(index));
+        const QString path = typed ? chosen : savedFileName(chosen, chosenFilter);
         if (QFileInfo::exists(path) &&
             !platform().question(this,
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
@@ -126,11 +155,33 @@ void TConvert2::MakeGraphicClick() {
         }
         filter = chosenFilter;
         lastChosen = chosen;
-        // A picture's pixels, or a PDF, SVG or EPS file of the same drawing.
-        writeExport(input, picture, QFile::encodeName(path).toStdString(),
-                    exportFormat(filter).format);
+        writeOffThread(input, QFile::encodeName(path).toStdString(), exportFormat(filter).format);
         return;
     }
+}
+
+void ExportDialog::writeOffThread(const ExportInput& input, const std::string& path,
+                                  ImageFormat format) {
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            // Only a picture format is rendered to pixels; a PDF, SVG or EPS
+            // file is drawn from the layout.
+            const Picture picture = isVectorFormat(format) ? Picture() : renderExport(input);
+            writeExport(input, picture, path, format);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    // The window keeps painting meanwhile; what the user does waits until
+    // the file is written, so no second export starts under this one.
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString savedFileName(const QString& chosen, int filterIndex) {
@@ -138,19 +189,19 @@ QString savedFileName(const QString& chosen, int filterIndex) {
         exportFileName(QFile::encodeName(chosen).toStdString(), filterIndex)));
 }
 
-QFileDialog& TConvert2::saveDialogForUse() {
+QFileDialog& ExportDialog::saveDialogForUse() {
     // Built when the first picture is saved, not at start: a file dialog opens
     // in the folder that any Qt program last visited and reads it at once, and
     // one that is never built writes no file-dialog settings at exit. It opens
     // in the documents folder and lives on, so it keeps its history for the run.
     if (!saveDialog) {
         saveDialog = new QFileDialog(this, QString(), platform().documentsFolder());
-        saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+        saveDialog->setObjectName(QStringLiteral("saveDialog"));
         saveDialog->setAcceptMode(QFileDialog::AcceptSave);
         saveDialog->setFileMode(QFileDialog::AnyFile);
         saveDialog->setNameFilters(qtFilterEntries());
         // The overwrite question is asked once the file name has its format's
-        // extension (MakeGraphicClick); a name typed without an extension gets
+        // extension (saveAs); a name typed without an extension gets
         // the one of the format chosen in the dialog.
         saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
         connect(saveDialog, &QFileDialog::filterSelected, saveDialog,
@@ -161,7 +212,7 @@ QFileDialog& TConvert2::saveDialogForUse() {
     return *saveDialog;
 }
 
-QString TConvert2::runSaveDialog(int& filterIndex, const QString& offered) {
+QString ExportDialog::runSaveDialog(int& filterIndex, const QString& offered) {
     QFileDialog& dialog = saveDialogForUse();
     // The program's own folder is seldom writable on Linux; the user's
     // documents are where the pictures go. A name chosen earlier in this run
@@ -180,7 +231,14 @@ QString TConvert2::runSaveDialog(int& filterIndex, const QString& offered) {
     const int chosenFilter = qtFilterIndex(dialog.selectedNameFilter());
     if (chosenFilter > 0)
         filterIndex = chosenFilter;
-    return files.constFirst();
+    // The dialog appends its default suffix to a name typed without one; when
+    // that suffix is not the selected format's, it is the dialog's, not the
+    // user's, and the selected format decides.
+    const QString file = files.constFirst();
+    suffixFromDialog = !dialog.defaultSuffix().isEmpty() &&
+                       QFileInfo(file).suffix() == dialog.defaultSuffix() &&
+                       dialog.defaultSuffix() != suffixOf(filterIndex);
+    return file;
 }
 
 } // namespace tavimo

@@ -6,29 +6,31 @@
 #include "snapshot.h"
 
 #include <QString>
+#include <tavimo/picture/exportchoices.h>
+#include <string>
 #include <functional>
 #include <memory>
 
 class QFileDialog;
 
 namespace Ui {
-class TConvert2;
+class ExportDialog;
 }
 
 namespace tavimo {
 
 struct ExportInput;
 
-class TConvert2 : public PlacedDialog {
+class ExportDialog : public PlacedDialog {
     Q_OBJECT
 
 public:
     // A child of mainWindow, which places it; the bar code and options the
     // export reads come from source, taken each time Save As is clicked.
-    TConvert2(QWidget* mainWindow, SnapshotSource source);
-    ~TConvert2() override;
+    ExportDialog(QWidget* mainWindow, SnapshotSource source);
+    ~ExportDialog() override;
 
-    Ui::TConvert2& controls() { return *ui; }
+    Ui::ExportDialog& controls() { return *ui; }
 
     // The selected resolution: 300, 600, 900 or 1200 dpi.
     int resolution() const;
@@ -43,8 +45,8 @@ public:
 
     // Asks for the file to write: gets the filter index to offer, sets the
     // one chosen and returns the chosen name, or an empty text on cancel.
-    // It asks no overwrite question (MakeGraphicClick does).
-    // By default the save dialog SaveDialog1; tests put their own choice here.
+    // It asks no overwrite question (saveAs does).
+    // By default the save dialog saveDialog; tests put their own choice here.
     std::function<QString(int& filterIndex)> chooseFile;
 
     // The picture's inputs from a snapshot of the main window taken now.
@@ -52,24 +54,33 @@ public:
     ExportInput exportInput() const;
 
     // Renders the bar code, asks for the file and writes it: the chosen name
-    // with the extension of the chosen format. A file of that name is replaced
+    // as typed when its extension names a format written here (that format
+    // then wins over the selected filter), otherwise with the extension of
+    // the chosen format. A file of that name is replaced
     // only when the user says so; otherwise the file is asked for again. The
     // dialog stays open.
-    void MakeGraphicClick();
+    void saveAs();
 
 private:
+    // Renders (a picture format only) and writes the file on a thread of its
+    // own while this one waits, painting; an error of the work is thrown here.
+    void writeOffThread(const ExportInput& input, const std::string& path, ImageFormat format);
     QString runSaveDialog(int& filterIndex, const QString& offered);
     QFileDialog& saveDialogForUse();
 
     SnapshotSource source;
-    std::unique_ptr<Ui::TConvert2> ui;
+    std::unique_ptr<Ui::ExportDialog> ui;
     QFileDialog* saveDialog = nullptr;
+    // Set by runSaveDialog when the chosen name's extension is one the save
+    // dialog appended, not one the user typed.
+    bool suffixFromDialog = false;
     int filter;
     QString lastChosen;
 };
 
-// The file a picture chosen as `chosen` in format filterIndex is written to:
-// its extension replaced by the format's, or the format's appended.
+// The file a picture chosen as `chosen` in format filterIndex is written to
+// when its name has no extension of a format written here: its extension
+// replaced by the format's, or the format's appended.
 QString savedFileName(const QString& chosen, int filterIndex);
 
 } // namespace tavimo

@@ -1,4 +1,4 @@
-#include "ttip.h"
+#include "tipdialog.h"
 
 #include "guarded.h"
 #include "inifile.h"
@@ -6,7 +6,8 @@
 #include "restore.h"
 #include "runguarded.h"
 #include "settings.h"
-#include "ui_TTip.h"
+#include "settingsfile.h"
+#include "ui_TipDialog.h"
 #include "uifont.h"
 
 #include <QFile>
@@ -21,10 +22,10 @@ namespace tavimo {
 
 namespace {
 
-constexpr const char* kTipSection = "TipoftheDay";
-constexpr const char* kTips = "Tips";
-constexpr const char* kPosition = "Position";
-constexpr const char* kMaximum = "Maximum";
+using settingsfile::kTips;
+using settingsfile::tips::kMaximum;
+using settingsfile::tips::kPosition;
+constexpr const char* kTipSection = settingsfile::kTipOfTheDay;
 // What a missing tip reads as; a tip stored as exactly this is missing too.
 constexpr const char* kMissing = "XXXX";
 
@@ -39,13 +40,13 @@ IniFile tipsFile(const std::function<QString()>& path) {
 
 } // namespace
 
-QString TTip::fileMissingText(const QString& settingsFile) {
+QString TipDialog::fileMissingText(const QString& settingsFile) {
     return QStringLiteral("The Tip-of-the-Day file could not be found: the tips are missing "
                           "from the settings file\n%1")
         .arg(settingsFile);
 }
 
-QString TTip::fileBadText(const QString& settingsFile) {
+QString TipDialog::fileBadText(const QString& settingsFile) {
     return QStringLiteral("The Tip-of-the-Day file is bad: the first tip is missing from the "
                           "settings file\n%1\n\n"
                           "Delete its sections [TipoftheDay] and [Tips], then run in a "
@@ -55,32 +56,32 @@ QString TTip::fileBadText(const QString& settingsFile) {
         .arg(settingsFile);
 }
 
-TTip::TTip(QWidget* mainWindow)
+TipDialog::TipDialog(QWidget* mainWindow)
     : PlacedDialog(mainWindow, QPoint(131, 100)), settingsPath(&settingsFilePath),
-      ui(std::make_unique<Ui::TTip>()) {
+      ui(std::make_unique<Ui::TipDialog>()) {
     initResources();
     ui->setupUi(this);
     setFixedSize(300, 180);
     setFont(uiFont(11));
-    ui->Memo1->setFont(uiFont(11));
-    ui->TipLabel->setFont(uiFont(11, true));
+    ui->tipText->setFont(uiFont(11));
+    ui->tipTitle->setFont(uiFont(11, true));
 
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, guarded(this, &TTip::ShowPreviousTip));
-    connect(ui->NextTip, &QToolButton::clicked, this, guarded(this, &TTip::ShowNextTip));
-    connect(ui->ExitTips, &QToolButton::clicked, this, &QDialog::close);
+    connect(ui->previousButton, &QToolButton::clicked, this, guarded(this, &TipDialog::showPreviousTip));
+    connect(ui->nextButton, &QToolButton::clicked, this, guarded(this, &TipDialog::showNextTip));
+    connect(ui->exitButton, &QToolButton::clicked, this, &QDialog::close);
 }
 
-TTip::~TTip() = default;
+TipDialog::~TipDialog() = default;
 
-void TTip::showEvent(QShowEvent* event) {
+void TipDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A window system's own show (a restore) is no new showing of the dialog.
     if (event->spontaneous())
         return;
-    guarded(this, &TTip::ShowNextTip)();
+    guarded(this, &TipDialog::showNextTip)();
 }
 
-bool TTip::tipsThere() {
+bool TipDialog::tipsThere() {
     if (tipsFile(settingsPath).sectionExists(kTipSection))
         return true;
     const QString file = settingsPath();
@@ -88,11 +89,11 @@ bool TTip::tipsThere() {
            tipsFile(settingsPath).sectionExists(kTipSection);
 }
 
-void TTip::ShowNextTip() {
+void TipDialog::showNextTip() {
     if (!tipsThere())
         return;
     IniFile ini = tipsFile(settingsPath);
-    ui->Memo1->clear();
+    ui->tipText->clear();
     int position = ini.readInteger(kTipSection, kPosition, 0);
     const int maximum = ini.readInteger(kTipSection, kMaximum, 1);
     std::string tip = ini.readString(kTips, std::to_string(position), kMissing);
@@ -105,14 +106,14 @@ void TTip::ShowNextTip() {
             return;
         }
     }
-    ui->TipLabel->setText(
+    ui->tipTitle->setText(
         QStringLiteral("Tip %1 of %2").arg(step(position, 1)).arg(step(maximum, 1)));
-    ui->TipLabel->adjustSize();
-    ui->Memo1->setPlainText(QString::fromStdString(tip));
+    ui->tipTitle->adjustSize();
+    ui->tipText->setPlainText(QString::fromStdString(tip));
     ini.writeInteger(kTipSection, kPosition, step(position, 1));
 }
 
-void TTip::ShowPreviousTip() {
+void TipDialog::showPreviousTip() {
     {
         if (!tipsThere())
             return;
@@ -126,7 +127,7 @@ void TTip::ShowPreviousTip() {
         else
             ini.writeInteger(kTipSection, kPosition, step(position, -2));
     }
-    ShowNextTip();
+    showNextTip();
 }
 
 } // namespace tavimo

@@ -11,25 +11,25 @@
 #include <memory>
 
 namespace Ui {
-class TForm3;
+class LabelTemplateDialog;
 }
 
 namespace tavimo {
 
-class TForm3 : public PlacedDialog {
+class LabelTemplateDialog : public PlacedDialog {
     Q_OBJECT
 
 public:
     // A child of mainWindow, which places it; the bar code it copies comes
     // from source, taken when Print is clicked.
-    TForm3(QWidget* mainWindow, SnapshotSource source);
-    ~TForm3() override;
+    LabelTemplateDialog(QWidget* mainWindow, SnapshotSource source);
+    ~LabelTemplateDialog() override;
 
-    Ui::TForm3& controls() { return *ui; }
+    Ui::LabelTemplateDialog& controls() { return *ui; }
 
-    // The selected label size: 1 to 8 for L1 to L8, 9 for the custom size L9.
+    // The selected label size: 1 to 8 for the listed sheets, 9 for the custom size.
     int labelSize() const;
-    // Selects L1 to L8 for 1 to 8 and L9 for any other value.
+    // Selects the listed sheet 1 to 8, or the custom size for any other value.
     void setLabelSize(int size);
     // The "Explain how to paste" option.
     bool explain() const;
@@ -41,9 +41,9 @@ public:
 
     // Copies the bar code, explains how to paste it if asked, opens the
     // template and closes the dialog.
-    void PrintLabelsClick();
+    void printLabels();
     // Gives the focus back to the main window's data box and closes.
-    void ExitLabelsClick();
+    void returnToWindow();
 
     // Offers to put back a listed template that is missing; `missing` says
     // which. True when it was put back. Set by the application (the set-up
@@ -53,7 +53,7 @@ public:
 private:
     QWidget* mainWindow;
     SnapshotSource source;
-    std::unique_ptr<Ui::TForm3> ui;
+    std::unique_ptr<Ui::LabelTemplateDialog> ui;
 };
 
 } // namespace tavimo

@@ -9,28 +9,28 @@
 #include <memory>
 
 namespace Ui {
-class TForm2;
+class AboutDialog;
 }
 
 namespace tavimo {
 
-class TForm2 : public PlacedDialog {
+class AboutDialog : public PlacedDialog {
     Q_OBJECT
 
 public:
     // A child of mainWindow, which places it; focusData gives the focus back
     // to the main window's data box.
-    explicit TForm2(QWidget* mainWindow, std::function<void()> focusData = {});
-    ~TForm2() override;
+    explicit AboutDialog(QWidget* mainWindow, std::function<void()> focusData = {});
+    ~AboutDialog() override;
 
-    Ui::TForm2& controls() { return *ui; }
+    Ui::AboutDialog& controls() { return *ui; }
 
-    // Shows "V" and the version in CurVersion.
+    // Shows "V" and the version in the version link.
     void showVersion();
     // Opens the update-check page for this product and version; the box stays open.
-    void CurVersionClick();
+    void checkForUpdates();
     // Opens the product manual; the box stays open.
-    void BitBtn2Click();
+    void openManual();
 
     static const QString kUpdateCheckPage;
     static QString manualFile();
@@ -43,7 +43,7 @@ protected:
 
 private:
     std::function<void()> focusData;
-    std::unique_ptr<Ui::TForm2> ui;
+    std::unique_ptr<Ui::AboutDialog> ui;
 };
 
 } // namespace tavimo

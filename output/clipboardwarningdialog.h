@@ -9,25 +9,25 @@
 class QCheckBox;
 
 namespace Ui {
-class TWarningBox;
+class ClipboardWarningDialog;
 }
 
 namespace tavimo {
 
-class TWarningBox : public PlacedDialog {
+class ClipboardWarningDialog : public PlacedDialog {
     Q_OBJECT
 
 public:
     // Made once at start as a child of the main window, over whose centre it
     // stands every time it is shown.
-    explicit TWarningBox(QWidget* mainWindow = nullptr);
-    ~TWarningBox() override;
+    explicit ClipboardWarningDialog(QWidget* mainWindow = nullptr);
+    ~ClipboardWarningDialog() override;
 
     // The check box "Don't show this warning box again".
-    QCheckBox* noWarningBox() const;
+    QCheckBox* dontShowAgainBox() const;
 
 private:
-    std::unique_ptr<Ui::TWarningBox> ui;
+    std::unique_ptr<Ui::ClipboardWarningDialog> ui;
 };
 
 } // namespace tavimo

@@ -17,19 +17,19 @@ class QDialog;
 class QRadioButton;
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 namespace tavimo {
 
-class TWarningBox;
+class ClipboardWarningDialog;
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // True while the font string box and the preview hold a bar code made
     // from the current data and options.
@@ -60,54 +60,54 @@ public:
     void applySettings(const WindowSettings& settings);
 
     // The "Show tips at startup" check box.
-    bool tipCheckBox() const;
-    void setTipCheckBox(bool on);
+    bool tipsAtStart() const;
+    void setTipsAtStart(bool on);
     // Selects the whole data box and gives it the focus.
     void selectData();
 
     QString BarCodeFontName() const;
-    void UpdateInfoPanel();
-    void DiscardBarCode();
-    void RefreshPreview();
-    void RestylePreviewBarCode();
-    void ShowBarCodeError(const QString& message);
+    void updateInfoPanel();
+    void discardBarCode();
+    void refreshPreview();
+    void restylePreviewBarCode();
+    void showBarCodeError(const QString& message);
 
     // Commands.
-    void MakeBarCodeClickClick();
-    void BitBtn1Click();
-    void CopyClipBoardClickClick();
-    void PrintBarCodeClickClick();
-    void PrintLabelsClick();
-    void BuildGraphicClick();
-    void LabelsFromDataClick();
-    void SpeedButton1Click(); // tips
-    void SpeedButton2Click(); // controls list
-    void SpeedButton8Click(); // About
-    void SpeedButton9Click(); // help
-    void StaticText2Click();  // web address
-    void TipCheckBoxClick();
+    void make();
+    void insertSpecialCharacter();
+    void copyToClipboard();
+    void printSample();
+    void openLabelDialog();
+    void openExportDialog();
+    void openLabelsFromData();
+    void showTip(); // tips
+    void openControlsList(); // controls list
+    void showAbout(); // About
+    void openHelp(); // help
+    void openProductPage();  // web address
+    void tipsAtStartToggled();
 
     // Option reactions.
-    void SubSetAClick();
-    void UCCEANClick();
-    void HumanReadableClick();
-    void FontAClick();
-    void PointSizeChange();
+    void modeChanged();
+    void uccEanChanged();
+    void humanReadableChanged();
+    void lookChanged();
+    void widthTextChanged();
 
     void focusData();
 
     // The windows this one opens, created by the application at start.
     struct Windows {
-        TWarningBox* warningBox = nullptr;
+        ClipboardWarningDialog* clipboardWarning = nullptr;
         QDialog* tip = nullptr;
         QDialog* about = nullptr;
-        QDialog* labels = nullptr;
-        QDialog* convert = nullptr;
+        QDialog* labelDialog = nullptr;
+        QDialog* exportDialog = nullptr;
         QDialog* labelsFromData = nullptr;
     };
     Windows windows;
     // Writes the tip check box to the settings; set by the application.
-    std::function<void(bool)> tipCheckBoxChanged;
+    std::function<void(bool)> tipsAtStartChanged;
     // Runs once, when the window first becomes active after it is shown.
     std::function<void()> startUp;
     // Runs when the window closes; an error it raises is shown and the
@@ -125,21 +125,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // FontA to FontF.
+    // The height buttons A to F.
     std::array<QRadioButton*, 6> heightButtons() const;
     // The checked height button's letter 'a' to 'f'; '\0' when none is.
     char checkedHeight() const;
     QRadioButton* modeButton(Mode mode) const;
     // The mode of the checked mode button; none when no button is checked.
     std::optional<Mode> checkedMode() const;
-    // SCC-14 or SSCC-18.
+    // A mode with a line of its own under the bars: SCC-14 or SSCC-18.
     bool shippingChosen() const;
     void connectControls();
     void applyFonts();
     void runStartUp();
     void setPreviewFromMake(const Encoding& e, int points);
 
-    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::MainWindow> ui;
     // SubsetA to AutoSense, each with its Mode as its id.
     QButtonGroup* modeButtons = nullptr;
     bool startUpDone = false;

@@ -9,28 +9,28 @@
 #include <memory>
 
 namespace Ui {
-class TTip;
+class TipDialog;
 }
 
 namespace tavimo {
 
-class TTip : public PlacedDialog {
+class TipDialog : public PlacedDialog {
     Q_OBJECT
 
 public:
     // A child of mainWindow, which places it and its warnings.
-    explicit TTip(QWidget* mainWindow);
-    ~TTip() override;
+    explicit TipDialog(QWidget* mainWindow);
+    ~TipDialog() override;
 
-    Ui::TTip& controls() { return *ui; }
+    Ui::TipDialog& controls() { return *ui; }
 
     // Shows the tip that "Position" names, or wraps to tip 0 when it is
     // missing, and moves "Position" on by one. A failed write throws
     // IniWriteError.
-    void ShowNextTip();
+    void showNextTip();
     // Moves "Position" back so that the tip before the one on display comes
     // next, then shows it.
-    void ShowPreviousTip();
+    void showPreviousTip();
 
     // The file that holds the tips; built anew for every step.
     std::function<QString()> settingsPath;
@@ -47,7 +47,7 @@ private:
     // Whether the file has its tip sections, after offering to put them back.
     bool tipsThere();
 
-    std::unique_ptr<Ui::TTip> ui;
+    std::unique_ptr<Ui::TipDialog> ui;
 };
 
 } // namespace tavimo
