@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -12,7 +13,7 @@ namespace tavimo::labels {
 
 int runDesign(const DesignCommand& command,
               const std::function<std::string(std::string_view)>& visible,
-              const std::function<void(const std::string&)>& temporaryFile) {
+              const std::function<std::unique_ptr<PdfWriter>()>& openOutput) {
     if (command.output.empty())
         throw LabelsError("--output FILE is required");
     // The template database is read only for a project that names its
@@ -54,18 +55,39 @@ int runDesign(const DesignCommand& command,
         std::fprintf(stderr, "tavimo-labels: warning: %s\n", visible(message).c_str());
     };
 
-    PdfWriter writer(command.output);
-    temporaryFile(writer.temporaryPath());
+    // The pages before the first label hold none and are all alike.
+    std::unique_ptr<PdfWriter> writer;
+    std::vector<DesignPage> blankPages;
     DesignPage page;
-    while (run.nextPage(page))
-        writer.addPage(page.width, page.height,
-                       [&run, &page](cairo_t* cr) { run.drawPage(cr, page); });
+    while (run.nextPage(page)) {
+        if (!writer) {
+            if (run.records() == run.failures()) {
+                blankPages.push_back(page);
+                continue;
+            }
+            writer = openOutput();
+            for (const DesignPage& blank : blankPages)
+                writer->addPage(blank.width, blank.height,
+                                [&run, &blank](cairo_t* cr) { run.drawPage(cr, blank); });
+            blankPages.clear();
+        }
+        writer->addPage(page.width, page.height,
+                        [&run, &page](cairo_t* cr) { run.drawPage(cr, page); });
+    }
     if (run.stopped())
         return 1;
-    if (writer.pages() == 0)
+    if (run.records() == 0)
         throw LabelsError("no records in the data: no PDF written");
-    writer.finish();
-    temporaryFile({});
+    if (!writer) {
+        std::fprintf(stderr,
+                     "tavimo-labels: none of the %zu records made a label: no PDF written%s\n",
+                     run.records(),
+                     command.output == "-"
+                         ? ""
+                         : (", " + visible(command.output) + " left as it was").c_str());
+        return 1;
+    }
+    writer->finish();
     return run.failures() > 0 ? 1 : 0;
 }
 

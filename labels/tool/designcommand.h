@@ -1,7 +1,10 @@
 // tavimo-labels --design: a gLabels project's labels written as a PDF.
 #pragma once
 
+#include <tavimo/labels/render.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,10 +27,12 @@ struct DesignCommand {
 };
 
 // Runs the command: messages to standard error through visible (which shows
-// control characters). Returns the exit status; throws LabelsError for a
-// project or data that cannot be used (status 2).
+// control characters); openOutput opens the PDF, called when the first label
+// is made, so a run in which no record made a label writes nothing and leaves
+// an existing file as it was. Returns the exit status; throws LabelsError for
+// a project or data that cannot be used (status 2).
 int runDesign(const DesignCommand& command,
               const std::function<std::string(std::string_view)>& visible,
-              const std::function<void(const std::string&)>& temporaryFile);
+              const std::function<std::unique_ptr<PdfWriter>()>& openOutput);
 
 } // namespace tavimo::labels

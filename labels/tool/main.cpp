@@ -363,14 +363,24 @@ int ListSheets(const Catalogue& catalogue, const std::vector<std::string>& words
     return kExitOk;
 }
 
-void RememberTemporary(const std::string& path) {
-    if (path.size() >= sizeof gTemporary) {
-        gTemporary[0] = 0;
-        return;
+// Standard output as the PDF's file must not be a terminal.
+void CheckOutputIsNotTerminal(const CommandLine& cl) {
+    if (cl.output == "-" && ::isatty(STDOUT_FILENO))
+        throw LabelsError("standard output is a terminal: give -o FILE, or send it to a file or "
+                          "program");
+}
+
+// Opens the PDF when the first label is made: standard output for "-", else
+// a temporary file beside the output that the signals which end a run remove.
+std::unique_ptr<PdfWriter> OpenOutput(const CommandLine& cl) {
+    if (cl.output == "-")
+        return std::make_unique<PdfWriter>(STDOUT_FILENO, "standard output");
+    auto writer = std::make_unique<PdfWriter>(cl.output);
+    if (writer->temporaryPath().size() < sizeof gTemporary) {
+        std::memcpy(gTemporary, writer->temporaryPath().c_str(), writer->temporaryPath().size() + 1);
+        RemoveTemporaryOnSignals();
     }
-    std::memcpy(gTemporary, path.c_str(), path.size() + 1);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        std::signal(s, RemoveTemporaryAndExit);
+    return writer;
 }
 
 int RunDesign(const CommandLine& cl) {
@@ -388,7 +398,11 @@ int RunDesign(const CommandLine& cl) {
     command.dpi = cl.run.style.dpi;
     command.minModule = cl.minModuleGiven ? cl.run.style.minModule : 0;
     command.stopOnError = cl.stopOnError;
-    return runDesign(command, Visible, RememberTemporary);
+    CheckOutputIsNotData(cl);
+    CheckOutputIsNotTerminal(cl);
+    const int status = runDesign(command, Visible, [&cl] { return OpenOutput(cl); });
+    gTemporary[0] = 0;
+    return status;
 }
 
 int Run(CommandLine& cl, bool listing) {
@@ -423,9 +437,7 @@ int Run(CommandLine& cl, bool listing) {
         return !cl.stopOnError;
     };
     const bool toStdout = cl.output == "-";
-    if (toStdout && ::isatty(STDOUT_FILENO))
-        throw LabelsError("standard output is a terminal: give -o FILE, or send it to a file or "
-                          "program");
+    CheckOutputIsNotTerminal(cl);
 
     // The file is opened with the first label made: a run in which every
     // record fails writes nothing and leaves an existing file as it was. The
@@ -439,16 +451,7 @@ int Run(CommandLine& cl, bool listing) {
                 ++blankPages;
                 continue;
             }
-            if (toStdout) {
-                writer = std::make_unique<PdfWriter>(STDOUT_FILENO, "standard output");
-            } else {
-                writer = std::make_unique<PdfWriter>(cl.output);
-                if (writer->temporaryPath().size() < sizeof gTemporary) {
-                    std::memcpy(gTemporary, writer->temporaryPath().c_str(),
-                                writer->temporaryPath().size() + 1);
-                    RemoveTemporaryOnSignals();
-                }
-            }
+            writer = OpenOutput(cl);
             const PageDrawing blank = blankPage(product, cl.run.style);
             for (; blankPages > 0; --blankPages)
                 writer->addPage(blank);
