@@ -218,58 +218,27 @@ struct BatchItem {
 };
 
 // encode_many(): the font strings (or with fields the tuples of BatchResult)
-// of a sequence of str, failures as errorClass values. The encoding runs
-// without the GIL; the items are held by a tuple meanwhile.
+// of a list or tuple of str, failures as errorClass values. The items go in
+// chunks: the encoding of a chunk runs without the GIL, its items held by a
+// reference each meanwhile, into buffers that stay warm in the cache from
+// chunk to chunk; then the chunk's strings are built.
 py::list EncodeMany(py::object items, int mode, unsigned flags, bool fields,
                     py::object errorClass, py::object batchResult) {
-    py::tuple held = py::reinterpret_steal<py::tuple>(PySequence_Tuple(items.ptr()));
-    if (!held)
+    py::object sequence = py::reinterpret_steal<py::object>(
+        PySequence_Fast(items.ptr(), "tavimo128: encode_many takes a list of items"));
+    if (!sequence)
         throw py::error_already_set();
-    const std::size_t count = held.size();
-    std::vector<PyObject*> texts(count);
+    const std::size_t count = std::size_t(PySequence_Fast_GET_SIZE(sequence.ptr()));
+    const auto typeError = [](std::size_t i, PyObject* item) {
+        const bool binary = PyBytes_Check(item) || PyByteArray_Check(item);
+        PyErr_Format(PyExc_TypeError, "tavimo128: item %zu is a %s, not a str%s", i,
+                     Py_TYPE(item)->tp_name, binary ? " (decode it first)" : "");
+        throw py::error_already_set();
+    };
     for (std::size_t i = 0; i < count; ++i) {
-        PyObject* item = PyTuple_GET_ITEM(held.ptr(), Py_ssize_t(i));
-        if (!PyUnicode_Check(item)) {
-            const bool binary = PyBytes_Check(item) || PyByteArray_Check(item);
-            PyErr_Format(PyExc_TypeError, "tavimo128: item %zu is a %s, not a str%s", i,
-                         Py_TYPE(item)->tp_name, binary ? " (decode it first)" : "");
-            throw py::error_already_set();
-        }
-        texts[i] = item;
-    }
-
-    ItemEncoder encoder(mode, flags);
-    std::vector<BatchItem> results(count);
-    std::string fontStrings;
-    {
-        py::gil_scoped_release release;
-        for (std::size_t i = 0; i < count; ++i) {
-            BatchItem& r = results[i];
-            if (!ReadText(texts[i], encoder.decoded) || !encoder.encode())
-                continue;
-            const tavimo::Encoding& e = encoder.encoding;
-            r.ok = true;
-            r.begin = fontStrings.size();
-            r.length = e.fontString.size();
-            fontStrings.resize(r.begin + r.length);
-            char* out = fontStrings.data() + r.begin;
-            char32_t high = 0;
-            for (char32_t c : e.fontString) {
-                *out++ = char(c);
-                high |= c;
-            }
-            r.ascii = high < 0x80;
-            if (fields) {
-                r.sum = e.sum;
-                r.checksumValue = e.checksumValue;
-                r.checksumChar = e.checksumChar;
-                r.shippingCode = e.shippingCode;
-                r.mod10Digit = e.mod10Digit;
-                r.ownHumanReadable = encoder.ownHumanReadable();
-                if (r.ownHumanReadable)
-                    r.humanReadable = e.humanReadableText;
-            }
-        }
+        PyObject* item = PySequence_Fast_GET_ITEM(sequence.ptr(), Py_ssize_t(i));
+        if (!PyUnicode_Check(item))
+            typeError(i, item);
     }
 
     PyObject* out = PyList_New(Py_ssize_t(count));
@@ -277,31 +246,80 @@ py::list EncodeMany(py::object items, int mode, unsigned flags, bool fields,
         throw py::error_already_set();
     py::list list = py::reinterpret_steal<py::list>(out);
     py::str empty("");
-    for (std::size_t i = 0; i < count; ++i) {
-        const BatchItem& r = results[i];
-        py::object value;
-        if (!r.ok) {
-            py::object error = Failure(errorClass, texts[i], mode, flags);
-            if (fields)
-                value = batchResult(empty, empty, 0, 0, empty, empty, error);
-            else
-                value = error;
-        } else {
-            py::str font = Steal(MakeLatin1(fontStrings.data() + r.begin, r.length, r.ascii));
-            if (!fields) {
-                value = font;
+    constexpr std::size_t kChunk = 2048;
+    ItemEncoder encoder(mode, flags);
+    std::vector<BatchItem> results(std::min(count, kChunk));
+    std::string fontStrings;
+    std::vector<py::object> chunk(std::min(count, kChunk));
+    for (std::size_t first = 0; first < count; first += kChunk) {
+        const std::size_t n = std::min(kChunk, count - first);
+        // Another thread may change a list between chunks.
+        if (std::size_t(PySequence_Fast_GET_SIZE(sequence.ptr())) != count)
+            throw py::value_error("tavimo128: the list of items changed size during encode_many");
+        PyObject* texts[kChunk];
+        for (std::size_t k = 0; k < n; ++k) {
+            PyObject* item = PySequence_Fast_GET_ITEM(sequence.ptr(), Py_ssize_t(first + k));
+            if (!PyUnicode_Check(item))
+                typeError(first + k, item);
+            chunk[k] = py::reinterpret_borrow<py::object>(item);
+            texts[k] = item;
+        }
+        {
+            py::gil_scoped_release release;
+            fontStrings.clear();
+            for (std::size_t k = 0; k < n; ++k) {
+                BatchItem& r = results[k];
+                r.ok = ReadText(texts[k], encoder.decoded) && encoder.encode();
+                if (!r.ok)
+                    continue;
+                const tavimo::Encoding& e = encoder.encoding;
+                r.begin = fontStrings.size();
+                r.length = e.fontString.size();
+                fontStrings.resize(r.begin + r.length);
+                char* p = fontStrings.data() + r.begin;
+                char32_t high = 0;
+                for (char32_t c : e.fontString) {
+                    *p++ = char(c);
+                    high |= c;
+                }
+                r.ascii = high < 0x80;
+                if (fields) {
+                    r.sum = e.sum;
+                    r.checksumValue = e.checksumValue;
+                    r.checksumChar = e.checksumChar;
+                    r.shippingCode = e.shippingCode;
+                    r.mod10Digit = e.mod10Digit;
+                    r.ownHumanReadable = encoder.ownHumanReadable();
+                    if (r.ownHumanReadable)
+                        r.humanReadable = e.humanReadableText;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const BatchItem& r = results[k];
+            PyObject* item = texts[k];
+            PyObject* value;
+            if (!r.ok) {
+                py::object error = Failure(errorClass, item, mode, flags);
+                value = fields ? batchResult(empty, empty, 0, 0, empty, empty, error).release().ptr()
+                               : error.release().ptr();
+            } else if (!fields) {
+                value = MakeLatin1(fontStrings.data() + r.begin, r.length, r.ascii);
             } else {
+                py::str font = Steal(MakeLatin1(fontStrings.data() + r.begin, r.length, r.ascii));
                 py::object hr = r.ownHumanReadable ? py::object(Steal(MakeText(r.humanReadable)))
-                                                   : py::reinterpret_borrow<py::object>(texts[i]);
+                                                   : py::reinterpret_borrow<py::object>(item);
                 value = batchResult(font, hr, r.sum, r.checksumValue,
                                     Steal(MakeText(std::u32string_view(&r.checksumChar, 1))),
                                     r.shippingCode
                                         ? py::object(Steal(MakeText(std::u32string_view(&r.mod10Digit, 1))))
                                         : py::object(empty),
-                                    py::none());
+                                    py::none())
+                            .release()
+                            .ptr();
             }
+            PyList_SET_ITEM(out, Py_ssize_t(first + k), value);
         }
-        PyList_SET_ITEM(out, Py_ssize_t(i), value.release().ptr());
     }
     return list;
 }
