@@ -263,7 +263,17 @@ class Module(unittest.TestCase):
                 if e.human_readable != data or not e.font_string.startswith("}"):
                     wrong.append(data)
 
+        def work_many(offset):
+            # encode_many lets go of the GIL while it encodes: threads overlap.
+            items = ["%08d" % ((i + offset) * 7919) for i in range(5000)]
+            for _ in range(3):
+                if tavimo128.encode_many(items, "C") != [tavimo128.font_string(x, "C")
+                                                         for x in items[:1]] + \
+                        tavimo128.encode_many(items[1:], "C"):
+                    wrong.append(offset)
+
         threads = [threading.Thread(target=work, args=(k * 1000,)) for k in range(6)]
+        threads += [threading.Thread(target=work_many, args=(k * 7000,)) for k in range(3)]
         for t in threads:
             t.start()
         for t in threads:
