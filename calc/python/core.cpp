@@ -23,9 +23,8 @@ namespace {
 // The encoder's mode of a C mode value; the values are the enum's order.
 tavimo::Mode EncoderMode(int mode) {
     static constexpr tavimo::Mode kModes[] = {
-        tavimo::Mode::SubsetA, tavimo::Mode::SubsetB,   tavimo::Mode::SubsetC,
-        tavimo::Mode::SCC14,   tavimo::Mode::SSCC18,    tavimo::Mode::AutoSense,
-        tavimo::Mode::Shortest, tavimo::Mode::GS1,
+        tavimo::Mode::SubsetA, tavimo::Mode::SubsetB,   tavimo::Mode::SubsetC,  tavimo::Mode::SCC14,
+        tavimo::Mode::SSCC18,  tavimo::Mode::AutoSense, tavimo::Mode::Shortest, tavimo::Mode::GS1,
     };
     static_assert(TAVIMO128_MODE_A == 0 && TAVIMO128_MODE_GS1 == 7);
     if (mode < 0 || mode >= int(std::size(kModes)))
@@ -72,7 +71,10 @@ PyObject* MakeText(std::u32string_view text) {
     char32_t widest = 0;
     for (char32_t c : text)
         widest = std::max(widest, c);
-    const Py_UCS4 maxchar = widest < 0x80 ? 0x7F : widest < 0x100 ? 0xFF : widest < 0x10000 ? 0xFFFF : 0x10FFFF;
+    const Py_UCS4 maxchar = widest < 0x80      ? 0x7F
+                            : widest < 0x100   ? 0xFF
+                            : widest < 0x10000 ? 0xFFFF
+                                               : 0x10FFFF;
     PyObject* out = PyUnicode_New(Py_ssize_t(text.size()), maxchar);
     if (!out)
         throw py::error_already_set();
@@ -95,6 +97,17 @@ PyObject* MakeLatin1(const char* bytes, std::size_t length, bool ascii) {
 
 py::str Steal(PyObject* object) {
     return py::reinterpret_steal<py::str>(object);
+}
+
+// The data as the line under the bars: the str itself, or a plain str of a
+// subclass's text.
+py::object ExactText(PyObject* text) {
+    if (PyUnicode_CheckExact(text))
+        return py::reinterpret_borrow<py::object>(text);
+    PyObject* exact = PyObject_Str(text);
+    if (!exact)
+        throw py::error_already_set();
+    return Steal(exact);
 }
 
 // The UTF-8 bytes of a str, lone surrogates passed through (for the C
@@ -130,7 +143,8 @@ struct ItemEncoder {
     // then come from the C interface).
     bool encode() {
         std::u32string_view text = decoded;
-        if (escapes && !tavimo::TranslateEscapes(decoded, options.mode, translated, text, escapeError))
+        if (escapes &&
+            !tavimo::TranslateEscapes(decoded, options.mode, translated, text, escapeError))
             return false;
         tavimo::Encode(text, options, encoding);
         return encoding.ok;
@@ -186,15 +200,16 @@ py::tuple Encode(py::object data, int mode, unsigned flags, py::object errorClas
         // tavimo128_encode's message: the one the window shows, visible.
         const std::string bytes = Utf8(item);
         tavimo128_result result{};
-        const tavimo128_status status = tavimo128_encode(bytes.data(), bytes.size(),
-                                                         tavimo128_mode(mode), flags, nullptr, 0,
-                                                         nullptr, 0, &result);
+        const tavimo128_status status =
+            tavimo128_encode(bytes.data(), bytes.size(), tavimo128_mode(mode), flags, nullptr, 0,
+                             nullptr, 0, &result);
         PyErr_SetObject(errorClass.ptr(),
                         py::make_tuple(py::str(result.message), int(status)).ptr());
         throw py::error_already_set();
     }
     const tavimo::Encoding& e = encoder.encoding;
-    py::object hr = encoder.ownHumanReadable() ? py::object(Steal(MakeText(e.humanReadableText))) : data;
+    py::object hr = encoder.ownHumanReadable() ? py::object(Steal(MakeText(e.humanReadableText)))
+                                               : ExactText(item);
     return py::make_tuple(Steal(MakeText(e.fontString)), hr, e.sum, e.checksumValue,
                           Steal(MakeText(std::u32string_view(&e.checksumChar, 1))),
                           e.shippingCode ? Steal(MakeText(std::u32string_view(&e.mod10Digit, 1)))
@@ -222,8 +237,8 @@ struct BatchItem {
 // chunks: the encoding of a chunk runs without the GIL, its items held by a
 // reference each meanwhile, into buffers that stay warm in the cache from
 // chunk to chunk; then the chunk's strings are built.
-py::list EncodeMany(py::object items, int mode, unsigned flags, bool fields,
-                    py::object errorClass, py::object batchResult) {
+py::list EncodeMany(py::object items, int mode, unsigned flags, bool fields, py::object errorClass,
+                    py::object batchResult) {
     py::object sequence = py::reinterpret_steal<py::object>(
         PySequence_Fast(items.ptr(), "tavimo128: encode_many takes a list of items"));
     if (!sequence)
@@ -301,20 +316,22 @@ py::list EncodeMany(py::object items, int mode, unsigned flags, bool fields,
             PyObject* value;
             if (!r.ok) {
                 py::object error = Failure(errorClass, item, mode, flags);
-                value = fields ? batchResult(empty, empty, 0, 0, empty, empty, error).release().ptr()
-                               : error.release().ptr();
+                value = fields
+                            ? batchResult(empty, empty, 0, 0, empty, empty, error).release().ptr()
+                            : error.release().ptr();
             } else if (!fields) {
                 value = MakeLatin1(fontStrings.data() + r.begin, r.length, r.ascii);
             } else {
                 py::str font = Steal(MakeLatin1(fontStrings.data() + r.begin, r.length, r.ascii));
                 py::object hr = r.ownHumanReadable ? py::object(Steal(MakeText(r.humanReadable)))
-                                                   : py::reinterpret_borrow<py::object>(item);
-                value = batchResult(font, hr, r.sum, r.checksumValue,
-                                    Steal(MakeText(std::u32string_view(&r.checksumChar, 1))),
-                                    r.shippingCode
-                                        ? py::object(Steal(MakeText(std::u32string_view(&r.mod10Digit, 1))))
-                                        : py::object(empty),
-                                    py::none())
+                                                   : ExactText(item);
+                value = batchResult(
+                            font, hr, r.sum, r.checksumValue,
+                            Steal(MakeText(std::u32string_view(&r.checksumChar, 1))),
+                            r.shippingCode
+                                ? py::object(Steal(MakeText(std::u32string_view(&r.mod10Digit, 1))))
+                                : py::object(empty),
+                            py::none())
                             .release()
                             .ptr();
             }
@@ -335,15 +352,16 @@ py::tuple Names(const char* (*name)(size_t)) {
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The compiled part of tavimo128: the encoder itself.";
-    m.def("version", [] { return std::string(tavimo128_version()); },
-          "The library's version, such as \"7.3\".");
-    m.def("modes", [] {
-        return Names([](size_t i) { return tavimo128_mode_name(int(i)); });
-    });
+    m.def(
+        "version", [] { return std::string(tavimo128_version()); },
+        "The library's version, such as \"7.3\".");
+    m.def("modes", [] { return Names([](size_t i) { return tavimo128_mode_name(int(i)); }); });
     m.def("options", [] { return Names(tavimo128_option_name); });
     m.def("special_names", [] { return Names(tavimo128_special_name); });
-    m.def("mode_from_name", [](const std::string& name) { return tavimo128_mode_from_name(name.c_str()); });
-    m.def("option_from_name", [](const std::string& name) { return tavimo128_option_from_name(name.c_str()); });
+    m.def("mode_from_name",
+          [](const std::string& name) { return tavimo128_mode_from_name(name.c_str()); });
+    m.def("option_from_name",
+          [](const std::string& name) { return tavimo128_option_from_name(name.c_str()); });
     m.def("status_text", [](int status) { return std::string(tavimo128_status_text(status)); });
     m.def("face_name", [](int mode, unsigned flags, char height) {
         char buffer[64];
@@ -356,7 +374,8 @@ PYBIND11_MODULE(_core, m) {
         tavimo128_result result{};
         const tavimo128_status status = tavimo128_special_character(
             tavimo128_mode(mode), name.c_str(), buffer, sizeof buffer, &result);
-        return py::make_tuple(int(status), py::str(status == TAVIMO128_OK ? buffer : result.message));
+        return py::make_tuple(int(status),
+                              py::str(status == TAVIMO128_OK ? buffer : result.message));
     });
     m.def("encode", &Encode);
     m.def("encode_many", &EncodeMany);
