@@ -190,8 +190,9 @@ py::list Warnings(const tavimo::Encoding& encoding) {
 }
 
 // encode(): (font_string, human_readable, sum, checksum_value,
-// checksum_char, mod10_digit, warnings), or raises errorClass.
-py::tuple Encode(py::object data, int mode, unsigned flags, py::object errorClass) {
+// checksum_char, mod10_digit, warnings), or for data that fails (message,
+// status).
+py::tuple Encode(py::object data, int mode, unsigned flags) {
     PyObject* item = data.ptr();
     if (!PyUnicode_Check(item))
         throw py::type_error("tavimo128: data must be a str");
@@ -203,9 +204,11 @@ py::tuple Encode(py::object data, int mode, unsigned flags, py::object errorClas
         const tavimo128_status status =
             tavimo128_encode(bytes.data(), bytes.size(), tavimo128_mode(mode), flags, nullptr, 0,
                              nullptr, 0, &result);
-        PyErr_SetObject(errorClass.ptr(),
-                        py::make_tuple(py::str(result.message), int(status)).ptr());
-        throw py::error_already_set();
+        // Returned, not raised: pybind11's error_already_set takes the GIL
+        // through a thread state of its own on the way out, which deadlocks
+        // in an embedding interpreter that made this thread's state itself
+        // (LibreOffice's Python). The Python layer raises it.
+        return py::make_tuple(py::str(result.message), int(status));
     }
     const tavimo::Encoding& e = encoder.encoding;
     py::object hr = encoder.ownHumanReadable() ? py::object(Steal(MakeText(e.humanReadableText)))
@@ -246,9 +249,10 @@ py::list EncodeMany(py::object items, int mode, unsigned flags, bool fields, py:
     const std::size_t count = std::size_t(PySequence_Fast_GET_SIZE(sequence.ptr()));
     const auto typeError = [](std::size_t i, PyObject* item) {
         const bool binary = PyBytes_Check(item) || PyByteArray_Check(item);
-        PyErr_Format(PyExc_TypeError, "tavimo128: item %zu is a %s, not a str%s", i,
-                     Py_TYPE(item)->tp_name, binary ? " (decode it first)" : "");
-        throw py::error_already_set();
+        // A pybind11 exception sets the error without error_already_set (see Encode).
+        throw py::type_error("tavimo128: item " + std::to_string(i) + " is a " +
+                             Py_TYPE(item)->tp_name + ", not a str" +
+                             (binary ? " (decode it first)" : ""));
     };
     for (std::size_t i = 0; i < count; ++i) {
         PyObject* item = PySequence_Fast_GET_ITEM(sequence.ptr(), Py_ssize_t(i));

@@ -198,7 +198,10 @@ def encode(data, mode="B", options=""):
     TypeError."""
     data = _data(data)
     flags, _ = _options(options)
-    return Encoding(*_core.encode(data, _mode(mode), flags, Error))
+    result = _core.encode(data, _mode(mode), flags)
+    if len(result) == 2:
+        raise Error(*result)
+    return Encoding(*result)
 
 
 def encode_many(items, mode="B", options="", fields=False):
