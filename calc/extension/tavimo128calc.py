@@ -102,36 +102,10 @@ def evaluate(function, data, mode, options):
         return getattr(e, "message", None) or str(e) or type(e).__name__
 
 
-def _library_warnings(module, data, mode, options):
-    """The warnings through the C library's tavimo128_warnings, for a module
-    whose results carry none."""
-    import ctypes
-    lib = module._lib
-    function = lib.tavimo128_warnings
-    function.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_uint,
-                         ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_size_t),
-                         ctypes.POINTER(ctypes.c_size_t), ctypes.c_void_p]
-    function.restype = ctypes.c_int
-    raw = module._data(data)
-    flags, _ = module._options(options)
-    result = module._Result()
-    length, count = ctypes.c_size_t(0), ctypes.c_size_t(0)
-    function(raw, len(raw), module._mode(mode), flags, None, 0, ctypes.byref(length),
-             ctypes.byref(count), ctypes.byref(result))
-    text = ctypes.create_string_buffer(length.value + 1)
-    function(raw, len(raw), module._mode(mode), flags, text, length.value + 1,
-             ctypes.byref(length), ctypes.byref(count), ctypes.byref(result))
-    return [w for w in text.value.decode("utf-8", "replace").split("\n") if w]
-
-
 def warnings_text(module, data, mode, options):
     """The warnings of data that encodes, separated by "; " (a warning holds
     none), or "" when there are none; data that does not encode raises."""
-    encoding = module.encode(data, mode, options)
-    warnings = getattr(encoding, "warnings", None)
-    if warnings is None:
-        warnings = _library_warnings(module, data, mode, options)
-    return "; ".join(warnings)
+    return "; ".join(module.encode(data, mode, options).warnings)
 
 
 class Tavimo128AddIn(unohelper.Base, XTavimo128):

@@ -66,6 +66,22 @@ class Module(unittest.TestCase):
                 self.assertEqual(tavimo128.human_readable(data, mode, options),
                                  e.human_readable)
 
+    def test_warnings_equal_tavimo_encode(self):
+        # The GS1 pairing rules: a warning each, the encoding made all the same;
+        # the tuple itself keeps its six fields.
+        cases = [("(10)ABC", "GS1", 1), ("(10)AB(21)1", "GS1", 2),
+                 ("(01)09501101530003(10)ABC", "GS1", 0), ("Bar Code", "B", 0),
+                 ("1234567890123", "SCC14", 0)]
+        for data, mode, count in cases:
+            with self.subTest(data=data, mode=mode):
+                want = encoder(data, mode, [])
+                e = tavimo128.encode(data, mode)
+                self.assertEqual(e.warnings, want.get("warnings") or [])
+                self.assertEqual(len(e.warnings), count)
+                self.assertEqual(len(e), 6)
+                self.assertEqual(e.font_string, want["fontString"])
+        self.assertIn("needs (01)", tavimo128.encode("(10)ABC", "GS1").warnings[0])
+
     def test_faces(self):
         cases = [("B", "", None, "StrivaneAB d"), ("B", "human-readable", None, "StrivaneABhr d"),
                  ("C", "human-readable height=a", None, "StrivaneChr a"),
@@ -235,6 +251,7 @@ class Module(unittest.TestCase):
                 self.assertEqual(caught.exception.status, tavimo128.STATUS_ARGUMENT)
                 self.assertIn('"%s"' % shown, caught.exception.message)
         self.assertEqual(tavimo128.version(), os.environ["TAVIMO_VERSION"])
+        self.assertEqual(tavimo128.__version__, os.environ["TAVIMO_VERSION"])
 
     def test_threads(self):
         wrong = []
@@ -246,7 +263,17 @@ class Module(unittest.TestCase):
                 if e.human_readable != data or not e.font_string.startswith("}"):
                     wrong.append(data)
 
+        def work_many(offset):
+            # encode_many lets go of the GIL while it encodes: threads overlap.
+            items = ["%08d" % ((i + offset) * 7919) for i in range(5000)]
+            for _ in range(3):
+                if tavimo128.encode_many(items, "C") != [tavimo128.font_string(x, "C")
+                                                         for x in items[:1]] + \
+                        tavimo128.encode_many(items[1:], "C"):
+                    wrong.append(offset)
+
         threads = [threading.Thread(target=work, args=(k * 1000,)) for k in range(6)]
+        threads += [threading.Thread(target=work_many, args=(k * 7000,)) for k in range(3)]
         for t in threads:
             t.start()
         for t in threads:

@@ -2,7 +2,8 @@
 # Installs the library and the Python module (cmake --install, component
 # tavimo128) into a temporary home's ~/.local and into another prefix, then
 # uses them with only what the README says to set: Debian's python3 imports
-# the module (PYTHONPATH only for the other prefix), and a C program built
+# the module and its compiled part from the prefix (PYTHONPATH only for the
+# other prefix), and a C program built
 # with pkg-config (PKG_CONFIG_PATH) starts without LD_LIBRARY_PATH.
 #
 #   install_test.sh BUILD_DIR
@@ -53,14 +54,14 @@ for case in "${cases[@]}"; do
 import os, sys, tavimo128
 print(tavimo128.font_string("Bar Code", "B"))
 print(os.path.realpath(tavimo128.__file__))
-print(os.path.realpath(tavimo128._lib._name))' 2>&1); then
+print(os.path.realpath(tavimo128._core.__file__))' 2>&1); then
     fail "$prefix" "import tavimo128: $out"
   else
     mapfile -t lines <<< "$out"
     [ "${lines[0]}" = "|BaräCode<~" ] || fail "$prefix" "font string ${lines[0]}"
     real_prefix=$(realpath "$prefix")
     case "${lines[1]}" in "$real_prefix"/*) ;; *) fail "$prefix" "module from ${lines[1]}" ;; esac
-    case "${lines[2]}" in "$real_prefix"/*) ;; *) fail "$prefix" "library from ${lines[2]}" ;; esac
+    case "${lines[2]}" in "$real_prefix"/*) ;; *) fail "$prefix" "compiled module from ${lines[2]}" ;; esac
   fi
   # C: built with pkg-config, started without LD_LIBRARY_PATH.
   pcdir=$(dirname "$(find "$prefix" -name tavimo128.pc | head -n1)")
