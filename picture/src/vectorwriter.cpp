@@ -16,7 +16,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb.h>
 
 #include <array>
 #include <cerrno>
@@ -59,7 +58,6 @@ public:
 
     struct Line {
         cairo_font_face_t* face = nullptr;
-        hb_font_t* shaper = nullptr; // at the face's units: positions in font units
         double unitsPerEm = 2048;
         double ascender = 0; // font units
         double descender = 0;
@@ -78,7 +76,6 @@ public:
             line_.ascender = outline.ascender;
             line_.descender = outline.descender;
             line_.face = cairoFace(face);
-            line_.shaper = outline.font;
         }
         return line_;
     }
@@ -127,10 +124,6 @@ private:
     Line line_;
     std::array<Hr, 12> hr_{};
 };
-
-void appendUtf8(std::string& out, char32_t c) {
-    out += ToUtf8(std::u32string_view(&c, 1));
-}
 
 // Unhinted outlines at exact advances: the same letters at every size.
 void setTextOptions(cairo_t* cr) {
@@ -181,57 +174,38 @@ void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     cairo_restore(cr);
 }
 
-// The human-readable line, shaped by HarfBuzz in font units and scaled to its
+// The human-readable line, shaped as the SVG and EPS place it (shapeLine, in
+// font units) and scaled to its
 // em; its clusters tie the glyphs to the text, which a PDF reader copies.
 void drawLine(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     const VectorFonts::Line& line = VectorFonts::shared().line();
     const double scale = d.lineEm / line.unitsPerEm;
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(d.text.data()),
-                        int(d.text.size()), 0, int(d.text.size()));
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
-    hb_shape(line.shaper, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-
     const double baseline = y0 + d.lineTop + line.ascender * scale;
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     std::string utf8;
-    double pen = 0;
-    for (unsigned g = 0; g < count; ++g) {
-        glyphs.push_back({infos[g].codepoint, x0 + d.lineX + (pen + positions[g].x_offset) * scale,
-                          baseline - positions[g].y_offset * scale});
-        pen += positions[g].x_advance;
-        // Glyphs of one cluster go together, with the characters up to the
-        // next cluster (left to right: clusters only grow).
-        if (g + 1 < count && infos[g + 1].cluster == infos[g].cluster) {
+    // The glyphs of one cluster go together, with its characters (which
+    // shapeLine gives with the cluster's last glyph).
+    int glyphsOfCluster = 0;
+    for (const outlines::Glyph& g : outlines::shapeLine(outlines::lineFace(), d.text)) {
+        glyphs.push_back({g.id, x0 + d.lineX + g.x * scale, baseline - g.y * scale});
+        ++glyphsOfCluster;
+        if (g.text.empty())
             continue;
-        }
-        const std::size_t from = infos[g].cluster;
-        const std::size_t to = g + 1 < count ? infos[g + 1].cluster : d.text.size();
-        std::string text;
-        for (std::size_t i = from; i < to && i < d.text.size(); ++i)
-            appendUtf8(text, d.text[i]);
-        int glyphsOfCluster = 1;
-        while (int(g) - glyphsOfCluster >= 0 &&
-               infos[g - unsigned(glyphsOfCluster)].cluster == infos[g].cluster)
-            ++glyphsOfCluster;
+        const std::string text = ToUtf8(g.text);
         utf8 += text;
         clusters.push_back({int(text.size()), glyphsOfCluster});
+        glyphsOfCluster = 0;
     }
-    hb_buffer_destroy(buffer);
+    if (glyphsOfCluster > 0)
+        clusters.push_back({0, glyphsOfCluster});
 
     cairo_save(cr);
     cairo_set_font_face(cr, line.face);
     cairo_set_font_size(cr, d.lineEm);
     setTextOptions(cr);
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(),
-                                      int(glyphs.size()), clusters.data(), int(clusters.size()),
-                                      cairo_text_cluster_flags_t(0));
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
+                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
     cairo_restore(cr);
 }
 
