@@ -340,6 +340,29 @@ def behaviour():
               ("\u0301" in text or "é" in text),
               "shaped text: %r" % text)
 
+        # The output as the simple layout treats it: a run in which no record
+        # made a label keeps the old file, -o - writes to standard output, and
+        # the data file is refused as the output.
+        with open(out, "wb") as f:
+            f.write(b"old")
+        write("allbad.csv", "sku,n\nAB,1\nCD,2\n")
+        all_bad = write("allbad.glabels", project_text(barcode("sku", "Code128C"),
+                                                       '<Merge type="Text/Comma/Line1Keys" '
+                                                       'src="allbad.csv"/>'))
+        r = run(["--design", all_bad, "-o", out], folder)
+        check(r.returncode == 1 and "no PDF written" in r.stderr and
+              open(out, "rb").read() == b"old",
+              "every record failing: status %d, %r" % (r.returncode, r.stderr))
+        r = subprocess.run([LABELS, "--design", plain, "-o", "-"], capture_output=True, cwd=folder)
+        check(r.returncode == 0 and r.stdout.startswith(b"%PDF-"),
+              "-o -: status %d, %r" % (r.returncode, r.stderr))
+        csv = os.path.join(folder, "data.csv")
+        before = open(csv, "rb").read()
+        r = run(["--design", plain, "--data", "./data.csv", "-o", csv], folder)
+        check(r.returncode == 2 and "is the data file" in r.stderr and
+              open(csv, "rb").read() == before,
+              "output is the data: status %d, %r" % (r.returncode, r.stderr))
+
         # The simple layout's options are refused with a design.
         r = run(["--design", plain, "--sheet", "Avery 5160", "-o", out], folder)
         check(r.returncode == 2 and "--sheet cannot be used with --design" in r.stderr,
