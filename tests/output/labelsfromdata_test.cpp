@@ -247,6 +247,24 @@ class LabelsFromDataTest : public QObject {
         settle();
     }
 
+    // The gLabels project chosen as the design, as a user does: the Design
+    // choice, then the project through its button; the CSV file through
+    // Browse, or none for the project's own merge.
+    void chooseDesign(const QString& project, const QString& data) {
+        QTest::mouseClick(in<QRadioButton>("designLayoutButton"), Qt::LeftButton);
+        QVERIFY(in<QRadioButton>("designLayoutButton")->isChecked());
+        dialog->chooseDesignFile = [project] { return project; };
+        QTest::mouseClick(in<QPushButton>("browseDesignButton"), Qt::LeftButton);
+        QCOMPARE(in<QLineEdit>("designFileEdit")->text(), project);
+        if (!data.isEmpty()) {
+            dialog->chooseCsvFile = [data] { return data; };
+            QTest::mouseClick(in<QPushButton>("browseCsvButton"), Qt::LeftButton);
+        } else {
+            in<QLineEdit>("csvFileEdit")->clear();
+        }
+        dialog->refreshPreview();
+    }
+
     // Writes the same labels with tavimo-labels and returns the file.
     QString batchPdf() {
         const QString out = scratch.filePath(QStringLiteral("batch.pdf"));
@@ -870,6 +888,129 @@ private slots:
                  qPrintable(in<QLabel>("sheetsFileLabel")->text()));
         QVERIFY(in<QListWidget>("productList")->count() >= 8); // the others remain
     }
+    // A gLabels project as the design: the sheet and the labels are the
+    // project's (the controls it decides disabled, with a note), the preview
+    // shows the page, the failing record is listed, and Save writes the very
+    // file tavimo-labels --design writes for the same project and data.
+    void designSavesTheCommandLinesPdf_data() {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("data"); // empty: the project's merge
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("paper"); // pdfinfo's page size
+        const QString designs = QStringLiteral(TAVIMO_DESIGNS_DIR "/");
+        QTest::newRow("text, two bar codes, one turned; its CSV")
+            << designs + "products.glabels" << designs + "products.csv" << 0
+            << "612 x 792 pts";
+        QTest::newRow("round labels, no header row")
+            << designs + "coasters.glabels" << designs + "coasters.csv" << 0 << "";
+        QTest::newRow("the project's own merge, tab separated")
+            << designs + "shipping.glabels" << QString() << 0 << "";
+        QTest::newRow("a record that fails")
+            << designs + "products.glabels" << QStringLiteral("bad-products") << 1
+            << "612 x 792 pts";
+    }
+    void designSavesTheCommandLinesPdf() {
+        QFETCH(QString, project);
+        QFETCH(QString, data);
+        QFETCH(int, failures);
+        QFETCH(QString, paper);
+        if (data == QStringLiteral("bad-products")) {
+            // Ω is in no Code 128 character set: that record's label stays blank.
+            data = scratch.filePath(QStringLiteral("bad-products.csv"));
+            QFile f(data);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("sku,name,lot\nABC-1001,Blue widget,1234\nABC-\xce\xa9,Omega,5678\n"
+                    "ABC-1003,Green thing,9012\n");
+        }
+        dialog->show();
+        chooseDesign(project, data);
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        // The design decides the sheet and the labels' content.
+        QVERIFY(!in<QListWidget>("productList")->isEnabled());
+        QVERIFY(!in("contentGroup")->isEnabled());
+        QVERIFY(!in<QComboBox>("modeBox")->isEnabled());
+        QVERIFY(in<QSpinBox>("copiesBox")->isEnabled());
+        QVERIFY(in<QLabel>("designNote")->isVisible());
+        // The preview shows the first page.
+        QVERIFY(dialog->run());
+        QVERIFY(!in<QLabel>("previewPage")->pixmap().isNull());
+        QCOMPARE(in<QListView>("failureList")->model()->rowCount(), failures);
+        QCOMPARE(dialog->runCount().failures, qint64(failures));
+        if (failures > 0)
+            QVERIFY2(in<QListView>("failureList")
+                         ->model()
+                         ->index(0, 0)
+                         .data()
+                         .toString()
+                         .startsWith(QStringLiteral("Line 3: ")),
+                     qPrintable(in<QListView>("failureList")->model()->index(0, 0).data().toString()));
+
+        const QString saved = scratch.filePath(QStringLiteral("design.pdf"));
+        QFile::remove(saved);
+        dialog->choosePdfFile = [&] { return saved; };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        const QByteArray bytes = readAll(saved);
+        QVERIFY(bytes.startsWith("%PDF"));
+
+        // The command line's own file, from its own arguments.
+        const QString out = scratch.filePath(QStringLiteral("design-batch.pdf"));
+        QFile::remove(out);
+        QStringList args{QStringLiteral("--design"), project};
+        if (!data.isEmpty())
+            args << QStringLiteral("--data") << data;
+        args << QStringLiteral("-o") << out;
+        int code = -1;
+        run(QStringLiteral(TAVIMO_LABELS_PATH), args, &code);
+        QCOMPARE(code, failures > 0 ? 1 : 0);
+        QCOMPARE(bytes, readAll(out));
+        if (!paper.isEmpty()) {
+            const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {saved}));
+            QVERIFY2(info.contains(paper), qPrintable(info));
+        }
+    }
+
+    // A project the renderer cannot draw is refused in the dialog naming the
+    // object and what it is, as the command line refuses it; nothing to save.
+    void designThatCannotBeDrawn() {
+        QFile original(QStringLiteral(TAVIMO_DESIGNS_DIR "/products.glabels"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray text = original.readAll();
+        QVERIFY(text.contains("style=\"Code128\""));
+        text.replace("backend=\"gnu-barcode\" style=\"Code128\"",
+                     "backend=\"qrencode\" style=\"QRcode\"");
+        const QString project = scratch.filePath(QStringLiteral("qr.glabels"));
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        const QString data = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.csv");
+        dialog->show();
+        chooseDesign(project, data);
+        QVERIFY(!dialog->run());
+        const QString message = dialog->previewMessage();
+        QVERIFY2(message.startsWith(QStringLiteral("Design: ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("QRcode")) &&
+                     message.contains(QStringLiteral("object")),
+                 qPrintable(message));
+        QVERIFY(!in<QPushButton>("saveButton")->isEnabled());
+        QVERIFY(!in<QPushButton>("printButton")->isEnabled());
+        settle();
+        QCOMPARE(in<QLabel>("previewPage")->text(), message);
+        // The command line refuses it with the same words.
+        QProcess cli;
+        cli.start(QStringLiteral(TAVIMO_LABELS_PATH),
+                  {QStringLiteral("--design"), project, QStringLiteral("--data"), data,
+                   QStringLiteral("-o"), scratch.filePath(QStringLiteral("qr.pdf"))});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 2);
+        const QString refused = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(refused.contains(message.mid(int(qstrlen("Design: ")))), qPrintable(refused));
+    }
+
     // The command line's choices in the dialog: Save writes the file
     // tavimo-labels writes with the same options, byte for byte.
     void savesWithTheCommandLinesChoices_data() {
