@@ -752,6 +752,14 @@ QStringList LabelRun::batchArguments(const QString& output) const {
         QStringList args{QStringLiteral("--design"), c.designFile};
         if (c.data == LabelDataKind::Csv && !c.csvFile.isEmpty())
             args << QStringLiteral("--data") << c.csvFile;
+        if (c.data == LabelDataKind::Sequence) {
+            const labels::Sequence& s = d->sequence;
+            args << QStringLiteral("--sequence")
+                 << QStringLiteral("%1:%2:%3")
+                        .arg(s.start, s.width, 10, QLatin1Char('0'))
+                        .arg(s.count)
+                        .arg(s.step);
+        }
         if (c.copies != 1)
             args << QStringLiteral("--copies") << QString::number(c.copies);
         if (c.firstPosition != 1)

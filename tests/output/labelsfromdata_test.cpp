@@ -973,6 +973,43 @@ private slots:
         }
     }
 
+    // Print with a design goes through the same renderer: printed to a PDF
+    // file, its pages are the command line's, on the project's paper, and
+    // both bar codes of every label read back.
+    void designPrints() {
+        const QString project = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.glabels");
+        const QString data = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.csv");
+        dialog->show();
+        chooseDesign(project, data);
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        const QString printed = scratch.filePath(QStringLiteral("design-printed.pdf"));
+        QFile::remove(printed);
+        fake.printerChoice = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
+        QCOMPARE(fake.printDialogs, 1);
+        QVERIFY(ended.size() == 1 || ended.wait(60000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        const QString out = scratch.filePath(QStringLiteral("design-print-batch.pdf"));
+        QFile::remove(out);
+        int code = -1;
+        run(QStringLiteral(TAVIMO_LABELS_PATH),
+            {QStringLiteral("--design"), project, QStringLiteral("--data"), data,
+             QStringLiteral("-o"), out},
+            &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(readAll(printed), readAll(out));
+        // The six records' skus and lots, the lots' bar codes turned.
+        QCOMPARE(decodePdf(printed, 300).join(QLatin1Char(' ')),
+                 QStringLiteral("1234 2468 3456 5678 7890 9012 ABC-1001 ABC-1002 QRS-3005 "
+                                "QRS-3006 XYZ-2003 XYZ-2004"));
+    }
+
     // A project the renderer cannot draw is refused in the dialog naming the
     // object and what it is, as the command line refuses it; nothing to save.
     void designThatCannotBeDrawn() {
