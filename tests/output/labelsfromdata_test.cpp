@@ -973,6 +973,63 @@ private slots:
         }
     }
 
+    // The preview of a design lays out the page shown alone (the records
+    // before it read, not drawn), and shows it as the command line's PDF
+    // has it: with copies and a first label, a record's copies run onto the
+    // second page.
+    void designPreviewIsThePdfPage() {
+        const QString project = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.glabels");
+        const QString data = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.csv");
+        dialog->show();
+        in<QSpinBox>("copiesBox")->setValue(7);
+        in<QSpinBox>("firstPositionBox")->setValue(3);
+        chooseDesign(project, data);
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        in<QComboBox>("zoomBox")->setCurrentText(QStringLiteral("200%"));
+        settle();
+        QCOMPARE(dialog->runCount().pages, 2);
+        QTest::mouseClick(in<QToolButton>("nextPageButton"), Qt::LeftButton);
+        settle();
+        QCOMPARE(dialog->currentPage(), 1);
+        const double dpi = dialog->previewDpi();
+        const QString pdf = scratch.filePath(QStringLiteral("design-copies.pdf"));
+        QFile::remove(pdf);
+        int code = -1;
+        run(QStringLiteral(TAVIMO_LABELS_PATH),
+            {QStringLiteral("--design"), project, QStringLiteral("--data"), data,
+             QStringLiteral("--copies"), QStringLiteral("7"), QStringLiteral("--first-position"),
+             QStringLiteral("3"), QStringLiteral("-o"), pdf},
+            &code);
+        QCOMPARE(code, 0);
+        const QImage preview = in<QLabel>("previewPage")->pixmap().toImage();
+        const QImage printed = pdfPage(pdf, 1, dpi);
+        QVERIFY(!printed.isNull());
+        QVERIFY(std::abs(preview.width() - printed.width()) <= 1);
+        QVERIFY(std::abs(preview.height() - printed.height()) <= 1);
+        // The project's Avery 5160: 3 across from 0.15625 in, 2.78125 in
+        // apart; 10 down from 0.5 in, 1 in apart; 2.625 x 1 in.
+        std::vector<QRect> rects;
+        for (int row = 0; row < 10; ++row)
+            for (int col = 0; col < 3; ++col)
+                rects.emplace_back(int((0.15625 + col * 2.78125) * dpi), int((0.5 + row) * dpi),
+                                   int(2.625 * dpi), int(dpi));
+        const std::vector<QRect> a = darkBoxes(preview, rects);
+        const std::vector<QRect> b = darkBoxes(printed, rects);
+        int labels = 0;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            QCOMPARE(a[i].isNull(), b[i].isNull());
+            if (a[i].isNull())
+                continue;
+            ++labels;
+            QVERIFY2(std::abs(a[i].left() - b[i].left()) <= 2 &&
+                         std::abs(a[i].top() - b[i].top()) <= 2 &&
+                         std::abs(a[i].right() - b[i].right()) <= 2 &&
+                         std::abs(a[i].bottom() - b[i].bottom()) <= 2,
+                     qPrintable(QStringLiteral("label %1").arg(i)));
+        }
+        QCOMPARE(labels, 6 * 7 + 2 - 30); // from the third place, 42 labels
+    }
+
     // Print with a design goes through the same renderer: printed to a PDF
     // file, its pages are the command line's, on the project's paper, and
     // both bar codes of every label read back.
