@@ -897,23 +897,26 @@ private slots:
         QTest::addColumn<QString>("data"); // empty: the project's merge
         QTest::addColumn<int>("failures");
         QTest::addColumn<QString>("paper"); // pdfinfo's page size
+        QTest::addColumn<QString>("summary");
         const QString designs = QStringLiteral(TAVIMO_DESIGNS_DIR "/");
         QTest::newRow("text, two bar codes, one turned; its CSV")
             << designs + "products.glabels" << designs + "products.csv" << 0
-            << "612 x 792 pts";
+            << "612 x 792 pts" << "6 labels saved.";
         QTest::newRow("round labels, no header row")
-            << designs + "coasters.glabels" << designs + "coasters.csv" << 0 << "";
+            << designs + "coasters.glabels" << designs + "coasters.csv" << 0 << ""
+            << "5 labels saved.";
         QTest::newRow("the project's own merge, tab separated")
-            << designs + "shipping.glabels" << QString() << 0 << "";
+            << designs + "shipping.glabels" << QString() << 0 << "" << "3 labels saved.";
         QTest::newRow("a record that fails")
             << designs + "products.glabels" << QStringLiteral("bad-products") << 1
-            << "612 x 792 pts";
+            << "612 x 792 pts" << "2 labels saved, 1 record left blank.";
     }
     void designSavesTheCommandLinesPdf() {
         QFETCH(QString, project);
         QFETCH(QString, data);
         QFETCH(int, failures);
         QFETCH(QString, paper);
+        QFETCH(QString, summary);
         if (data == QStringLiteral("bad-products")) {
             // Ω is in no Code 128 character set: that record's label stays blank.
             data = scratch.filePath(QStringLiteral("bad-products.csv"));
@@ -955,6 +958,7 @@ private slots:
         QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
         const QByteArray bytes = readAll(saved);
         QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(in<QLabel>("runSummary")->text(), summary);
 
         // The command line's own file, from its own arguments.
         const QString out = scratch.filePath(QStringLiteral("design-batch.pdf"));
