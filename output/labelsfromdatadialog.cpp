@@ -773,6 +773,14 @@ void LabelsFromDataDialog::refreshPreview() {
     }
     ui->saveButton->setEnabled(current != nullptr);
     ui->printButton->setEnabled(current != nullptr);
+    // Under the list: the sheet the labels go on, the design's when it
+    // brings its own.
+    const labels::Product* shown = c.useDesign && current ? &current->product() : p;
+    ui->productInfo->setText(!shown ? (c.useDesign ? QString() : catalogueProblem)
+                             : c.useDesign
+                                 ? QStringLiteral("The design's sheet: %1, %2")
+                                       .arg(fromUtf8(shown->name()), productInfo(*shown))
+                                 : productInfo(*shown));
     ui->failuresLabel->setText(QStringLiteral("Records that fail:"));
     if (current)
         startCount();

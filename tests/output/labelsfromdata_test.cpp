@@ -935,6 +935,8 @@ private slots:
         QVERIFY(!in<QComboBox>("modeBox")->isEnabled());
         QVERIFY(in<QSpinBox>("copiesBox")->isEnabled());
         QVERIFY(in<QLabel>("designNote")->isVisible());
+        QVERIFY2(in<QLabel>("productInfo")->text().startsWith(QStringLiteral("The design's sheet: ")),
+                 qPrintable(in<QLabel>("productInfo")->text()));
         // The preview shows the first page.
         QVERIFY(dialog->run());
         QVERIFY(!in<QLabel>("previewPage")->pixmap().isNull());
