@@ -616,6 +616,14 @@ bool LabelRun::count(
                              int(slot % d->perSheet)});
             return true;
         });
+        if (s->designRun)
+            s->designRun->onWarning = [&n](const std::string& message) {
+                if (!n.warning.isEmpty())
+                    return;
+                n.warning = fromUtf8(message);
+                // The command line's way to refuse it is not the dialog's.
+                n.warning.remove(QStringLiteral(" (--min-module refuses it)"));
+            };
         const auto update = [&] {
             n.records = qint64(s->recordCount());
             n.failures = qint64(s->failureCount());

@@ -42,6 +42,9 @@ struct RunCount {
     qint64 failures = 0; // records that made no label (their places left blank)
     qint64 labels = 0;   // labels with a bar code (copies counted)
     int pages = 0;
+    // A design's first warning (a bar code drawn with a module below
+    // 0.25 mm); empty: none.
+    QString warning;
 };
 
 // Pages done so far and in all (0 when not known yet); called from the

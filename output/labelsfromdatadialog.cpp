@@ -196,6 +196,7 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
     : PlacedDialog(mainWindow, kOffset), source(std::move(source)),
       ui(std::make_unique<Ui::LabelsFromDataDialog>()) {
     ui->setupUi(this);
+    designNoteText = ui->designNote->text();
     // Resizable, unlike the classic dialogs: the preview gains from room.
     setWindowFlags(windowFlags() & ~Qt::MSWindowsFixedSizeDialogHint);
     setSizeGripEnabled(true);
@@ -782,6 +783,7 @@ void LabelsFromDataDialog::refreshPreview() {
                                        .arg(fromUtf8(shown->name()), productInfo(*shown))
                                  : productInfo(*shown));
     ui->failuresLabel->setText(QStringLiteral("Records that fail:"));
+    ui->designNote->setText(designNoteText);
     if (current)
         startCount();
     page = current ? std::max(0, page) : 0;
@@ -828,6 +830,10 @@ void LabelsFromDataDialog::countReport(quint64 generation, const RunCount& count
         return;
     counted = count;
     failures->append(found);
+    // A design's bar code drawn below the usual smallest module is drawn,
+    // and said so beside the design.
+    if (!count.warning.isEmpty())
+        ui->designNote->setText(designNoteText + QStringLiteral("\nWarning: ") + count.warning);
     ui->failuresLabel->setText(
         counted.failures == 0 && finished
             ? QStringLiteral("Records that fail: none")

@@ -190,6 +190,7 @@ private:
     std::shared_ptr<std::atomic<bool>> runCancel;
     QString saveFolder; // where the last PDF went
     QString sheetsFile; // the user's own sheets, listed first
+    QString designNoteText; // what the design decides, before any warning
     bool applying = false;
 };
 

@@ -1073,6 +1073,31 @@ private slots:
                                 "QRS-3006 XYZ-2003 XYZ-2004"));
     }
 
+    // A bar code that gets a module below 0.25 mm in its box is drawn, with
+    // the warning the command line gives, beside the design.
+    void designWarnsOfASmallModule() {
+        QFile original(QStringLiteral(TAVIMO_DESIGNS_DIR "/products.glabels"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray text = original.readAll();
+        QVERIFY(text.contains("x=\"6pt\" y=\"38pt\" w=\"110pt\""));
+        text.replace("x=\"6pt\" y=\"38pt\" w=\"110pt\"", "x=\"6pt\" y=\"38pt\" w=\"50pt\"");
+        const QString project = scratch.filePath(QStringLiteral("narrow.glabels"));
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        dialog->show();
+        chooseDesign(project, QStringLiteral(TAVIMO_DESIGNS_DIR "/products.csv"));
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        const QString note = in<QLabel>("designNote")->text();
+        QVERIFY2(note.endsWith(QStringLiteral("\nWarning: object 4 (barcode): its bar code gets a "
+                                              "module of 0.13 mm, below 0.25 mm")),
+                 qPrintable(note));
+        QCOMPARE(dialog->runCount().failures, qint64(0));
+        QVERIFY(in<QPushButton>("saveButton")->isEnabled());
+    }
+
     // A project the renderer cannot draw is refused in the dialog naming the
     // object and what it is, as the command line refuses it; nothing to save.
     void designThatCannotBeDrawn() {
