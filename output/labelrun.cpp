@@ -4,6 +4,7 @@
 
 #include <tavimo/modes.h>
 
+#include <tavimo/labels/design.h>
 #include <tavimo/labels/records.h>
 #include <tavimo/labels/render.h>
 #include <tavimo/labels/run.h>
@@ -19,6 +20,7 @@
 #include <climits>
 #include <unordered_map>
 #include <cmath>
+#include <optional>
 
 namespace tavimo {
 
@@ -73,6 +75,24 @@ private:
     std::string data;
     int count;
     int made = 0;
+};
+
+// A design without a merge: its one label, from a record of no fields.
+class OneRecord : public labels::RecordSource {
+public:
+    const std::vector<std::string>& fieldNames() const override { return names; }
+    bool next(labels::Record& record) override {
+        if (done)
+            return false;
+        done = true;
+        record = labels::Record{};
+        record.line = 1;
+        return true;
+    }
+
+private:
+    std::vector<std::string> names;
+    bool done = false;
 };
 
 // The records as the dialog hands them to the label module: the first
@@ -153,26 +173,34 @@ struct CairoImage {
     CairoImage(const CairoImage&) = delete;
     CairoImage& operator=(const CairoImage&) = delete;
 
-    // Draws page at dpi, its row top at the image's first row.
-    void draw(const labels::PageDrawing& page, double dpi, int top) {
+    // Draws a page at dpi (drawPage draws it in points), its row top at the
+    // image's first row.
+    void draw(const std::function<void(cairo_t*)>& drawPage, double dpi, int top) {
         cairo_save(cr);
         cairo_translate(cr, 0, -top);
         cairo_scale(cr, dpi / labels::kPointsPerInch, dpi / labels::kPointsPerInch);
-        labels::drawPage(cr, page);
+        drawPage(cr);
         cairo_restore(cr);
         cairo_surface_flush(surface);
     }
 };
 
-QSize pageDots(const labels::PageDrawing& page, double dpi) {
-    return QSize(int(std::ceil(page.width * dpi / labels::kPointsPerInch - 1e-6)),
-                 int(std::ceil(page.height * dpi / labels::kPointsPerInch - 1e-6)));
+QSize pageDots(double width, double height, double dpi) {
+    return QSize(int(std::ceil(width * dpi / labels::kPointsPerInch - 1e-6)),
+                 int(std::ceil(height * dpi / labels::kPointsPerInch - 1e-6)));
 }
 
 int goodLabels(const labels::PageDrawing& page) {
     int n = 0;
     for (const labels::LabelDrawing& label : page.labels)
         n += label.blank ? 0 : 1;
+    return n;
+}
+
+int goodLabels(const labels::DesignPage& page) {
+    int n = 0;
+    for (const auto& label : page.labels)
+        n += label ? 1 : 0;
     return n;
 }
 
@@ -240,25 +268,69 @@ struct LabelRun::Impl {
     std::string windowData;        // the main window's data, for LabelDataKind::BarCode
     labels::Sequence sequence;
     int perSheet = 1;
+    // The gLabels project drawn in the place of the fixed layout, when the
+    // choices take one.
+    std::optional<labels::Design> design;
     // The resolution Save lays the labels out for (0: any); a print takes
     // the printer's own.
     int saveDpi() const { return std::max(0, choices.dpi); }
 
-    // The records, the label module's run over them, and how many pages of
-    // that run come before the page wanted.
+    // The records, the label module's run over them (the fixed layout's or
+    // the design's), the page it made last, and how many pages of that run
+    // come before the page wanted.
     struct Stream {
         std::unique_ptr<labels::RecordSource> base;
         std::unique_ptr<DialogRecords> records;
         std::unique_ptr<labels::LabelRun> run;
+        std::unique_ptr<labels::DesignRun> designRun;
+        labels::PageDrawing page;
+        labels::DesignPage designPage;
         int discard = 0;
 
-        bool next(labels::PageDrawing& page) {
+        bool step() { return run ? run->nextPage(page) : designRun->nextPage(designPage); }
+        bool next() {
             for (; discard > 0; --discard)
-                if (!run->nextPage(page))
+                if (!step())
                     return false;
-            return run->nextPage(page);
+            return step();
+        }
+        double width() const { return run ? page.width : designPage.width; }
+        double height() const { return run ? page.height : designPage.height; }
+        QSize dots(double dpi) const { return pageDots(width(), height(), dpi); }
+        int good() const { return run ? goodLabels(page) : goodLabels(designPage); }
+        void draw(cairo_t* cr) const {
+            if (run)
+                labels::drawPage(cr, page);
+            else
+                designRun->drawPage(cr, designPage);
+        }
+        std::size_t recordCount() const { return run ? run->records() : designRun->records(); }
+        std::size_t failureCount() const { return run ? run->failures() : designRun->failures(); }
+        void setOnError(std::function<bool(const labels::RecordError&)> f) {
+            if (run)
+                run->onError = std::move(f);
+            else
+                designRun->onError = std::move(f);
+        }
+        // The page on writer: the fixed layout's as tavimo-labels writes it,
+        // the design's as tavimo-labels --design does.
+        void write(labels::PdfWriter& writer) const {
+            if (run)
+                writer.addPage(page);
+            else
+                writer.addPage(designPage.width, designPage.height,
+                               [this](cairo_t* cr) { designRun->drawPage(cr, designPage); });
         }
     };
+
+    labels::DesignOptions designOptions(int dpi) const {
+        labels::DesignOptions o;
+        o.copies = choices.copies;
+        o.firstPosition = choices.firstPosition;
+        o.outlines = choices.outlines;
+        o.dpi = dpi;
+        return o;
+    }
 
     labels::RunOptions options(int dpi) const {
         labels::RunOptions o;
@@ -294,6 +366,24 @@ struct LabelRun::Impl {
     }
 
     std::unique_ptr<labels::RecordSource> openData() const {
+        if (design && choices.data == LabelDataKind::Csv) {
+            // The dialog's CSV file in the place of the project's merge, read
+            // as tavimo-labels --design --data reads it; without one, the
+            // project's merge, or its one label.
+            if (choices.csvFile.isEmpty()) {
+                std::unique_ptr<labels::RecordSource> merge = labels::openDesignMerge(*design);
+                if (!merge)
+                    return std::make_unique<OneRecord>();
+                return merge;
+            }
+            labels::CsvOptions csv =
+                design->merge.type.empty() ? labels::CsvOptions{} : labels::designCsvOptions(*design);
+            if (choices.csvDelimiter != 0)
+                csv.delimiter = choices.csvDelimiter;
+            if (!choices.csvHeader)
+                csv.header = false;
+            return labels::openCsvFile(QFile::encodeName(choices.csvFile).toStdString(), csv);
+        }
         switch (choices.data) {
         case LabelDataKind::Csv:
             return labels::openCsvFile(QFile::encodeName(choices.csvFile).toStdString(),
@@ -336,6 +426,15 @@ struct LabelRun::Impl {
             skip += before;
         }
         s->base = openData();
+        if (design) {
+            s->records = std::make_unique<DialogRecords>(*s->base, std::vector<std::string>{},
+                                                         skip, limit, cancel);
+            labels::DesignOptions options = designOptions(dpi);
+            options.firstPosition = o.firstPosition;
+            s->designRun =
+                std::make_unique<labels::DesignRun>(*design, s->records.get(), options);
+            return s;
+        }
         s->records = std::make_unique<DialogRecords>(*s->base, constants(), skip, limit, cancel);
         s->run = std::make_unique<labels::LabelRun>(product, *s->records, std::move(o));
         return s;
@@ -344,48 +443,71 @@ struct LabelRun::Impl {
     // Runs the selected pages through sink, laid out for dpi.
     bool eachPage(const PageSelection& selection, int dpi, const std::atomic<bool>& cancel,
                   RunCount* count,
-                  const std::function<void(const labels::PageDrawing&)>& sink) const {
+                  const std::function<void(const Stream&)>& sink) const {
         const int first = selection.from > 0 ? selection.from - 1 : 0;
         const int last = selection.to > 0 ? selection.to - 1 : INT_MAX;
         const int copies = std::max(1, selection.copies);
         const bool collate = selection.collate || copies == 1;
-        labels::PageDrawing page;
         for (int pass = 0; pass < (collate ? copies : 1); ++pass) {
             std::unique_ptr<Stream> s = open(first, dpi, &cancel);
             if (pass == 0 && count)
-                s->run->onError = [count](const labels::RecordError&) {
+                s->setOnError([count](const labels::RecordError&) {
                     ++count->failures;
                     return true;
-                };
-            for (int p = first; p <= last && s->next(page); ++p) {
+                });
+            for (int p = first; p <= last && s->next(); ++p) {
                 if (cancel)
                     return false;
                 for (int k = 0; k < (collate ? 1 : copies); ++k)
-                    sink(page);
+                    sink(*s);
                 if (pass == 0 && count) {
                     ++count->pages;
-                    count->labels += goodLabels(page);
+                    count->labels += s->good();
                 }
             }
             if (cancel)
                 return false;
             if (pass == 0 && count)
-                count->records = qint64(s->run->records());
+                count->records = qint64(s->recordCount());
         }
         return true;
     }
 };
 
 LabelRun::LabelRun(const labels::Product& product, const LabelsFromDataChoices& choices,
-                   const BarCodeSnapshot& window)
+                   const BarCodeSnapshot& window, const labels::Catalogue* catalogue)
     : d(std::make_unique<Impl>()) {
     d->product = product;
     d->choices = effectiveChoices(choices, window);
     d->windowData = window.data.toStdString();
-    d->perSheet = std::max<int>(1, int(product.labels().size()));
     const LabelsFromDataChoices& c = d->choices;
+    if (c.useDesign) {
+        // The project read as tavimo-labels --design reads it: what cannot
+        // be drawn is refused here, naming the object.
+        if (c.designFile.isEmpty())
+            throw UserError(QStringLiteral("Design: choose the gLabels project of the labels "
+                                           "(Browse...)."));
+        std::optional<labels::Catalogue> own;
+        try {
+            d->design = labels::loadDesign(
+                QFile::encodeName(c.designFile).toStdString(), [&]() -> const labels::Catalogue& {
+                    if (catalogue)
+                        return *catalogue;
+                    if (!own)
+                        own = labels::standardCatalogue(
+                            QFile::encodeName(c.sheetsFile).toStdString());
+                    return *own;
+                });
+        } catch (const labels::LabelsError& e) {
+            throw UserError(QStringLiteral("Design: ") + QString::fromUtf8(e.what()));
+        }
+        d->product = d->design->product;
+    }
+    d->perSheet = std::max<int>(1, int(d->product.labels().size()));
     switch (c.data) {
     case LabelDataKind::Csv:
+        if (c.csvFile.isEmpty() && d->design)
+            break; // the project's own merge
         if (c.csvFile.isEmpty())
             throw UserError(QStringLiteral("CSV file: choose the file of the labels' data "
                                            "(Browse...), or numbers or the window's bar code."));
@@ -412,6 +534,19 @@ LabelRun::LabelRun(const labels::Product& product, const LabelsFromDataChoices& 
             throw UserError(QStringLiteral("The data box of the main window is empty: type the "
                                            "bar code's data there."));
         break;
+    }
+    if (d->design) {
+        // The project's fields against the data's, the first position
+        // against its sheet.
+        try {
+            d->open(0, 0, nullptr);
+        } catch (const labels::LabelsError& e) {
+            const QString box = QString::fromUtf8(e.what()).startsWith(QStringLiteral("the first position"))
+                                    ? QStringLiteral("Start at label: ")
+                                    : QStringLiteral("Design: ");
+            throw UserError(box + QString::fromUtf8(e.what()));
+        }
+        return;
     }
     if (c.barCodeField.trimmed().isEmpty())
         throw UserError(QStringLiteral("Bar code: choose the field or template of the bar code."));
@@ -452,6 +587,10 @@ int LabelRun::labelsPerSheet() const {
     return d->perSheet;
 }
 
+const labels::Product& LabelRun::product() const {
+    return d->product;
+}
+
 bool LabelRun::count(
     const std::function<void(const RunCount&, std::vector<LabelFailure>&&)>& report,
     const std::atomic<bool>& cancel) const {
@@ -465,8 +604,8 @@ bool LabelRun::count(
         // Records fail mostly for a few reasons: each message's text is made
         // once and shared by every failure that has it.
         std::unordered_map<std::string, QString> messages;
-        s->run->onError = [&](const labels::RecordError& e) {
-            const qint64 slot = first + (qint64(s->run->records()) - 1) * copies;
+        s->setOnError([&](const labels::RecordError& e) {
+            const qint64 slot = first + (qint64(s->recordCount()) - 1) * copies;
             auto known = messages.find(e.message);
             if (known == messages.end()) {
                 if (messages.size() > 1000)
@@ -476,15 +615,22 @@ bool LabelRun::count(
             found.push_back({qint64(e.line), known->second, int(slot / d->perSheet),
                              int(slot % d->perSheet)});
             return true;
-        };
+        });
+        if (s->designRun)
+            s->designRun->onWarning = [&n](const std::string& message) {
+                if (!n.warning.isEmpty())
+                    return;
+                n.warning = fromUtf8(message);
+                // The command line's way to refuse it is not the dialog's.
+                n.warning.remove(QStringLiteral(" (--min-module refuses it)"));
+            };
         const auto update = [&] {
-            n.records = qint64(s->run->records());
-            n.failures = qint64(s->run->failures());
+            n.records = qint64(s->recordCount());
+            n.failures = qint64(s->failureCount());
             n.labels = (n.records - n.failures) * copies;
         };
         auto due = Clock::now() + std::chrono::milliseconds(50);
-        labels::PageDrawing page;
-        while (s->next(page)) {
+        while (s->next()) {
             if (cancel)
                 return false;
             ++n.pages;
@@ -510,11 +656,10 @@ QImage LabelRun::renderPage(int page, double dpi, const std::atomic<bool>& cance
         return QImage();
     try {
         std::unique_ptr<Impl::Stream> s = d->open(page, 0, &cancel);
-        labels::PageDrawing drawing;
-        if (!s->next(drawing) || cancel)
+        if (!s->next() || cancel)
             return QImage();
-        CairoImage image(pageDots(drawing, dpi));
-        image.draw(drawing, dpi, 0);
+        CairoImage image(s->dots(dpi));
+        image.draw([&s](cairo_t* cr) { s->draw(cr); }, dpi, 0);
         return image.image;
     } catch (const labels::LabelsError& e) {
         throw UserError(QStringLiteral("CSV file: ") + QString::fromUtf8(e.what()));
@@ -529,8 +674,8 @@ bool LabelRun::writePdf(const QString& path, const PageSelection& pages,
         // file stays.
         labels::PdfWriter writer(QFile::encodeName(path).toStdString());
         int done = 0;
-        if (!d->eachPage(pages, d->saveDpi(), cancel, count, [&](const labels::PageDrawing& page) {
-                writer.addPage(page);
+        if (!d->eachPage(pages, d->saveDpi(), cancel, count, [&](const Impl::Stream& page) {
+                page.write(writer);
                 if (progress)
                     progress(++done, 0);
             }))
@@ -573,15 +718,15 @@ bool LabelRun::print(QPrinter& printer, const RunProgress& progress,
     bool failed = false;
     bool finished = false;
     try {
-        finished = d->eachPage(pages, dpi, cancel, count, [&](const labels::PageDrawing& page) {
+        finished = d->eachPage(pages, dpi, cancel, count, [&](const Impl::Stream& page) {
             if (failed || (done > 0 && !printer.newPage())) {
                 failed = true;
                 return;
             }
-            const QSize dots = pageDots(page, dpi);
+            const QSize dots = page.dots(dpi);
             for (int top = 0; top < dots.height() && !cancel; top += kBandRows) {
                 CairoImage band(QSize(dots.width(), std::min(kBandRows, dots.height() - top)));
-                band.draw(page, dpi, top);
+                band.draw([&page](cairo_t* cr) { page.draw(cr); }, dpi, top);
                 painter.drawImage(QPoint(0, top),
                                   band.image.convertToFormat(QImage::Format_Grayscale8));
             }
@@ -611,6 +756,29 @@ bool LabelRun::print(QPrinter& printer, const RunProgress& progress,
 
 QStringList LabelRun::batchArguments(const QString& output) const {
     const LabelsFromDataChoices& c = d->choices;
+    if (d->design) {
+        QStringList args{QStringLiteral("--design"), c.designFile};
+        if (c.data == LabelDataKind::Csv && !c.csvFile.isEmpty())
+            args << QStringLiteral("--data") << c.csvFile;
+        if (c.data == LabelDataKind::Sequence) {
+            const labels::Sequence& s = d->sequence;
+            args << QStringLiteral("--sequence")
+                 << QStringLiteral("%1:%2:%3")
+                        .arg(s.start, s.width, 10, QLatin1Char('0'))
+                        .arg(s.count)
+                        .arg(s.step);
+        }
+        if (c.copies != 1)
+            args << QStringLiteral("--copies") << QString::number(c.copies);
+        if (c.firstPosition != 1)
+            args << QStringLiteral("--first-position") << QString::number(c.firstPosition);
+        if (c.outlines)
+            args << QStringLiteral("--outlines");
+        if (c.dpi > 0)
+            args << QStringLiteral("--dpi") << QString::number(c.dpi);
+        args << QStringLiteral("--output") << output;
+        return args;
+    }
     QStringList args{QStringLiteral("--sheet"), fromUtf8(d->product.name())};
     switch (c.data) {
     case LabelDataKind::Csv:

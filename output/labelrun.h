@@ -42,6 +42,9 @@ struct RunCount {
     qint64 failures = 0; // records that made no label (their places left blank)
     qint64 labels = 0;   // labels with a bar code (copies counted)
     int pages = 0;
+    // A design's first warning (a bar code drawn with a module below
+    // 0.25 mm); empty: none.
+    QString warning;
 };
 
 // Pages done so far and in all (0 when not known yet); called from the
@@ -83,13 +86,21 @@ public:
     // Checks that the choices make labels: the data opens, the templates name
     // its fields. Reads no more than the data's header. Throws UserError that
     // names the box at fault otherwise.
+    // With a design (choices.useDesign) the gLabels project is read here and
+    // decides the sheet (product is not used) and the labels; a project the
+    // renderer cannot draw is refused naming the object, as tavimo-labels
+    // --design refuses it. catalogue: where a project that names its template
+    // without embedding it finds it (null: the template database, with
+    // choices.sheetsFile).
     LabelRun(const labels::Product& product, const LabelsFromDataChoices& choices,
-             const BarCodeSnapshot& window);
+             const BarCodeSnapshot& window, const labels::Catalogue* catalogue = nullptr);
     ~LabelRun();
 
     const LabelsFromDataChoices& choices() const;
     // Labels on one sheet.
     int labelsPerSheet() const;
+    // The sheet the labels go on: the chosen one, or the design's.
+    const labels::Product& product() const;
 
     // Runs every record through, calling report now and then (and at the
     // end) with the count so far and the failures found since the last call.

@@ -196,6 +196,7 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
     : PlacedDialog(mainWindow, kOffset), source(std::move(source)),
       ui(std::make_unique<Ui::LabelsFromDataDialog>()) {
     ui->setupUi(this);
+    designNoteText = ui->designNote->text();
     // Resizable, unlike the classic dialogs: the preview gains from room.
     setWindowFlags(windowFlags() & ~Qt::MSWindowsFixedSizeDialogHint);
     setSizeGripEnabled(true);
@@ -278,6 +279,12 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
                 loadCsvHead();
                 schedulePreview();
             }));
+    connect(ui->designLayoutButton, &QRadioButton::toggled, this,
+            guarded([this](bool) { layoutChanged(); }));
+    connect(ui->designFileEdit, &QLineEdit::editingFinished, this,
+            guarded(this, &LabelsFromDataDialog::schedulePreview));
+    connect(ui->browseDesignButton, &QPushButton::clicked, this,
+            guarded(this, &LabelsFromDataDialog::browseDesign));
     connect(ui->sheetsFileButton, &QPushButton::clicked, this,
             guarded(this, &LabelsFromDataDialog::browseSheetsFile));
     connect(ui->browseCsvButton, &QPushButton::clicked, this,
@@ -323,6 +330,7 @@ LabelsFromDataDialog::LabelsFromDataDialog(QWidget* mainWindow, SnapshotSource s
     connect(ui->closeButton, &QPushButton::clicked, this,
             guarded(this, &LabelsFromDataDialog::closeDialog));
     followWindowChanged();
+    layoutChanged();
 }
 
 LabelsFromDataDialog::~LabelsFromDataDialog() {
@@ -341,6 +349,8 @@ QString LabelsFromDataDialog::helpPage() {
 LabelsFromDataChoices LabelsFromDataDialog::choices() const {
     LabelsFromDataChoices c;
     c.product = selectedProduct;
+    c.useDesign = ui->designLayoutButton->isChecked();
+    c.designFile = ui->designFileEdit->text();
     c.data = kDataKinds[std::clamp(ui->dataPages->currentIndex(), 0, 2)];
     c.csvFile = ui->csvFileEdit->text();
     c.csvDelimiter =
@@ -414,13 +424,20 @@ void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
     for (int i = 0; i < 3; ++i)
         if (kDataKinds[i] == c.data)
             kinds[i]->setChecked(true);
+    ui->designFileEdit->setText(c.designFile);
+    (c.useDesign ? ui->designLayoutButton : ui->fixedLayoutButton)->setChecked(true);
     applying = false;
+    layoutChanged();
     if (catalogue || isVisible()) {
         loadCatalogue();
         fillProducts();
     }
     dataKindChanged();
     followWindowChanged();
+}
+
+const labels::Product* LabelsFromDataDialog::sheet() const {
+    return current ? &current->product() : product();
 }
 
 const labels::Product* LabelsFromDataDialog::product() const {
@@ -514,6 +531,47 @@ void LabelsFromDataDialog::browseSheetsFile() {
     catalogue.reset();
     loadCatalogue();
     fillProducts();
+    schedulePreview();
+}
+
+// ---- The layout --------------------------------------------------------------
+
+// A design decides the sheet, the bar codes and the text: the controls of
+// the fixed layout that it overrides are disabled, and the note says so.
+void LabelsFromDataDialog::layoutChanged() {
+    if (applying)
+        return;
+    const bool design = ui->designLayoutButton->isChecked();
+    ui->designFileEdit->setEnabled(design);
+    ui->browseDesignButton->setEnabled(design);
+    ui->designNote->setVisible(design);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->productSearch, ui->productList,
+                                                      ui->contentGroup, ui->followWindowBox,
+                                                      ui->textSizeBox, ui->moduleBox})
+        w->setEnabled(!design);
+    const bool follow = ui->followWindowBox->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->modeBox, ui->humanReadableBox,
+                                                      ui->uccEanBox, ui->noQuotesBox})
+        w->setEnabled(!design && !follow);
+    schedulePreview();
+}
+
+void LabelsFromDataDialog::browseDesign() {
+    QString chosen;
+    if (chooseDesignFile) {
+        chosen = chooseDesignFile();
+    } else {
+        const QString now = ui->designFileEdit->text();
+        const QString start =
+            now.isEmpty() ? platform().documentsFolder() : QFileInfo(now).absolutePath();
+        chosen = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Choose a gLabels project"), start,
+            QStringLiteral("gLabels projects (*.glabels);;All files (*)"));
+    }
+    if (chosen.isEmpty())
+        return;
+    ui->designFileEdit->setText(chosen);
+    ui->designLayoutButton->setChecked(true);
     schedulePreview();
 }
 
@@ -641,7 +699,7 @@ void LabelsFromDataDialog::followWindowChanged() {
     const bool follow = ui->followWindowBox->isChecked();
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui->modeBox, ui->humanReadableBox, ui->uccEanBox, ui->noQuotesBox})
-        w->setEnabled(!follow);
+        w->setEnabled(!follow && !ui->designLayoutButton->isChecked());
     if (follow)
         applyWindowOptions();
     schedulePreview();
@@ -700,11 +758,14 @@ void LabelsFromDataDialog::refreshPreview() {
     mark = Mark();
     shownPage = QImage();
     const labels::Product* p = product();
-    if (!p) {
+    const LabelsFromDataChoices c = choices();
+    if (!p && !c.useDesign) {
         message = QStringLiteral("Label sheet: choose a label sheet in the list.");
     } else {
+        // A design brings its own sheet; the list's is not used.
         try {
-            current = std::make_shared<const LabelRun>(*p, choices(), window);
+            current = std::make_shared<const LabelRun>(p ? *p : labels::Product{}, c, window,
+                                                       catalogue.get());
         } catch (const UserError& e) {
             message = e.text();
         } catch (const std::exception& e) {
@@ -713,7 +774,16 @@ void LabelsFromDataDialog::refreshPreview() {
     }
     ui->saveButton->setEnabled(current != nullptr);
     ui->printButton->setEnabled(current != nullptr);
+    // Under the list: the sheet the labels go on, the design's when it
+    // brings its own.
+    const labels::Product* shown = c.useDesign && current ? &current->product() : p;
+    ui->productInfo->setText(!shown ? (c.useDesign ? QString() : catalogueProblem)
+                             : c.useDesign
+                                 ? QStringLiteral("The design's sheet: %1, %2")
+                                       .arg(fromUtf8(shown->name()), productInfo(*shown))
+                                 : productInfo(*shown));
     ui->failuresLabel->setText(QStringLiteral("Records that fail:"));
+    ui->designNote->setText(designNoteText);
     if (current)
         startCount();
     page = current ? std::max(0, page) : 0;
@@ -760,6 +830,10 @@ void LabelsFromDataDialog::countReport(quint64 generation, const RunCount& count
         return;
     counted = count;
     failures->append(found);
+    // A design's bar code drawn below the usual smallest module is drawn,
+    // and said so beside the design.
+    if (!count.warning.isEmpty())
+        ui->designNote->setText(designNoteText + QStringLiteral("\nWarning: ") + count.warning);
     ui->failuresLabel->setText(
         counted.failures == 0 && finished
             ? QStringLiteral("Records that fail: none")
@@ -803,7 +877,7 @@ void LabelsFromDataDialog::countReport(quint64 generation, const RunCount& count
 double LabelsFromDataDialog::previewDpi() const {
     const int percent =
         kZooms[std::clamp(ui->zoomBox->currentIndex(), 0, int(std::size(kZooms)) - 1)].percent;
-    const labels::Product* p = product();
+    const labels::Product* p = sheet();
     if (percent == 0 && p && p->pageWidth > 0 && p->pageHeight > 0) {
         const QSize area = ui->previewArea->viewport()->size() - QSize(8, 8);
         return std::max(
@@ -900,7 +974,7 @@ void LabelsFromDataDialog::drawPreview() {
         return;
     }
     QImage image = shownPage;
-    const labels::Product* p = product();
+    const labels::Product* p = sheet();
     if (mark.page == page && mark.label >= 0 && p) {
         // The failed record's place, framed in red.
         const std::vector<labels::LabelRect> rects = p->labels();
@@ -1052,7 +1126,7 @@ void LabelsFromDataDialog::savePdf() {
 void LabelsFromDataDialog::printSheets() {
     if (previewTimer.isActive() || !current)
         refreshPreview();
-    const labels::Product* p = product();
+    const labels::Product* p = sheet();
     if (!p || !current)
         throw UserError(message.isEmpty() ? QStringLiteral("There are no labels to print")
                                           : message);

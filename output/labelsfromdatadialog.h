@@ -79,11 +79,14 @@ public:
     std::function<QString()> chooseCsvFile;
     std::function<QString()> choosePdfFile;
     std::function<QString()> chooseSheetsFile;
+    std::function<QString()> chooseDesignFile;
 
     // Commands.
     void browseCsv();
     // Adds the sheets of a gLabels template file of the user's to the list.
     void browseSheetsFile();
+    // Chooses the gLabels project drawn in the place of the fixed layout.
+    void browseDesign();
     void savePdf();
     void printSheets();
     void cancelRun();
@@ -126,6 +129,9 @@ private:
     void loadCatalogue();
     void fillProducts();
     void productChanged();
+    void layoutChanged();
+    // The sheet of the current run (a design's own), else the chosen one.
+    const labels::Product* sheet() const;
     void dataKindChanged();
     void csvFormatChanged();
     void loadCsvHead();
@@ -184,6 +190,7 @@ private:
     std::shared_ptr<std::atomic<bool>> runCancel;
     QString saveFolder; // where the last PDF went
     QString sheetsFile; // the user's own sheets, listed first
+    QString designNoteText; // what the design decides, before any warning
     bool applying = false;
 };
 

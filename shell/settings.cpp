@@ -262,6 +262,8 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
     // The module in thousandths of a millimetre.
     c.moduleMm = readLabelsInteger(ini, lfd::kModuleMicrons, 0, 0, 5000) / 1000.0;
     c.dpi = readLabelsInteger(ini, lfd::kDpi, d.dpi, 0, 4800);
+    c.useDesign = ini.readString(kLabelsFromData, lfd::kLayout, "") == "design";
+    c.designFile = readLabels(ini, lfd::kDesignFile, d.designFile);
     return c;
 }
 
@@ -299,6 +301,8 @@ void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
     changes.setString(kLabelsFromData, lfd::kSheetsFile, utf8(c.sheetsFile));
     changes.setInteger(kLabelsFromData, lfd::kModuleMicrons, int(std::lround(c.moduleMm * 1000)));
     changes.setInteger(kLabelsFromData, lfd::kDpi, c.dpi);
+    changes.setString(kLabelsFromData, lfd::kLayout, c.useDesign ? "design" : "");
+    changes.setString(kLabelsFromData, lfd::kDesignFile, utf8(c.designFile));
     ini.write(changes);
 }
 

@@ -79,6 +79,10 @@ inline constexpr const char* kSheetsFile = "SheetsFile";
 // Thousandths of a millimetre.
 inline constexpr const char* kModuleMicrons = "ModuleMicrons";
 inline constexpr const char* kDpi = "Dpi";
+// The labels' layout: "" (the fixed layout) or "design".
+inline constexpr const char* kLayout = "Layout";
+// The gLabels project last chosen as the design.
+inline constexpr const char* kDesignFile = "DesignFile";
 } // namespace labelsfromdata
 
 } // namespace tavimo::settingsfile

@@ -47,6 +47,10 @@ struct LabelsFromDataChoices {
     int dpi = 0;           // the printer's dots per inch Save lays out for; 0: any
     QString saveFolder;    // where the last PDF was saved; empty: the documents folder
     QString sheetsFile;    // a gLabels template file of the user's sheets; empty: none
+    // A gLabels project drawn in the place of the fixed layout: its sheet,
+    // its objects and (without a CSV file) its own merge.
+    bool useDesign = false;
+    QString designFile; // the project last chosen, kept while the fixed layout is used
 
     static constexpr int kTextLines = 3;
 };

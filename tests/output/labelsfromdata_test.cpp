@@ -247,6 +247,24 @@ class LabelsFromDataTest : public QObject {
         settle();
     }
 
+    // The gLabels project chosen as the design, as a user does: the Design
+    // choice, then the project through its button; the CSV file through
+    // Browse, or none for the project's own merge.
+    void chooseDesign(const QString& project, const QString& data) {
+        QTest::mouseClick(in<QRadioButton>("designLayoutButton"), Qt::LeftButton);
+        QVERIFY(in<QRadioButton>("designLayoutButton")->isChecked());
+        dialog->chooseDesignFile = [project] { return project; };
+        QTest::mouseClick(in<QPushButton>("browseDesignButton"), Qt::LeftButton);
+        QCOMPARE(in<QLineEdit>("designFileEdit")->text(), project);
+        if (!data.isEmpty()) {
+            dialog->chooseCsvFile = [data] { return data; };
+            QTest::mouseClick(in<QPushButton>("browseCsvButton"), Qt::LeftButton);
+        } else {
+            in<QLineEdit>("csvFileEdit")->clear();
+        }
+        dialog->refreshPreview();
+    }
+
     // Writes the same labels with tavimo-labels and returns the file.
     QString batchPdf() {
         const QString out = scratch.filePath(QStringLiteral("batch.pdf"));
@@ -870,6 +888,254 @@ private slots:
                  qPrintable(in<QLabel>("sheetsFileLabel")->text()));
         QVERIFY(in<QListWidget>("productList")->count() >= 8); // the others remain
     }
+    // A gLabels project as the design: the sheet and the labels are the
+    // project's (the controls it decides disabled, with a note), the preview
+    // shows the page, the failing record is listed, and Save writes the very
+    // file tavimo-labels --design writes for the same project and data.
+    void designSavesTheCommandLinesPdf_data() {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("data"); // empty: the project's merge
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("paper"); // pdfinfo's page size
+        QTest::addColumn<QString>("summary");
+        const QString designs = QStringLiteral(TAVIMO_DESIGNS_DIR "/");
+        QTest::newRow("text, two bar codes, one turned; its CSV")
+            << designs + "products.glabels" << designs + "products.csv" << 0
+            << "612 x 792 pts" << "6 labels saved.";
+        QTest::newRow("round labels, no header row")
+            << designs + "coasters.glabels" << designs + "coasters.csv" << 0 << ""
+            << "5 labels saved.";
+        QTest::newRow("the project's own merge, tab separated")
+            << designs + "shipping.glabels" << QString() << 0 << "" << "3 labels saved.";
+        QTest::newRow("a record that fails")
+            << designs + "products.glabels" << QStringLiteral("bad-products") << 1
+            << "612 x 792 pts" << "2 labels saved, 1 record left blank.";
+    }
+    void designSavesTheCommandLinesPdf() {
+        QFETCH(QString, project);
+        QFETCH(QString, data);
+        QFETCH(int, failures);
+        QFETCH(QString, paper);
+        QFETCH(QString, summary);
+        if (data == QStringLiteral("bad-products")) {
+            // Ω is in no Code 128 character set: that record's label stays blank.
+            data = scratch.filePath(QStringLiteral("bad-products.csv"));
+            QFile f(data);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("sku,name,lot\nABC-1001,Blue widget,1234\nABC-\xce\xa9,Omega,5678\n"
+                    "ABC-1003,Green thing,9012\n");
+        }
+        dialog->show();
+        chooseDesign(project, data);
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        // The design decides the sheet and the labels' content.
+        QVERIFY(!in<QListWidget>("productList")->isEnabled());
+        QVERIFY(!in("contentGroup")->isEnabled());
+        QVERIFY(!in<QComboBox>("modeBox")->isEnabled());
+        QVERIFY(in<QSpinBox>("copiesBox")->isEnabled());
+        QVERIFY(in<QLabel>("designNote")->isVisible());
+        QVERIFY2(in<QLabel>("productInfo")->text().startsWith(QStringLiteral("The design's sheet: ")),
+                 qPrintable(in<QLabel>("productInfo")->text()));
+        // The preview shows the first page.
+        QVERIFY(dialog->run());
+        QVERIFY(!in<QLabel>("previewPage")->pixmap().isNull());
+        QCOMPARE(in<QListView>("failureList")->model()->rowCount(), failures);
+        QCOMPARE(dialog->runCount().failures, qint64(failures));
+        if (failures > 0)
+            QVERIFY2(in<QListView>("failureList")
+                         ->model()
+                         ->index(0, 0)
+                         .data()
+                         .toString()
+                         .startsWith(QStringLiteral("Line 3: ")),
+                     qPrintable(in<QListView>("failureList")->model()->index(0, 0).data().toString()));
+
+        const QString saved = scratch.filePath(QStringLiteral("design.pdf"));
+        QFile::remove(saved);
+        dialog->choosePdfFile = [&] { return saved; };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        const QByteArray bytes = readAll(saved);
+        QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(in<QLabel>("runSummary")->text(), summary);
+
+        // The command line's own file, from its own arguments.
+        const QString out = scratch.filePath(QStringLiteral("design-batch.pdf"));
+        QFile::remove(out);
+        QStringList args{QStringLiteral("--design"), project};
+        if (!data.isEmpty())
+            args << QStringLiteral("--data") << data;
+        args << QStringLiteral("-o") << out;
+        int code = -1;
+        run(QStringLiteral(TAVIMO_LABELS_PATH), args, &code);
+        QCOMPARE(code, failures > 0 ? 1 : 0);
+        QCOMPARE(bytes, readAll(out));
+        if (!paper.isEmpty()) {
+            const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {saved}));
+            QVERIFY2(info.contains(paper), qPrintable(info));
+        }
+    }
+
+    // The preview of a design lays out the page shown alone (the records
+    // before it read, not drawn), and shows it as the command line's PDF
+    // has it: with copies and a first label, a record's copies run onto the
+    // second page.
+    void designPreviewIsThePdfPage() {
+        const QString project = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.glabels");
+        const QString data = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.csv");
+        dialog->show();
+        in<QSpinBox>("copiesBox")->setValue(7);
+        in<QSpinBox>("firstPositionBox")->setValue(3);
+        chooseDesign(project, data);
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        in<QComboBox>("zoomBox")->setCurrentText(QStringLiteral("200%"));
+        settle();
+        QCOMPARE(dialog->runCount().pages, 2);
+        QTest::mouseClick(in<QToolButton>("nextPageButton"), Qt::LeftButton);
+        settle();
+        QCOMPARE(dialog->currentPage(), 1);
+        const double dpi = dialog->previewDpi();
+        const QString pdf = scratch.filePath(QStringLiteral("design-copies.pdf"));
+        QFile::remove(pdf);
+        int code = -1;
+        run(QStringLiteral(TAVIMO_LABELS_PATH),
+            {QStringLiteral("--design"), project, QStringLiteral("--data"), data,
+             QStringLiteral("--copies"), QStringLiteral("7"), QStringLiteral("--first-position"),
+             QStringLiteral("3"), QStringLiteral("-o"), pdf},
+            &code);
+        QCOMPARE(code, 0);
+        const QImage preview = in<QLabel>("previewPage")->pixmap().toImage();
+        const QImage printed = pdfPage(pdf, 1, dpi);
+        QVERIFY(!printed.isNull());
+        QVERIFY(std::abs(preview.width() - printed.width()) <= 1);
+        QVERIFY(std::abs(preview.height() - printed.height()) <= 1);
+        // The project's Avery 5160: 3 across from 0.15625 in, 2.78125 in
+        // apart; 10 down from 0.5 in, 1 in apart; 2.625 x 1 in.
+        std::vector<QRect> rects;
+        for (int row = 0; row < 10; ++row)
+            for (int col = 0; col < 3; ++col)
+                rects.emplace_back(int((0.15625 + col * 2.78125) * dpi), int((0.5 + row) * dpi),
+                                   int(2.625 * dpi), int(dpi));
+        const std::vector<QRect> a = darkBoxes(preview, rects);
+        const std::vector<QRect> b = darkBoxes(printed, rects);
+        int labels = 0;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            QCOMPARE(a[i].isNull(), b[i].isNull());
+            if (a[i].isNull())
+                continue;
+            ++labels;
+            QVERIFY2(std::abs(a[i].left() - b[i].left()) <= 2 &&
+                         std::abs(a[i].top() - b[i].top()) <= 2 &&
+                         std::abs(a[i].right() - b[i].right()) <= 2 &&
+                         std::abs(a[i].bottom() - b[i].bottom()) <= 2,
+                     qPrintable(QStringLiteral("label %1").arg(i)));
+        }
+        QCOMPARE(labels, 6 * 7 + 2 - 30); // from the third place, 42 labels
+    }
+
+    // Print with a design goes through the same renderer: printed to a PDF
+    // file, its pages are the command line's, on the project's paper, and
+    // both bar codes of every label read back.
+    void designPrints() {
+        const QString project = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.glabels");
+        const QString data = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.csv");
+        dialog->show();
+        chooseDesign(project, data);
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        const QString printed = scratch.filePath(QStringLiteral("design-printed.pdf"));
+        QFile::remove(printed);
+        fake.printerChoice = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
+        QCOMPARE(fake.printDialogs, 1);
+        QVERIFY(ended.size() == 1 || ended.wait(60000));
+        QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+        const QString out = scratch.filePath(QStringLiteral("design-print-batch.pdf"));
+        QFile::remove(out);
+        int code = -1;
+        run(QStringLiteral(TAVIMO_LABELS_PATH),
+            {QStringLiteral("--design"), project, QStringLiteral("--data"), data,
+             QStringLiteral("-o"), out},
+            &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(readAll(printed), readAll(out));
+        // The six records' skus and lots, the lots' bar codes turned.
+        QCOMPARE(decodePdf(printed, 300).join(QLatin1Char(' ')),
+                 QStringLiteral("1234 2468 3456 5678 7890 9012 ABC-1001 ABC-1002 QRS-3005 "
+                                "QRS-3006 XYZ-2003 XYZ-2004"));
+    }
+
+    // A bar code that gets a module below 0.25 mm in its box is drawn, with
+    // the warning the command line gives, beside the design.
+    void designWarnsOfASmallModule() {
+        QFile original(QStringLiteral(TAVIMO_DESIGNS_DIR "/products.glabels"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray text = original.readAll();
+        QVERIFY(text.contains("x=\"6pt\" y=\"38pt\" w=\"110pt\""));
+        text.replace("x=\"6pt\" y=\"38pt\" w=\"110pt\"", "x=\"6pt\" y=\"38pt\" w=\"50pt\"");
+        const QString project = scratch.filePath(QStringLiteral("narrow.glabels"));
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        dialog->show();
+        chooseDesign(project, QStringLiteral(TAVIMO_DESIGNS_DIR "/products.csv"));
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        const QString note = in<QLabel>("designNote")->text();
+        QVERIFY2(note.endsWith(QStringLiteral("\nWarning: object 4 (barcode): its bar code gets a "
+                                              "module of 0.13 mm, below 0.25 mm")),
+                 qPrintable(note));
+        QCOMPARE(dialog->runCount().failures, qint64(0));
+        QVERIFY(in<QPushButton>("saveButton")->isEnabled());
+    }
+
+    // A project the renderer cannot draw is refused in the dialog naming the
+    // object and what it is, as the command line refuses it; nothing to save.
+    void designThatCannotBeDrawn() {
+        QFile original(QStringLiteral(TAVIMO_DESIGNS_DIR "/products.glabels"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray text = original.readAll();
+        QVERIFY(text.contains("style=\"Code128\""));
+        text.replace("backend=\"gnu-barcode\" style=\"Code128\"",
+                     "backend=\"qrencode\" style=\"QRcode\"");
+        const QString project = scratch.filePath(QStringLiteral("qr.glabels"));
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        const QString data = QStringLiteral(TAVIMO_DESIGNS_DIR "/products.csv");
+        dialog->show();
+        chooseDesign(project, data);
+        QVERIFY(!dialog->run());
+        const QString message = dialog->previewMessage();
+        QVERIFY2(message.startsWith(QStringLiteral("Design: ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("QRcode")) &&
+                     message.contains(QStringLiteral("object")),
+                 qPrintable(message));
+        QVERIFY(!in<QPushButton>("saveButton")->isEnabled());
+        QVERIFY(!in<QPushButton>("printButton")->isEnabled());
+        settle();
+        QCOMPARE(in<QLabel>("previewPage")->text(), message);
+        // The command line refuses it with the same words.
+        QProcess cli;
+        cli.start(QStringLiteral(TAVIMO_LABELS_PATH),
+                  {QStringLiteral("--design"), project, QStringLiteral("--data"), data,
+                   QStringLiteral("-o"), scratch.filePath(QStringLiteral("qr.pdf"))});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 2);
+        const QString refused = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(refused.contains(message.mid(int(qstrlen("Design: ")))), qPrintable(refused));
+    }
+
     // The command line's choices in the dialog: Save writes the file
     // tavimo-labels writes with the same options, byte for byte.
     void savesWithTheCommandLinesChoices_data() {

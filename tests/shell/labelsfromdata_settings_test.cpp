@@ -127,6 +127,55 @@ private slots:
         d.close();
     }
 
+    // The design chosen in the dialog, and its project's file, come back
+    // after a restart; the file is kept when the fixed layout is chosen.
+    void designSurvivesARestart_data() {
+        QTest::addColumn<bool>("design");
+        QTest::addColumn<std::string>("layout");
+        QTest::newRow("design") << true << std::string("design");
+        QTest::newRow("fixed layout, the project kept") << false << std::string("");
+    }
+    void designSurvivesARestart() {
+        QFETCH(bool, design);
+        QFETCH(std::string, layout);
+        writeAll(file, kStart);
+        const QString project = docs->path() + QStringLiteral("/shipping.glabels");
+        writeAll(project, "<Glabels-document/>\n");
+        {
+            Program program;
+            program.window.show();
+            QTRY_VERIFY(program.state.productFolderFound);
+            LabelsFromDataDialog& d = program.labelsFromData;
+            d.show();
+            d.chooseDesignFile = [&] { return project; };
+            QTest::mouseClick(control<QPushButton>(d, "browseDesignButton"), Qt::LeftButton);
+            QCOMPARE(control<QLineEdit>(d, "designFileEdit")->text(), QString());
+            QTest::mouseClick(control<QRadioButton>(d, "designLayoutButton"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(d, "browseDesignButton"), Qt::LeftButton);
+            QCOMPARE(control<QLineEdit>(d, "designFileEdit")->text(), project);
+            if (!design)
+                QTest::mouseClick(control<QRadioButton>(d, "fixedLayoutButton"), Qt::LeftButton);
+            QCOMPARE(d.choices().useDesign, design);
+            d.close();
+            program.window.close();
+        }
+        QCOMPARE(get("Layout"), layout);
+        QCOMPARE(get("DesignFile"), project.toStdString());
+
+        Program program;
+        program.window.show();
+        QTRY_VERIFY(program.state.productFolderFound);
+        LabelsFromDataDialog& d = program.labelsFromData;
+        d.show();
+        QCOMPARE(control<QLineEdit>(d, "designFileEdit")->text(), project);
+        QCOMPARE(control<QRadioButton>(d, "designLayoutButton")->isChecked(), design);
+        QCOMPARE(control<QRadioButton>(d, "fixedLayoutButton")->isChecked(), !design);
+        // What the design decides is not offered beside it.
+        QCOMPARE(control<QListWidget>(d, "productList")->isEnabled(), !design);
+        QCOMPARE(control<QLineEdit>(d, "designFileEdit")->isEnabled(), design);
+        d.close();
+    }
+
     // A missing section and bad values give the defaults; the start goes on.
     void badSectionGivesDefaults_data() {
         QTest::addColumn<QByteArray>("section");
