@@ -185,7 +185,8 @@ void Program::startFromProductFolder() {
         if (settings->sectionExists(settingsfile::kTipOfTheDay) ||
             offerRestore(&window, TipDialog::fileMissingText(file), file)) {
             settings->reload(); // the tips put back
-            window.setTipsAtStart(settings->readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
+            window.setTipsAtStart(
+                settings->readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
             if (window.tipsAtStart())
                 tip.exec();
         }
@@ -195,11 +196,13 @@ void Program::startFromProductFolder() {
         if (reminder.stopUpdateReminder) {
             // The user's answer is stored when given, a write of its own,
             // so that a crash does not bring the reminder back.
-            settings->writeInteger(settingsfile::kSettings, settingsfile::window::kInstallMonth, YearMonthToday());
+            settings->writeInteger(settingsfile::kSettings, settingsfile::window::kInstallMonth,
+                                   YearMonthToday());
             settings->save();
             reminder.stopUpdateReminder = false;
         }
-        window.setTipsAtStart(settings->readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
+        window.setTipsAtStart(
+            settings->readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
     }
 }
 

@@ -559,7 +559,8 @@ struct IniDocument::Parsed {
     std::vector<Line> lines; // views into file.text
 };
 
-IniDocument::IniDocument(fs::path path) : path_(std::move(path)), parsed_(std::make_unique<Parsed>()) {
+IniDocument::IniDocument(fs::path path)
+    : path_(std::move(path)), parsed_(std::make_unique<Parsed>()) {
     reload();
 }
 

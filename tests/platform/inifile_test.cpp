@@ -679,7 +679,8 @@ const DocumentCase kDocumentCases[] = {
     {"no file", std::nullopt},
     {"utf-8", "[Settings]\nData=Größe\n; note\n\n[Tips]\n0=Tip\n"},
     {"crlf and bom", "\xEF\xBB\xBF[Settings]\r\n  data = \"x\" \r\nLast=1"},
-    {"windows-1252", "[Settings]\r\nData=Gr\xF6\xDF" "e \x80\r\n[Tips]\r\n0=Caf\xE9\r\n"},
+    {"windows-1252", "[Settings]\r\nData=Gr\xF6\xDF"
+                     "e \x80\r\n[Tips]\r\n0=Caf\xE9\r\n"},
     {"windows-1252 long", "[Tips]\n0=" + std::string(3000, '\xE9') + "\n"},
     {"no section yet", "junk line\n"},
 };
@@ -708,8 +709,10 @@ TEST_F(IniFileTest, DocumentReadsAndSavesAsTheFileDoes) {
                 for (const char* key : {"Data", "Count", "Checksum", "Key", "0", "1", "Name"}) {
                     EXPECT_EQ(doc.readString(section, key, "def"),
                               reference.readString(section, key, "def"));
-                    EXPECT_EQ(doc.readInteger(section, key, 5), reference.readInteger(section, key, 5));
-                    EXPECT_EQ(doc.readBool(section, key, true), reference.readBool(section, key, true));
+                    EXPECT_EQ(doc.readInteger(section, key, 5),
+                              reference.readInteger(section, key, 5));
+                    EXPECT_EQ(doc.readBool(section, key, true),
+                              reference.readBool(section, key, true));
                 }
             }
         };
@@ -718,9 +721,12 @@ TEST_F(IniFileTest, DocumentReadsAndSavesAsTheFileDoes) {
         // cannot hold last (it turns such a file into UTF-8); key by key,
         // comparing after each.
         const std::vector<std::array<std::string, 3>> writes = {
-            {"Settings", "Data", "Größe €"},  {"Settings", "Count", "-7"},
-            {"Settings", "Checksum", "1"},   {"New", "Key", "line\nbreak"},
-            {" settings ", "DATA", "second"}, {"Tips", "1", std::string(2100, 'x')},
+            {"Settings", "Data", "Größe €"},
+            {"Settings", "Count", "-7"},
+            {"Settings", "Checksum", "1"},
+            {"New", "Key", "line\nbreak"},
+            {" settings ", "DATA", "second"},
+            {"Tips", "1", std::string(2100, 'x')},
             {"Settings", "Name", "\xE2\x9C\x93 check"}};
         for (const auto& [section, key, value] : writes) {
             doc.writeString(section, key, value);
