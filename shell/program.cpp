@@ -60,13 +60,27 @@ QString facesInstalledMessage(const FaceSetup& faces) {
 
 } // namespace
 
-void LoadWindowSettings(MainWindow& form, DialogChoices& choices, SettingsState& state) {
-    if (const std::optional<WindowSettings> window = LoadSettings(form.pos(), choices, state))
+void LoadWindowSettings(IniDocument& settings, MainWindow& form, DialogChoices& choices,
+                        SettingsState& state) {
+    if (const std::optional<WindowSettings> window =
+            LoadSettings(settings, form.pos(), choices, state))
         form.applySettings(*window);
 }
 
+void SaveWindowSettings(IniDocument& settings, const MainWindow& form,
+                        const DialogChoices& choices) {
+    SaveSettings(settings, form.settings(), choices);
+}
+
+void LoadWindowSettings(MainWindow& form, DialogChoices& choices, SettingsState& state) {
+    IniDocument settings = OpenSettingsDocument();
+    LoadWindowSettings(settings, form, choices, state);
+}
+
 void SaveWindowSettings(const MainWindow& form, const DialogChoices& choices) {
-    SaveSettings(form.settings(), choices);
+    IniDocument settings = OpenSettingsDocument();
+    SaveWindowSettings(settings, form, choices);
+    settings.save();
 }
 
 Program::Program()
@@ -87,8 +101,8 @@ Program::Program()
     window.startUp = [this] { runStartUpWork(); };
     window.closing = [this] { saveAtClose(); };
     window.tipsAtStartChanged = [this](bool on) {
-        if (state.productFolderFound)
-            OpenSettingsFile().writeBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, on);
+        if (settings) // saved at close
+            settings->writeBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, on);
     };
 }
 
@@ -157,38 +171,48 @@ void Program::startFromProductFolder() {
     state.productFolderFound = QDir(folder).exists();
     if (!state.productFolderFound)
         return;
+    settings.emplace(OpenSettingsDocument());
+    tip.settings = &*settings;
     DialogChoices choices = currentChoices();
-    LoadWindowSettings(window, choices, state);
+    LoadWindowSettings(*settings, window, choices, state);
     applyChoices(choices);
-    labelsFromData.applyChoices(LoadLabelsFromData(OpenSettingsFile()));
+    labelsFromData.applyChoices(LoadLabelsFromData(*settings));
     if (state.hintsOff)
         switchOffHints();
 
     if (state.monthToday - state.monthInstalled <= 100) {
         const QString file = settingsFilePath();
-        if (OpenSettingsFile().sectionExists(settingsfile::kTipOfTheDay) ||
+        if (settings->sectionExists(settingsfile::kTipOfTheDay) ||
             offerRestore(&window, TipDialog::fileMissingText(file), file)) {
-            window.setTipsAtStart(OpenSettingsFile().readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
+            settings->reload(); // the tips put back
+            window.setTipsAtStart(
+                settings->readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
             if (window.tipsAtStart())
                 tip.exec();
         }
     } else {
         reminder.stopUpdateReminder = false;
         reminder.exec();
-        IniFile ini = OpenSettingsFile();
         if (reminder.stopUpdateReminder) {
-            ini.writeInteger(settingsfile::kSettings, settingsfile::window::kInstallMonth, YearMonthToday());
+            // The user's answer is stored when given, a write of its own,
+            // so that a crash does not bring the reminder back.
+            settings->writeInteger(settingsfile::kSettings, settingsfile::window::kInstallMonth,
+                                   YearMonthToday());
+            settings->save();
             reminder.stopUpdateReminder = false;
         }
-        window.setTipsAtStart(ini.readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
+        window.setTipsAtStart(
+            settings->readBool(settingsfile::kTipOfTheDay, settingsfile::tips::kEnabled, true));
     }
 }
 
 void Program::saveAtClose() {
-    if (state.productFolderFound) {
-        SaveWindowSettings(window, currentChoices());
-        IniFile ini = OpenSettingsFile();
-        SaveLabelsFromData(ini, labelsFromData.choices());
+    if (state.productFolderFound && settings) {
+        // The close's one write: the window, the dialogs' choices and
+        // whatever the run changed in the document (tips).
+        SaveWindowSettings(*settings, window, currentChoices());
+        SaveLabelsFromData(*settings, labelsFromData.choices());
+        settings->save();
     }
 }
 

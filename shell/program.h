@@ -16,13 +16,20 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 namespace tavimo {
 
 // Restores the main window's settings and the dialog choices from the
-// settings file (see LoadSettings), or writes the defaults on a first run.
+// settings document (see LoadSettings), or sets the defaults on a first run,
+// and saves the document: the start's one write.
+void LoadWindowSettings(IniDocument& settings, MainWindow& form, DialogChoices& choices,
+                        SettingsState& state);
+// Sets the main window's settings and the dialog choices in the document.
+void SaveWindowSettings(IniDocument& settings, const MainWindow& form,
+                        const DialogChoices& choices);
+// The same on the settings file read for the call, and saved.
 void LoadWindowSettings(MainWindow& form, DialogChoices& choices, SettingsState& state);
-// Saves the main window's settings and the dialog choices.
 void SaveWindowSettings(const MainWindow& form, const DialogChoices& choices);
 
 class Program {
@@ -48,6 +55,9 @@ public:
     LabelsFromDataDialog labelsFromData;
 
     SettingsState state;
+    // The settings file, read at start when the product folder is there,
+    // shared with the tip of the day and saved at close (see settings.h).
+    std::optional<IniDocument> settings;
 
 private:
     // The part of the start-up work that the product folder and the

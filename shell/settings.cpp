@@ -27,7 +27,7 @@ std::string utf8(const QString& s) {
     return s.toUtf8().toStdString();
 }
 
-QString readString(const IniFile& ini, const char* key, const char* def) {
+QString readString(const IniDocument& ini, const char* key, const char* def) {
     return QString::fromStdString(ini.readString(kSettings, key, def));
 }
 
@@ -115,12 +115,13 @@ template <class T, std::size_t N> const char* nameOf(const Letter<T> (&rows)[N],
     return rows[0].letter;
 }
 
-QString readLabels(const IniFile& ini, const char* key, const QString& def) {
+template <class Ini> QString readLabels(const Ini& ini, const char* key, const QString& def) {
     return QString::fromStdString(ini.readString(kLabelsFromData, key, utf8(def)));
 }
 
 // An integer of the section within [low, high], else def.
-int readLabelsInteger(const IniFile& ini, const char* key, int def, int low, int high) {
+template <class Ini>
+int readLabelsInteger(const Ini& ini, const char* key, int def, int low, int high) {
     const int v = ini.readInteger(kLabelsFromData, key, def);
     return v >= low && v <= high ? v : def;
 }
@@ -131,8 +132,8 @@ QString settingsFilePath() {
     return productFolder() + productSettingsFileName();
 }
 
-IniFile OpenSettingsFile() {
-    return IniFile(toPath(settingsFilePath()));
+IniDocument OpenSettingsDocument() {
+    return IniDocument(toPath(settingsFilePath()));
 }
 
 int YearMonthToday() {
@@ -140,7 +141,7 @@ int YearMonthToday() {
     return (today.year() % 100) * 100 + today.month();
 }
 
-void WriteDefaultSettings(QPoint frame, IniFile& ini) {
+void WriteDefaultSettings(QPoint frame, IniDocument& ini) {
     ini.writeString(kSettings, key::kMode, "B");
     ini.writeBool(kSettings, key::kHumanReadable, true);
     ini.writeBool(kSettings, key::kUccEan, false);
@@ -158,11 +159,11 @@ void WriteDefaultSettings(QPoint frame, IniFile& ini) {
     ini.writeInteger(kSettings, key::kInstallMonth, YearMonthToday());
 }
 
-std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
+std::optional<WindowSettings> LoadSettings(IniDocument& ini, QPoint frame, DialogChoices& choices,
                                            SettingsState& state) {
-    IniFile ini = OpenSettingsFile();
     if (!ini.sectionExists(kSettings)) {
         WriteDefaultSettings(frame, ini);
+        ini.save();
         return std::nullopt;
     }
     // The counter stops at the largest number the file's integers hold
@@ -177,6 +178,9 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
         state.monthInstalled = ini.readInteger(kSettings, key::kInstallMonth, 1001);
     }
     state.hintsOff = ini.readBool(kSettings, key::kHintsOff, false);
+    // The start's one write: the counter and the month survive a crash, and
+    // a read-only file is reported before anything is restored.
+    ini.save();
 
     WindowSettings window;
     window.humanReadable = ini.readBool(kSettings, key::kHumanReadable, true);
@@ -200,8 +204,9 @@ std::optional<WindowSettings> LoadSettings(QPoint frame, DialogChoices& choices,
     return window;
 }
 
-void SaveSettings(const WindowSettings& window, const DialogChoices& choices) {
-    // One atomic write: either every setting is saved or the file stays as it was.
+void SaveSettings(IniDocument& ini, const WindowSettings& window, const DialogChoices& choices) {
+    // Saved with the document's one atomic write: either every setting is
+    // saved or the file stays as it was.
     IniChanges changes;
     changes.setString(kSettings, key::kMode, modeLetterForSave(window.mode))
         .setBool(kSettings, key::kHumanReadable, window.humanReadable)
@@ -217,10 +222,12 @@ void SaveSettings(const WindowSettings& window, const DialogChoices& choices) {
         .setString(kSettings, key::kFormat, formatText(choices.filterIndex))
         .setInteger(kSettings, key::kLabelSize, labelSizeFromNumber(choices.labelSize))
         .setBool(kSettings, key::kLabelExplain, choices.labelExplain);
-    OpenSettingsFile().write(changes);
+    ini.write(changes);
 }
 
-LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
+namespace {
+
+template <class Ini> LabelsFromDataChoices loadLabelsFromData(const Ini& ini) {
     const LabelsFromDataChoices d;
     LabelsFromDataChoices c;
     c.product = readLabels(ini, lfd::kProduct, d.product);
@@ -267,8 +274,7 @@ LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
     return c;
 }
 
-void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
-    // One atomic write, like the window's settings.
+IniChanges labelsFromDataChanges(const LabelsFromDataChoices& c) {
     IniChanges changes;
     changes.setString(kLabelsFromData, lfd::kProduct, utf8(c.product));
     changes.setString(kLabelsFromData, lfd::kData, nameOf(kDataKinds, c.data));
@@ -303,7 +309,26 @@ void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& c) {
     changes.setInteger(kLabelsFromData, lfd::kDpi, c.dpi);
     changes.setString(kLabelsFromData, lfd::kLayout, c.useDesign ? "design" : "");
     changes.setString(kLabelsFromData, lfd::kDesignFile, utf8(c.designFile));
-    ini.write(changes);
+    return changes;
+}
+
+} // namespace
+
+LabelsFromDataChoices LoadLabelsFromData(const IniDocument& ini) {
+    return loadLabelsFromData(ini);
+}
+
+LabelsFromDataChoices LoadLabelsFromData(const IniFile& ini) {
+    return loadLabelsFromData(ini);
+}
+
+void SaveLabelsFromData(IniDocument& ini, const LabelsFromDataChoices& choices) {
+    ini.write(labelsFromDataChanges(choices));
+}
+
+void SaveLabelsFromData(IniFile& ini, const LabelsFromDataChoices& choices) {
+    // One atomic write, like the window's settings.
+    ini.write(labelsFromDataChanges(choices));
 }
 
 } // namespace tavimo

@@ -39,8 +39,9 @@ QString addTips(const QString& tips, const QString& settingsFile, QStringList& d
         done << QStringLiteral("tips written to ") + settingsFile;
         return {};
     }
-    const IniFile source(toPath(tips));
-    IniFile settings(toPath(settingsFile));
+    // Each file read once; the missing sections go in with one atomic write.
+    const IniDocument source(toPath(tips));
+    IniDocument settings(toPath(settingsFile));
     int added = 0;
     try {
         for (const char* section : {settingsfile::kTipOfTheDay, settingsfile::kTips}) {
@@ -51,6 +52,7 @@ QString addTips(const QString& tips, const QString& settingsFile, QStringList& d
                 ++added;
             }
         }
+        settings.save();
     } catch (const IniWriteError& e) {
         return QString::fromStdString(e.what());
     }

@@ -424,10 +424,11 @@ IniWriteError::IniWriteError(const fs::path& fullPath)
 
 IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
 
-std::string IniFile::readString(std::string_view section, std::string_view key,
-                                std::string_view def) const {
-    const FileText file = decode(readFileOrEmpty(path_));
-    const std::vector<Line> lines = splitLines(file.text);
+namespace {
+
+// The reads, on a file's text and its lines as parsed.
+std::string readStringIn(const FileText& file, const std::vector<Line>& lines,
+                         std::string_view section, std::string_view key, std::string_view def) {
     const Location loc = locate(lines, section, key);
     if (!loc.keyLine) {
         return std::string(def);
@@ -437,25 +438,18 @@ std::string IniFile::readString(std::string_view section, std::string_view key,
                                                                   : cutValue(value));
 }
 
-int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
+int readIntegerIn(const FileText& file, const std::vector<Line>& lines, std::string_view section,
+                  std::string_view key, int def) {
     // A missing key reads as the empty text, which is no number either.
-    const std::string text = readString(section, key, "");
-    return parseInteger(text).value_or(def);
+    return parseInteger(readStringIn(file, lines, section, key, "")).value_or(def);
 }
 
-bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
-    return readInteger(section, key, def ? 1 : 0) != 0;
-}
-
-bool IniFile::sectionExists(std::string_view section) const {
-    const FileText file = decode(readFileOrEmpty(path_));
-    const std::vector<Line> lines = splitLines(file.text);
+bool sectionExistsIn(const std::vector<Line>& lines, std::string_view section) {
     return locate(lines, section, std::nullopt).lastKeyLine.has_value();
 }
 
-std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_view section) const {
-    const FileText file = decode(readFileOrEmpty(path_));
-    const std::vector<Line> lines = splitLines(file.text);
+std::vector<std::pair<std::string, std::string>> entriesIn(const std::vector<Line>& lines,
+                                                           std::string_view section) {
     const std::string_view wanted = trim(section);
     std::vector<std::pair<std::string, std::string>> found;
     bool inSection = false;
@@ -475,6 +469,33 @@ std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_vi
         }
     }
     return found;
+}
+
+} // namespace
+
+std::string IniFile::readString(std::string_view section, std::string_view key,
+                                std::string_view def) const {
+    const FileText file = decode(readFileOrEmpty(path_));
+    return readStringIn(file, splitLines(file.text), section, key, def);
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
+    const FileText file = decode(readFileOrEmpty(path_));
+    return readIntegerIn(file, splitLines(file.text), section, key, def);
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::sectionExists(std::string_view section) const {
+    const FileText file = decode(readFileOrEmpty(path_));
+    return sectionExistsIn(splitLines(file.text), section);
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_view section) const {
+    const FileText file = decode(readFileOrEmpty(path_));
+    return entriesIn(splitLines(file.text), section);
 }
 
 IniChanges& IniChanges::setString(std::string_view section, std::string_view key,
@@ -528,6 +549,97 @@ void IniFile::writeInteger(std::string_view section, std::string_view key, int v
 
 void IniFile::writeBool(std::string_view section, std::string_view key, bool value) {
     writeString(section, key, value ? "1" : "0");
+}
+
+// ---------------------------------------------------------------------------
+// IniDocument
+
+struct IniDocument::Parsed {
+    FileText file;
+    std::vector<Line> lines; // views into file.text
+};
+
+IniDocument::IniDocument(fs::path path)
+    : path_(std::move(path)), parsed_(std::make_unique<Parsed>()) {
+    reload();
+}
+
+IniDocument::~IniDocument() = default;
+IniDocument::IniDocument(IniDocument&&) noexcept = default;
+IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
+
+void IniDocument::reload() {
+    parsed_->file = decode(readFileOrEmpty(path_));
+    parsed_->lines.clear();
+    for (const IniChanges::Change& change : pending_.changes_) {
+        apply(change.section, change.key, change.value);
+    }
+    parsed_->lines = splitLines(parsed_->file.text);
+}
+
+// Makes one change in memory exactly as IniFile::write makes it on disk and
+// the next read sees it: the text is encoded as it would be stored and
+// decoded again, so the encoding the reads follow is the stored bytes' (a
+// Windows-1252 file that must hold a character it lacks becomes UTF-8).
+void IniDocument::apply(std::string_view section, std::string_view key, std::string_view value) {
+    FileText& file = parsed_->file;
+    file = decode(encode(file, withValue(file.text, section, key, value)));
+}
+
+std::string IniDocument::readString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
+    return readStringIn(parsed_->file, parsed_->lines, section, key, def);
+}
+
+int IniDocument::readInteger(std::string_view section, std::string_view key, int def) const {
+    return readIntegerIn(parsed_->file, parsed_->lines, section, key, def);
+}
+
+bool IniDocument::readBool(std::string_view section, std::string_view key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniDocument::sectionExists(std::string_view section) const {
+    return sectionExistsIn(parsed_->lines, section);
+}
+
+std::vector<std::pair<std::string, std::string>>
+IniDocument::entries(std::string_view section) const {
+    return entriesIn(parsed_->lines, section);
+}
+
+void IniDocument::writeString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    write(IniChanges().setString(section, key, value));
+}
+
+void IniDocument::writeInteger(std::string_view section, std::string_view key, int value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void IniDocument::writeBool(std::string_view section, std::string_view key, bool value) {
+    writeString(section, key, value ? "1" : "0");
+}
+
+void IniDocument::write(const IniChanges& changes) {
+    if (changes.empty()) {
+        return;
+    }
+    for (const IniChanges::Change& change : changes.changes_) {
+        apply(change.section, change.key, change.value);
+        pending_.changes_.push_back(change);
+    }
+    parsed_->lines = splitLines(parsed_->file.text);
+}
+
+void IniDocument::save() {
+    if (pending_.empty()) {
+        return;
+    }
+    IniFile(path_).write(pending_); // throws IniWriteError, keeping the changes pending
+    ++saves_;
+    pending_ = IniChanges();
+    reload();
 }
 
 } // namespace tavimo

@@ -24,8 +24,10 @@
 //   the first section header belong to no section and are never found.
 //
 // Reading
-// - Every call reads the file from disk anew; nothing is cached, so several
-//   programs may share the file. A missing or unreadable file reads as empty.
+// - Every call of IniFile reads the file from disk anew; nothing is cached, so
+//   several programs may share the file. IniDocument (below) reads it once and
+//   answers from memory by the same rules. A missing or unreadable file reads
+//   as empty.
 // - readString drops one pair of enclosing quotation marks ('...' or "...",
 //   the same at both ends) and returns at most 2047 bytes, cut at a UTF-8
 //   character boundary (from a Windows-1252 file at most 2047 characters, its
@@ -76,6 +78,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -101,6 +104,7 @@ public:
 
 private:
     friend class IniFile;
+    friend class IniDocument;
     struct Change {
         std::string section;
         std::string key;
@@ -131,6 +135,58 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The same file as one document in memory: parsed once when it is made, the
+// reads answered from memory, the writes kept as pending changes and made in
+// memory exactly as IniFile makes them on disk (so a read after a write sees
+// what IniFile would read back, and a Windows-1252 file stays one until a
+// value needs UTF-8). save() stores every pending change in one
+// IniFile::write: the file is read once more and the changes are made on it
+// in their order, so keys that another program (tavimo-setup) wrote meanwhile
+// stay, and the file is replaced in one atomic step.
+class IniDocument {
+public:
+    // Reads the file; a missing or unreadable file is an empty document.
+    explicit IniDocument(std::filesystem::path path);
+    ~IniDocument();
+    IniDocument(IniDocument&&) noexcept;
+    IniDocument& operator=(IniDocument&&) noexcept;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    int readInteger(std::string_view section, std::string_view key, int def) const;
+    bool readBool(std::string_view section, std::string_view key, bool def) const;
+    bool sectionExists(std::string_view section) const;
+    std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
+
+    // Changes in memory only; save() stores them.
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, int value);
+    void writeBool(std::string_view section, std::string_view key, bool value);
+    void write(const IniChanges& changes);
+
+    bool modified() const { return !pending_.empty(); }
+    // Stores the pending changes in one write (nothing when there are none)
+    // and reads the file anew. A failure throws IniWriteError, leaves the file
+    // as it was and keeps the changes pending.
+    void save();
+    // Reads the file anew (after another program changed it) and makes the
+    // pending changes on it again.
+    void reload();
+    // How many times save() has written the file.
+    int saves() const { return saves_; }
+
+private:
+    struct Parsed;
+    void apply(std::string_view section, std::string_view key, std::string_view value);
+
+    std::filesystem::path path_;
+    std::unique_ptr<Parsed> parsed_;
+    IniChanges pending_;
+    int saves_ = 0;
 };
 
 } // namespace tavimo

@@ -34,8 +34,8 @@ int step(int value, int by) {
     return static_cast<int>(static_cast<long long>(value) + by);
 }
 
-IniFile tipsFile(const std::function<QString()>& path) {
-    return IniFile(std::filesystem::path(QFile::encodeName(path()).toStdString()));
+IniDocument tipsFile(const std::function<QString()>& path) {
+    return IniDocument(std::filesystem::path(QFile::encodeName(path()).toStdString()));
 }
 
 } // namespace
@@ -81,43 +81,57 @@ void TipDialog::showEvent(QShowEvent* event) {
     guarded(this, &TipDialog::showNextTip)();
 }
 
-bool TipDialog::tipsThere() {
-    if (tipsFile(settingsPath).sectionExists(kTipSection))
+void TipDialog::onDocument(const std::function<void(IniDocument&)>& step) {
+    if (settings) {
+        step(*settings);
+        return;
+    }
+    IniDocument own = tipsFile(settingsPath);
+    step(own);
+    own.save();
+}
+
+bool TipDialog::tipsThere(IniDocument& ini) {
+    if (ini.sectionExists(kTipSection))
         return true;
     const QString file = settingsPath();
-    return offerRestore(mainWindow(), fileMissingText(file), file) &&
-           tipsFile(settingsPath).sectionExists(kTipSection);
+    if (!offerRestore(mainWindow(), fileMissingText(file), file))
+        return false;
+    ini.reload(); // tavimo-setup wrote the file
+    return ini.sectionExists(kTipSection);
 }
 
 void TipDialog::showNextTip() {
-    if (!tipsThere())
-        return;
-    IniFile ini = tipsFile(settingsPath);
-    ui->tipText->clear();
-    int position = ini.readInteger(kTipSection, kPosition, 0);
-    const int maximum = ini.readInteger(kTipSection, kMaximum, 1);
-    std::string tip = ini.readString(kTips, std::to_string(position), kMissing);
-    if (tip == kMissing) {
-        position = 0;
-        ini.writeInteger(kTipSection, kPosition, 0);
-        tip = ini.readString(kTips, "0", kMissing);
-        if (tip == kMissing) {
-            platform().warning(mainWindow(), fileBadText(settingsPath()));
+    onDocument([this](IniDocument& ini) {
+        if (!tipsThere(ini))
             return;
+        ui->tipText->clear();
+        int position = ini.readInteger(kTipSection, kPosition, 0);
+        const int maximum = ini.readInteger(kTipSection, kMaximum, 1);
+        std::string tip = ini.readString(kTips, std::to_string(position), kMissing);
+        if (tip == kMissing) {
+            position = 0;
+            ini.writeInteger(kTipSection, kPosition, 0);
+            tip = ini.readString(kTips, "0", kMissing);
+            if (tip == kMissing) {
+                platform().warning(mainWindow(), fileBadText(settingsPath()));
+                return;
+            }
         }
-    }
-    ui->tipTitle->setText(
-        QStringLiteral("Tip %1 of %2").arg(step(position, 1)).arg(step(maximum, 1)));
-    ui->tipTitle->adjustSize();
-    ui->tipText->setPlainText(QString::fromStdString(tip));
-    ini.writeInteger(kTipSection, kPosition, step(position, 1));
+        ui->tipTitle->setText(
+            QStringLiteral("Tip %1 of %2").arg(step(position, 1)).arg(step(maximum, 1)));
+        ui->tipTitle->adjustSize();
+        ui->tipText->setPlainText(QString::fromStdString(tip));
+        ini.writeInteger(kTipSection, kPosition, step(position, 1));
+    });
 }
 
 void TipDialog::showPreviousTip() {
-    {
-        if (!tipsThere())
+    bool there = false;
+    onDocument([this, &there](IniDocument& ini) {
+        there = tipsThere(ini);
+        if (!there)
             return;
-        IniFile ini = tipsFile(settingsPath);
         const int position = ini.readInteger(kTipSection, kPosition, 0);
         if (position == 1)
             ini.writeInteger(kTipSection, kPosition, ini.readInteger(kTipSection, kMaximum, 0));
@@ -126,8 +140,11 @@ void TipDialog::showPreviousTip() {
                              step(ini.readInteger(kTipSection, kMaximum, 0), -1));
         else
             ini.writeInteger(kTipSection, kPosition, step(position, -2));
-    }
-    showNextTip();
+    });
+    // Without a shared document the step back is stored first, so that a
+    // failed write stops it before anything is shown.
+    if (there)
+        showNextTip();
 }
 
 } // namespace tavimo

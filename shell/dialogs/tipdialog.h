@@ -14,6 +14,8 @@ class TipDialog;
 
 namespace tavimo {
 
+class IniDocument;
+
 class TipDialog : public PlacedDialog {
     Q_OBJECT
 
@@ -34,6 +36,10 @@ public:
 
     // The file that holds the tips; built anew for every step.
     std::function<QString()> settingsPath;
+    // The program's settings document, when it has one: the tips are read
+    // from it and the position kept in it, to be saved with it at close.
+    // Without one, each step reads the file and saves the position at once.
+    IniDocument* settings = nullptr;
 
     // The warnings about the settings file: no tip sections in it (with the
     // offer to put them back), or no tip 0.
@@ -45,7 +51,10 @@ protected:
 
 private:
     // Whether the file has its tip sections, after offering to put them back.
-    bool tipsThere();
+    bool tipsThere(IniDocument& ini);
+    // A step on the shared document, or on the file read for the step and
+    // saved after it.
+    void onDocument(const std::function<void(IniDocument&)>& step);
 
     std::unique_ptr<Ui::TipDialog> ui;
 };

@@ -662,3 +662,117 @@ TEST_F(IniFileTest, ErrorNamesTheFullPath) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The document in memory
+
+namespace {
+
+using tavimo::IniDocument;
+
+struct DocumentCase {
+    const char* what;
+    std::optional<std::string> before; // nullopt: no file
+};
+
+const DocumentCase kDocumentCases[] = {
+    {"no file", std::nullopt},
+    {"utf-8", "[Settings]\nData=Größe\n; note\n\n[Tips]\n0=Tip\n"},
+    {"crlf and bom", "\xEF\xBB\xBF[Settings]\r\n  data = \"x\" \r\nLast=1"},
+    {"windows-1252", "[Settings]\r\nData=Gr\xF6\xDF"
+                     "e \x80\r\n[Tips]\r\n0=Caf\xE9\r\n"},
+    {"windows-1252 long", "[Tips]\n0=" + std::string(3000, '\xE9') + "\n"},
+    {"no section yet", "junk line\n"},
+};
+
+} // namespace
+
+// Reads from the document after its writes answer what IniFile reads after
+// the same writes on disk, at every step, and saving stores the same bytes.
+TEST_F(IniFileTest, DocumentReadsAndSavesAsTheFileDoes) {
+    for (const DocumentCase& c : kDocumentCases) {
+        SCOPED_TRACE(c.what);
+        const fs::path twin = dir / "twin.ini";
+        fs::remove(twin);
+        if (c.before) {
+            store(twin, *c.before);
+        }
+        IniFile reference(twin);
+        IniDocument doc = [&] {
+            make(c.before);
+            return IniDocument(file);
+        }();
+        const auto same = [&] {
+            for (const char* section : {"Settings", "New", "Tips", "None"}) {
+                EXPECT_EQ(doc.sectionExists(section), reference.sectionExists(section));
+                EXPECT_EQ(doc.entries(section), reference.entries(section));
+                for (const char* key : {"Data", "Count", "Checksum", "Key", "0", "1", "Name"}) {
+                    EXPECT_EQ(doc.readString(section, key, "def"),
+                              reference.readString(section, key, "def"));
+                    EXPECT_EQ(doc.readInteger(section, key, 5),
+                              reference.readInteger(section, key, 5));
+                    EXPECT_EQ(doc.readBool(section, key, true),
+                              reference.readBool(section, key, true));
+                }
+            }
+        };
+        same();
+        // Writes that exercise every placement rule, a value Windows-1252
+        // cannot hold last (it turns such a file into UTF-8); key by key,
+        // comparing after each.
+        const std::vector<std::array<std::string, 3>> writes = {
+            {"Settings", "Data", "Größe €"},
+            {"Settings", "Count", "-7"},
+            {"Settings", "Checksum", "1"},
+            {"New", "Key", "line\nbreak"},
+            {" settings ", "DATA", "second"},
+            {"Tips", "1", std::string(2100, 'x')},
+            {"Settings", "Name", "\xE2\x9C\x93 check"}};
+        for (const auto& [section, key, value] : writes) {
+            doc.writeString(section, key, value);
+            reference.writeString(section, key, value);
+            same();
+        }
+        EXPECT_TRUE(doc.modified());
+        EXPECT_EQ(doc.saves(), 0);
+        EXPECT_EQ(load(file), c.before.value_or("")); // nothing written yet
+        doc.save();
+        EXPECT_EQ(doc.saves(), 1);
+        EXPECT_FALSE(doc.modified());
+        EXPECT_EQ(load(file), load(twin));
+        doc.save(); // nothing pending: no write
+        EXPECT_EQ(doc.saves(), 1);
+        same();
+    }
+}
+
+TEST_F(IniFileTest, DocumentReadsTheDiskOnlyWhenMadeReloadedOrSaved) {
+    make("[S]\nk=1\n");
+    IniDocument doc(file);
+    store(file, "[S]\nk=2\nother=x\n");
+    EXPECT_EQ(doc.readInteger("S", "k", 0), 1);
+    doc.writeInteger("S", "mine", 3);
+    doc.reload(); // the disk's text with the pending change made on it again
+    EXPECT_EQ(doc.readInteger("S", "k", 0), 2);
+    EXPECT_EQ(doc.readInteger("S", "mine", 0), 3);
+    store(file, "[S]\nk=4\nother=y\n");
+    doc.save(); // keys another program wrote meanwhile stay
+    EXPECT_EQ(load(file), "[S]\nk=4\nother=y\nmine=3\n");
+    EXPECT_EQ(doc.readString("S", "other", ""), "y");
+}
+
+TEST_F(IniFileTest, FailedDocumentSaveKeepsTheFileAndTheChanges) {
+    make("[S]\nk=1\n");
+    IniDocument doc(file);
+    doc.writeInteger("S", "k", 2);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_THROW(doc.save(), IniWriteError);
+    EXPECT_EQ(load(file), "[S]\nk=1\n");
+    EXPECT_TRUE(doc.modified());
+    EXPECT_EQ(doc.saves(), 0);
+    EXPECT_EQ(doc.readInteger("S", "k", 0), 2);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    doc.save();
+    EXPECT_EQ(load(file), "[S]\nk=2\n");
+    EXPECT_EQ(doc.saves(), 1);
+}

@@ -23,7 +23,9 @@
 
 #include <csignal>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tavimo;
 
@@ -53,6 +55,36 @@ const QByteArray kTips = "[TipoftheDay]\nPosition=0\nMaximum=2\nEnabled=1\n"
                          "[Tips]\n0=First tip\n1=Second tip\n2=Third tip\n";
 
 // Closes every modal dialog that comes up, noting its object name.
+// Counts the writes of one file: renames over it (an atomic replacement) and
+// writes in place, as inotify reports them on its folder.
+class WriteCounter {
+public:
+    explicit WriteCounter(const QString& file)
+        : name(QFileInfo(file).fileName().toStdString()),
+          fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd, QFile::encodeName(QFileInfo(file).path()).constData(),
+                            IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~WriteCounter() { ::close(fd); }
+    int writes() {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && name == event->name)
+                    ++count;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    std::string name;
+    int fd;
+    int count = 0;
+};
+
 class ModalCloser : public QObject {
 public:
     QStringList seen;
@@ -610,6 +642,135 @@ private slots:
         SettingsState state;
         LoadWindowSettings(form, choices, state);
         QCOMPARE(get("Count"), written.toStdString());
+    }
+
+    // The settings file is read once and written once at start and once at
+    // close: a first start writes every default, the counter and the month
+    // in one replacement; a run's changes (the window, the tips' switch, the
+    // Labels from Data choices) wait for the close's one replacement.
+    void oneWriteAtStartAndOneAtClose() {
+        writeAll(file, "[TipoftheDay]\nEnabled=0\n[Tips]\n0=Tip\n");
+        WriteCounter counter(file);
+        for (const char* start : {"first", "second"}) {
+            const int before = counter.writes();
+            Program program;
+            ModalCloser closer; // the second start shows the tip
+            program.window.show();
+            QTRY_VERIFY2(counter.writes() == before + 1, start);
+            QCOMPARE(get("InstDt"), std::string("2612"));
+            control<QLineEdit>(program.window, "dataEdit")->setText(QString::fromUtf8(start));
+            control<QCheckBox>(program.window, "tipsAtStartBox")->click();
+            QTest::qWait(50);
+            QCOMPARE(counter.writes(), before + 1); // nothing written during the run
+            program.window.close();
+            QCOMPARE(counter.writes(), before + 2);
+            QCOMPARE(get("Data"), std::string(start));
+            QCOMPARE(ini().readString("TipoftheDay", "Enabled", ""),
+                     std::string(start == std::string("first") ? "1" : "0"));
+        }
+        QCOMPARE(get("Count"), std::string("11"));
+    }
+
+    // Every value the window, the dialogs and Labels from Data keep comes
+    // back as saved, from one document saved in one write.
+    void everyValueRoundTrips() {
+        writeAll(file, kTips);
+        WindowSettings window;
+        window.mode = Mode::SubsetC;
+        window.humanReadable = false;
+        window.uccEan = true;
+        window.heightLetter = 'f';
+        window.width = QStringLiteral("36");
+        window.showChecksum = true;
+        window.noQuotes = true;
+        window.data = QStringLiteral("Größe € \u2713");
+        window.frame = QPoint(-20, 77);
+        DialogChoices choices{1200, 6, 9, false};
+        LabelsFromDataChoices labels;
+        labels.product = QStringLiteral("Avery 5163");
+        labels.data = LabelDataKind::Sequence;
+        labels.csvFile = QStringLiteral("/tmp/a b.csv");
+        labels.sequenceFirst = QStringLiteral("000100");
+        labels.sequenceStep = 5;
+        labels.sequenceCount = 12;
+        labels.sequenceDigits = 6;
+        labels.barCodeField = QStringLiteral("{sku}-{lot}");
+        labels.textLines = {QStringLiteral("one"), QString(), QStringLiteral("three")};
+        labels.followWindow = false;
+        labels.mode = Mode::SubsetA;
+        labels.uccEan = true;
+        labels.noQuotes = true;
+        labels.humanReadable = false;
+        labels.copies = 3;
+        labels.firstPosition = 7;
+        labels.csvDelimiter = '\t';
+        labels.csvHeader = false;
+        labels.recordFrom = 2;
+        labels.recordTo = 9;
+        labels.outlines = true;
+        labels.textSize = 10.5;
+        labels.moduleMm = 0.33;
+        labels.dpi = 600;
+        labels.saveFolder = QStringLiteral("/tmp/out");
+        labels.sheetsFile = QStringLiteral("/tmp/sheets.template");
+        WriteCounter counter(file);
+        {
+            IniDocument doc = OpenSettingsDocument();
+            SaveSettings(doc, window, choices);
+            SaveLabelsFromData(doc, labels);
+            doc.writeInteger("Settings", "Count", 4);
+            QCOMPARE(counter.writes(), 0);
+            doc.save();
+            QCOMPARE(counter.writes(), 1);
+        }
+        IniDocument doc = OpenSettingsDocument();
+        DialogChoices read;
+        SettingsState state;
+        const std::optional<WindowSettings> back = LoadSettings(doc, QPoint(), read, state);
+        QVERIFY(back);
+        QCOMPARE(back->mode, window.mode);
+        QCOMPARE(back->humanReadable, window.humanReadable);
+        QCOMPARE(back->uccEan, window.uccEan);
+        QCOMPARE(back->heightLetter, window.heightLetter);
+        QCOMPARE(back->width, window.width);
+        QCOMPARE(back->showChecksum, window.showChecksum);
+        QCOMPARE(back->noQuotes, window.noQuotes);
+        QCOMPARE(back->data, window.data);
+        QCOMPARE(back->frame, window.frame);
+        QCOMPARE(read.resolution, choices.resolution);
+        QCOMPARE(read.filterIndex, choices.filterIndex);
+        QCOMPARE(read.labelSize, choices.labelSize);
+        QCOMPARE(read.labelExplain, choices.labelExplain);
+        QCOMPARE(counter.writes(), 2); // the start's write: the counter
+        QCOMPARE(get("Count"), std::string("5"));
+        const LabelsFromDataChoices l = LoadLabelsFromData(doc);
+        QCOMPARE(l.product, labels.product);
+        QCOMPARE(l.data, labels.data);
+        QCOMPARE(l.csvFile, labels.csvFile);
+        QCOMPARE(l.sequenceFirst, labels.sequenceFirst);
+        QCOMPARE(l.sequenceStep, labels.sequenceStep);
+        QCOMPARE(l.sequenceCount, labels.sequenceCount);
+        QCOMPARE(l.sequenceDigits, labels.sequenceDigits);
+        QCOMPARE(l.barCodeField, labels.barCodeField);
+        QCOMPARE(l.textLines, labels.textLines);
+        QCOMPARE(l.followWindow, labels.followWindow);
+        QCOMPARE(l.mode, labels.mode);
+        QCOMPARE(l.uccEan, labels.uccEan);
+        QCOMPARE(l.noQuotes, labels.noQuotes);
+        QCOMPARE(l.humanReadable, labels.humanReadable);
+        QCOMPARE(l.copies, labels.copies);
+        QCOMPARE(l.firstPosition, labels.firstPosition);
+        QCOMPARE(l.csvDelimiter, labels.csvDelimiter);
+        QCOMPARE(l.csvHeader, labels.csvHeader);
+        QCOMPARE(l.recordFrom, labels.recordFrom);
+        QCOMPARE(l.recordTo, labels.recordTo);
+        QCOMPARE(l.outlines, labels.outlines);
+        QCOMPARE(l.textSize, labels.textSize);
+        QCOMPARE(l.moduleMm, labels.moduleMm);
+        QCOMPARE(l.dpi, labels.dpi);
+        QCOMPARE(l.saveFolder, labels.saveFolder);
+        QCOMPARE(l.sheetsFile, labels.sheetsFile);
+        QVERIFY(readAll(file).startsWith(kTips)); // the tips stay as they were
     }
 
     void closeSavesAndSurvivesAFailedSave() {
