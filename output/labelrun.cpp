@@ -754,20 +754,27 @@ bool LabelRun::print(QPrinter& printer, const RunProgress& progress,
     return true;
 }
 
+namespace {
+
+// A sequence as tavimo-labels' --sequence takes it: START:COUNT:STEP, the
+// start with its digits.
+QString sequenceArgument(const labels::Sequence& s) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(s.start, s.width, 10, QLatin1Char('0'))
+        .arg(s.count)
+        .arg(s.step);
+}
+
+} // namespace
+
 QStringList LabelRun::batchArguments(const QString& output) const {
     const LabelsFromDataChoices& c = d->choices;
     if (d->design) {
         QStringList args{QStringLiteral("--design"), c.designFile};
         if (c.data == LabelDataKind::Csv && !c.csvFile.isEmpty())
             args << QStringLiteral("--data") << c.csvFile;
-        if (c.data == LabelDataKind::Sequence) {
-            const labels::Sequence& s = d->sequence;
-            args << QStringLiteral("--sequence")
-                 << QStringLiteral("%1:%2:%3")
-                        .arg(s.start, s.width, 10, QLatin1Char('0'))
-                        .arg(s.count)
-                        .arg(s.step);
-        }
+        if (c.data == LabelDataKind::Sequence)
+            args << QStringLiteral("--sequence") << sequenceArgument(d->sequence);
         if (c.copies != 1)
             args << QStringLiteral("--copies") << QString::number(c.copies);
         if (c.firstPosition != 1)
@@ -784,15 +791,9 @@ QStringList LabelRun::batchArguments(const QString& output) const {
     case LabelDataKind::Csv:
         args << QStringLiteral("--data") << c.csvFile;
         break;
-    case LabelDataKind::Sequence: {
-        const labels::Sequence& s = d->sequence;
-        args << QStringLiteral("--sequence")
-             << QStringLiteral("%1:%2:%3")
-                    .arg(s.start, s.width, 10, QLatin1Char('0'))
-                    .arg(s.count)
-                    .arg(s.step);
+    case LabelDataKind::Sequence:
+        args << QStringLiteral("--sequence") << sequenceArgument(d->sequence);
         break;
-    }
     case LabelDataKind::BarCode:
         break; // the main window's data has no file to name
     }
