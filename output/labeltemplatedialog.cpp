@@ -6,7 +6,10 @@
 #include "ui_LabelTemplateDialog.h"
 #include "uifont.h"
 
+#include <tavimo/labels/sheets.h>
+
 #include <QFileInfo>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
 
@@ -14,10 +17,23 @@ namespace tavimo {
 
 namespace {
 
-// The template documents of the eight listed sheets, in the product folder.
-constexpr const char* kTemplates[] = {"qf167.rtf", "qf570.rtf", "qf060.rtf", "qf161.rtf",
-                                      "qf162.rtf", "qf197.rtf", "qf163.rtf", "qf164.rtf"};
+// The listed sheets come from the label module's table; their templates lie
+// in the product folder beside the user's own custom one.
 constexpr const char* kCustomTemplate = "custom.rtf";
+
+// The rows of the three columns: the first row's top and the pitch, within
+// their group boxes, which the form makes tall enough for eight listed sheets
+// and the custom row.
+constexpr int kFirstRowY = 20;
+constexpr int kRowPitch = 18;
+constexpr int kRowHeight = 17;
+// The size selected before the settings say otherwise: Avery 5161, as in a
+// new settings file.
+constexpr int kDefaultLabelSize = 4;
+
+int listedCount() {
+    return int(labels::dialogSheetTable().size());
+}
 
 // Where the dialog stands, from the main window's top-left corner.
 constexpr QPoint kOffset(135, 25);
@@ -56,6 +72,8 @@ LabelTemplateDialog::LabelTemplateDialog(QWidget* mainWindow, SnapshotSource sou
       ui(std::make_unique<Ui::LabelTemplateDialog>()) {
     ui->setupUi(this);
     setFixedSize(size());
+    addSheetRows();
+    setLabelSize(kDefaultLabelSize);
 
     setFont(uiFont(11));
     ui->questionCaption->setFont(uiFont(12, true));
@@ -73,20 +91,65 @@ LabelTemplateDialog::LabelTemplateDialog(QWidget* mainWindow, SnapshotSource sou
 
 LabelTemplateDialog::~LabelTemplateDialog() = default;
 
+void LabelTemplateDialog::addSheetRows() {
+    // One row for each listed sheet, in the table's order, named by its label
+    // number (size5160, perSheet5160, number5160); the custom row follows them.
+    const auto row = [](int index) { return kFirstRowY + index * kRowPitch; };
+    int index = 0;
+    for (const labels::DialogSheet& sheet : labels::dialogSheetTable()) {
+        const QString part = QString::fromLatin1(sheet.part.data(), qsizetype(sheet.part.size()));
+        auto* button = new QRadioButton(
+            QString::fromLatin1(sheet.caption.data(), qsizetype(sheet.caption.size())),
+            ui->sizeGroup);
+        button->setObjectName(QStringLiteral("size") + part);
+        button->setGeometry(10, row(index), 100, kRowHeight);
+        sheetButtons.push_back(button);
+
+        auto* perSheet = new QLabel(QString::number(sheet.labelsPerSheet()), ui->perSheetGroup);
+        perSheet->setObjectName(QStringLiteral("perSheet") + part);
+        perSheet->setGeometry(12, row(index), 80, kRowHeight);
+
+        auto* number = new QLabel(part, ui->numberGroup);
+        number->setObjectName(QStringLiteral("number") + part);
+        number->setGeometry(12, row(index), 80, kRowHeight);
+        ++index;
+    }
+    for (QWidget* custom :
+         {static_cast<QWidget*>(ui->sizeCustom), static_cast<QWidget*>(ui->perSheetCustom),
+          static_cast<QWidget*>(ui->numberCustom)})
+        custom->move(custom->x(), row(index));
+
+    // Tab goes through the sizes in order, then to the custom size, the
+    // option and the buttons. The new buttons came last in the focus chain;
+    // the form's later controls go behind the first of them, then each
+    // further button behind the one before it (Qt moves nothing behind the
+    // chain's last widget).
+    if (sheetButtons.empty())
+        return;
+    QWidget* before = sheetButtons.front();
+    for (QWidget* next :
+         {static_cast<QWidget*>(ui->sizeCustom), static_cast<QWidget*>(ui->explainPasteBox),
+          static_cast<QWidget*>(ui->returnButton), static_cast<QWidget*>(ui->printButton)}) {
+        setTabOrder(before, next);
+        before = next;
+    }
+    for (std::size_t i = 1; i < sheetButtons.size(); ++i)
+        setTabOrder(sheetButtons[i - 1], sheetButtons[i]);
+}
+
 int LabelTemplateDialog::labelSize() const {
-    const QRadioButton* sizes[] = {ui->size5167, ui->size6570, ui->size5160, ui->size5161, ui->size5162,
-                                   ui->size5197, ui->size5163, ui->size5164, ui->sizeCustom};
-    for (int i = 0; i < 9; ++i) {
-        if (sizes[i]->isChecked())
+    for (int i = 0; i < int(sheetButtons.size()); ++i) {
+        if (sheetButtons[std::size_t(i)]->isChecked())
             return i + 1;
     }
-    return 9;
+    return listedCount() + 1;
 }
 
 void LabelTemplateDialog::setLabelSize(int size) {
-    QRadioButton* sizes[] = {ui->size5167, ui->size6570, ui->size5160, ui->size5161, ui->size5162,
-                             ui->size5197, ui->size5163, ui->size5164, ui->sizeCustom};
-    sizes[(size >= 1 && size <= 8) ? size - 1 : 8]->setChecked(true);
+    if (size >= 1 && size <= int(sheetButtons.size()))
+        sheetButtons[std::size_t(size - 1)]->setChecked(true);
+    else
+        ui->sizeCustom->setChecked(true);
 }
 
 bool LabelTemplateDialog::explain() const {
@@ -98,7 +161,10 @@ void LabelTemplateDialog::setExplain(bool on) {
 }
 
 QString LabelTemplateDialog::templateFileName(int size) {
-    return QString::fromLatin1((size >= 1 && size <= 8) ? kTemplates[size - 1] : kCustomTemplate);
+    if (size < 1 || size > listedCount())
+        return QString::fromLatin1(kCustomTemplate);
+    const std::string_view file = labels::dialogSheetTable()[std::size_t(size - 1)].templateFile;
+    return QString::fromLatin1(file.data(), qsizetype(file.size()));
 }
 
 void LabelTemplateDialog::printLabels() {
@@ -118,7 +184,7 @@ void LabelTemplateDialog::printLabels() {
         // A listed template is one the set-up step copies, so it can be put
         // back; the custom one is the user's own.
         bool restored = false;
-        if (size > 8)
+        if (size > listedCount())
             showWarningBox(mainWindow, missingCustomMessage(folder));
         else if (offerRestore)
             restored = offerRestore(missingTemplateMessage(file, folder)) &&

@@ -9,6 +9,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QRadioButton;
 
 namespace Ui {
 class LabelTemplateDialog;
@@ -27,7 +30,8 @@ public:
 
     Ui::LabelTemplateDialog& controls() { return *ui; }
 
-    // The selected label size: 1 to 8 for the listed sheets, 9 for the custom size.
+    // The selected label size: 1 to 8 for the listed sheets (the label
+    // module's table of the dialog's sheets, in its order), 9 for the custom size.
     int labelSize() const;
     // Selects the listed sheet 1 to 8, or the custom size for any other value.
     void setLabelSize(int size);
@@ -35,8 +39,8 @@ public:
     bool explain() const;
     void setExplain(bool on);
 
-    // The template document of a label size (1 to 8; any other value is the
-    // custom template).
+    // The template document of a label size (1 to 8, from the table of
+    // sheets; any other value is the custom template).
     static QString templateFileName(int size);
 
     // Copies the bar code, explains how to paste it if asked, opens the
@@ -51,9 +55,13 @@ public:
     std::function<bool(const QString& missing)> offerRestore;
 
 private:
+    // Adds a row to each column for every listed sheet.
+    void addSheetRows();
+
     QWidget* mainWindow;
     SnapshotSource source;
     std::unique_ptr<Ui::LabelTemplateDialog> ui;
+    std::vector<QRadioButton*> sheetButtons; // the listed sheets' buttons, in order
 };
 
 } // namespace tavimo

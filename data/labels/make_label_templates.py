@@ -11,7 +11,10 @@ label's top-left corner where the stock has it. The bottom margin leaves a
 little room under the table for the paragraph that must follow it, so that
 the sheet stays one page.
 
-Usage: make_label_templates.py OUTPUT_FOLDER [--proof]
+The sheets, their template file names and geometry are those of the label
+dialog's table, labels/sheets/dialog_sheets.csv.
+
+Usage: make_label_templates.py OUTPUT_FOLDER [--proof] [--sheets TABLE]
 --proof draws the label outlines and writes the label number into every
 label, for checking a sheet's geometry on paper or in a PDF.
 """
@@ -19,6 +22,13 @@ label, for checking a sheet's geometry on paper or in a PDF.
 import argparse
 import os
 import sys
+
+# The sheets come from the label module's table of the label dialog's sheets.
+# No bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, os.pardir, "labels", "sheets"))
+import dialog_sheets  # noqa: E402
 
 TWIPS_PER_INCH = 1440
 PAGE_WIDTH = 12240   # 8.5 in
@@ -30,34 +40,6 @@ CLOSING_ROOM = 288
 # processors. Nothing above or below, so that a pasted bar code is not pushed
 # out of its row.
 SIDE_INSET = 72
-
-
-class Sheet:
-    def __init__(self, file, number, width, height, columns, rows, x0, y0, dx, dy):
-        self.file = file
-        self.number = number
-        self.width = width      # label width, inches
-        self.height = height    # label height, inches
-        self.columns = columns
-        self.rows = rows
-        self.x0 = x0            # left edge of the first column
-        self.y0 = y0            # top edge of the first row
-        self.dx = dx            # pitch from one column to the next
-        self.dy = dy            # pitch from one row to the next (= height)
-
-
-# 6570 uses the centred layout of this stock (x0 0.46875, dx 1.9375); the
-# other published one (x0 0.5, dx 1.938) leaves the sheet off centre.
-SHEETS = [
-    Sheet("qf167.rtf", "5167", 1.75, 0.5, 4, 20, 0.28125, 0.5, 2.0625, 0.5),
-    Sheet("qf570.rtf", "6570", 1.75, 1.25, 4, 8, 0.46875, 0.5, 1.9375, 1.25),
-    Sheet("qf060.rtf", "5160", 2.625, 1.0, 3, 10, 0.15625, 0.5, 2.78125, 1.0),
-    Sheet("qf161.rtf", "5161", 4.0, 1.0, 2, 10, 0.15625, 0.5, 4.1875, 1.0),
-    Sheet("qf162.rtf", "5162", 4.0, 4 / 3, 2, 7, 0.15625, 5 / 6, 4.1875, 4 / 3),
-    Sheet("qf197.rtf", "5197", 4.0, 1.5, 2, 6, 0.1875, 1.0, 4.125, 1.5),
-    Sheet("qf163.rtf", "5163", 4.0, 2.0, 2, 5, 0.15625, 0.5, 4.1875, 2.0),
-    Sheet("qf164.rtf", "5164", 4.0, 10 / 3, 2, 3, 0.15625, 0.5, 4.1875, 10 / 3),
-]
 
 
 def twips(inches):
@@ -87,10 +69,10 @@ def render(sheet, proof=False):
     top = twips(sheet.y0)
     bottom = PAGE_HEIGHT - top - sheet.rows * row_height - CLOSING_ROOM
     if right < 0 or bottom < 0:
-        raise ValueError("label sheet %s does not fit on the page" % sheet.number)
+        raise ValueError("label sheet %s does not fit on the page" % sheet.part)
 
     title = "Label sheet %s: %d labels of %s x %s in" % (
-        sheet.number, sheet.columns * sheet.rows,
+        sheet.part, sheet.columns * sheet.rows,
         format_size(sheet.width), format_size(sheet.height))
     out = []
     out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\n")
@@ -112,7 +94,7 @@ def render(sheet, proof=False):
     cells = ""
     for right_edge, is_label in cell_edges(sheet):
         cells += "\\clvertalc%s\\cellx%d\n" % (border if proof and is_label else "", right_edge)
-    label_text = sheet.number if proof else ""
+    label_text = sheet.part if proof else ""
     contents = ""
     for _, is_label in cell_edges(sheet):
         if is_label:
@@ -132,10 +114,13 @@ def main(argv):
     parser.add_argument("output", help="folder to write the .rtf files into")
     parser.add_argument("--proof", action="store_true",
                         help="outline the labels and number them, for checking")
+    parser.add_argument("--sheets", default=dialog_sheets.DEFAULT_TABLE,
+                        help="the table of sheets (the label dialog's by default)")
     args = parser.parse_args(argv)
+    sheets = dialog_sheets.read(args.sheets)
     os.makedirs(args.output, exist_ok=True)
-    for sheet in SHEETS:
-        path = os.path.join(args.output, sheet.file)
+    for sheet in sheets:
+        path = os.path.join(args.output, sheet.template)
         with open(path, "w", encoding="ascii", newline="\r\n") as f:
             f.write(render(sheet, args.proof))
     return 0

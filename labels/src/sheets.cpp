@@ -1,5 +1,7 @@
 #include <tavimo/labels/sheets.h>
 
+#include "dialogsheetstable.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -149,42 +151,25 @@ std::vector<LabelRect> Product::labels() const {
     return out;
 }
 
+std::span<const DialogSheet> dialogSheetTable() {
+    return kDialogSheetTable;
+}
+
 std::vector<Product> dialogSheets() {
-    // Label number, width and height, columns and rows, first label's corner,
-    // pitch, in inches: the geometry of data/labels/make_label_templates.py.
-    struct Row {
-        const char* part;
-        const char* description;
-        double w, h;
-        int nx, ny;
-        double x0, y0, dx, dy;
-    };
-    static constexpr Row rows[] = {
-        {"5167", "Return address labels 1.75 x 0.50 in", 1.75, 0.5, 4, 20, 0.28125, 0.5, 2.0625,
-         0.5},
-        {"6570", "Labels 1.75 x 1.25 in", 1.75, 1.25, 4, 8, 0.46875, 0.5, 1.9375, 1.25},
-        {"5160", "Address labels 2.625 x 1.00 in", 2.625, 1.0, 3, 10, 0.15625, 0.5, 2.78125, 1.0},
-        {"5161", "Address labels 4.00 x 1.00 in", 4.0, 1.0, 2, 10, 0.15625, 0.5, 4.1875, 1.0},
-        {"5162", "Address labels 4.00 x 1.33 in", 4.0, 4.0 / 3, 2, 7, 0.15625, 5.0 / 6, 4.1875,
-         4.0 / 3},
-        {"5197", "Labels 4.00 x 1.50 in", 4.0, 1.5, 2, 6, 0.1875, 1.0, 4.125, 1.5},
-        {"5163", "Shipping labels 4.00 x 2.00 in", 4.0, 2.0, 2, 5, 0.15625, 0.5, 4.1875, 2.0},
-        {"5164", "Shipping labels 4.00 x 3.33 in", 4.0, 10.0 / 3, 2, 3, 0.15625, 0.5, 4.1875,
-         10.0 / 3},
-    };
     std::vector<Product> out;
-    for (const Row& r : rows) {
+    for (const DialogSheet& sheet : kDialogSheetTable) {
         Product p;
         p.brand = "Avery";
-        p.part = r.part;
-        p.description = r.description;
+        p.part = sheet.part;
+        p.description = sheet.description;
         p.paper = "US-Letter";
         p.pageWidth = 8.5 * kPointsPerInch;
         p.pageHeight = 11 * kPointsPerInch;
-        p.labelWidth = r.w * kPointsPerInch;
-        p.labelHeight = r.h * kPointsPerInch;
-        p.grids.push_back({r.nx, r.ny, r.x0 * kPointsPerInch, r.y0 * kPointsPerInch,
-                           r.dx * kPointsPerInch, r.dy * kPointsPerInch});
+        p.labelWidth = sheet.width * kPointsPerInch;
+        p.labelHeight = sheet.height * kPointsPerInch;
+        p.grids.push_back({sheet.columns, sheet.rows, sheet.x0 * kPointsPerInch,
+                           sheet.y0 * kPointsPerInch, sheet.dx * kPointsPerInch,
+                           sheet.dy * kPointsPerInch});
         p.source = "built in";
         out.push_back(std::move(p));
     }

@@ -424,80 +424,6 @@ IniWriteError::IniWriteError(const fs::path& fullPath)
 
 IniFile::IniFile(fs::path path) : path_(std::move(path)) {}
 
-namespace {
-
-// The reads, on a file's text and its lines as parsed.
-std::string readStringIn(const FileText& file, const std::vector<Line>& lines,
-                         std::string_view section, std::string_view key, std::string_view def) {
-    const Location loc = locate(lines, section, key);
-    if (!loc.keyLine) {
-        return std::string(def);
-    }
-    const std::string_view value = dropQuotes(valueOf(lines[*loc.keyLine]));
-    return std::string(file.encoding == FileEncoding::Windows1252 ? cutCharacters(value)
-                                                                  : cutValue(value));
-}
-
-int readIntegerIn(const FileText& file, const std::vector<Line>& lines, std::string_view section,
-                  std::string_view key, int def) {
-    // A missing key reads as the empty text, which is no number either.
-    return parseInteger(readStringIn(file, lines, section, key, "")).value_or(def);
-}
-
-bool sectionExistsIn(const std::vector<Line>& lines, std::string_view section) {
-    return locate(lines, section, std::nullopt).lastKeyLine.has_value();
-}
-
-std::vector<std::pair<std::string, std::string>> entriesIn(const std::vector<Line>& lines,
-                                                           std::string_view section) {
-    const std::string_view wanted = trim(section);
-    std::vector<std::pair<std::string, std::string>> found;
-    bool inSection = false;
-    for (const Line& line : lines) {
-        if (line.kind == LineKind::Section) {
-            if (inSection) {
-                break;
-            }
-            inSection = equalsIgnoringCase(line.name, wanted);
-        } else if (line.kind == LineKind::Key && inSection) {
-            const bool seen = std::any_of(found.begin(), found.end(), [&](const auto& entry) {
-                return equalsIgnoringCase(entry.first, line.name);
-            });
-            if (!seen) {
-                found.emplace_back(std::string(line.name), std::string(valueOf(line)));
-            }
-        }
-    }
-    return found;
-}
-
-} // namespace
-
-std::string IniFile::readString(std::string_view section, std::string_view key,
-                                std::string_view def) const {
-    const FileText file = decode(readFileOrEmpty(path_));
-    return readStringIn(file, splitLines(file.text), section, key, def);
-}
-
-int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
-    const FileText file = decode(readFileOrEmpty(path_));
-    return readIntegerIn(file, splitLines(file.text), section, key, def);
-}
-
-bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
-    return readInteger(section, key, def ? 1 : 0) != 0;
-}
-
-bool IniFile::sectionExists(std::string_view section) const {
-    const FileText file = decode(readFileOrEmpty(path_));
-    return sectionExistsIn(splitLines(file.text), section);
-}
-
-std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_view section) const {
-    const FileText file = decode(readFileOrEmpty(path_));
-    return entriesIn(splitLines(file.text), section);
-}
-
 IniChanges& IniChanges::setString(std::string_view section, std::string_view key,
                                   std::string_view value) {
     changes_.push_back({std::string(section), std::string(key), std::string(value)});
@@ -512,43 +438,41 @@ IniChanges& IniChanges::setBool(std::string_view section, std::string_view key, 
     return setString(section, key, value ? "1" : "0");
 }
 
+std::string IniFile::readString(std::string_view section, std::string_view key,
+                                std::string_view def) const {
+    return IniDocument(path_).readString(section, key, def);
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int def) const {
+    return IniDocument(path_).readInteger(section, key, def);
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
+    return IniDocument(path_).readBool(section, key, def);
+}
+
+bool IniFile::sectionExists(std::string_view section) const {
+    return IniDocument(path_).sectionExists(section);
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_view section) const {
+    return IniDocument(path_).entries(section);
+}
+
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     write(IniChanges().setString(section, key, value));
 }
 
-void IniFile::write(const IniChanges& changes) {
-    if (changes.empty()) {
-        return;
-    }
-    const fs::path full = fullPathOf(path_);
-    // The file is replaced whole: a link is written through, a failure
-    // leaves the old file as it was.
-    ReplacementFile replacement;
-    if (replacement.open(full.string()) != 0 || replacement.writesDirectly()) {
-        throw IniWriteError(full);
-    }
-    const fs::path target = replacement.targetPath();
-    std::string bytes;
-    if (!readAll(target, bytes)) {
-        throw IniWriteError(full);
-    }
-    const FileText file = decode(std::move(bytes));
-    std::string text = file.text;
-    for (const IniChanges::Change& change : changes.changes_) {
-        text = withValue(text, change.section, change.key, change.value);
-    }
-    const std::string updated = encode(file, std::move(text));
-    if (replacement.write(updated) != 0 || replacement.commit() != 0) {
-        throw IniWriteError(full);
-    }
-}
-
 void IniFile::writeInteger(std::string_view section, std::string_view key, int value) {
-    writeString(section, key, std::to_string(value));
+    write(IniChanges().setInteger(section, key, value));
 }
 
 void IniFile::writeBool(std::string_view section, std::string_view key, bool value) {
-    writeString(section, key, value ? "1" : "0");
+    write(IniChanges().setBool(section, key, value));
+}
+
+void IniFile::write(const IniChanges& changes) {
+    IniDocument::store(path_, changes);
 }
 
 // ---------------------------------------------------------------------------
@@ -577,7 +501,7 @@ void IniDocument::reload() {
     parsed_->lines = splitLines(parsed_->file.text);
 }
 
-// Makes one change in memory exactly as IniFile::write makes it on disk and
+// Makes one change in memory exactly as store() makes it on disk and
 // the next read sees it: the text is encoded as it would be stored and
 // decoded again, so the encoding the reads follow is the stored bytes' (a
 // Windows-1252 file that must hold a character it lacks becomes UTF-8).
@@ -588,11 +512,19 @@ void IniDocument::apply(std::string_view section, std::string_view key, std::str
 
 std::string IniDocument::readString(std::string_view section, std::string_view key,
                                     std::string_view def) const {
-    return readStringIn(parsed_->file, parsed_->lines, section, key, def);
+    const std::vector<Line>& lines = parsed_->lines;
+    const Location loc = locate(lines, section, key);
+    if (!loc.keyLine) {
+        return std::string(def);
+    }
+    const std::string_view value = dropQuotes(valueOf(lines[*loc.keyLine]));
+    return std::string(parsed_->file.encoding == FileEncoding::Windows1252 ? cutCharacters(value)
+                                                                           : cutValue(value));
 }
 
 int IniDocument::readInteger(std::string_view section, std::string_view key, int def) const {
-    return readIntegerIn(parsed_->file, parsed_->lines, section, key, def);
+    // A missing key reads as the empty text, which is no number either.
+    return parseInteger(readString(section, key, "")).value_or(def);
 }
 
 bool IniDocument::readBool(std::string_view section, std::string_view key, bool def) const {
@@ -600,12 +532,30 @@ bool IniDocument::readBool(std::string_view section, std::string_view key, bool 
 }
 
 bool IniDocument::sectionExists(std::string_view section) const {
-    return sectionExistsIn(parsed_->lines, section);
+    return locate(parsed_->lines, section, std::nullopt).lastKeyLine.has_value();
 }
 
 std::vector<std::pair<std::string, std::string>>
 IniDocument::entries(std::string_view section) const {
-    return entriesIn(parsed_->lines, section);
+    const std::string_view wanted = trim(section);
+    std::vector<std::pair<std::string, std::string>> found;
+    bool inSection = false;
+    for (const Line& line : parsed_->lines) {
+        if (line.kind == LineKind::Section) {
+            if (inSection) {
+                break;
+            }
+            inSection = equalsIgnoringCase(line.name, wanted);
+        } else if (line.kind == LineKind::Key && inSection) {
+            const bool seen = std::any_of(found.begin(), found.end(), [&](const auto& entry) {
+                return equalsIgnoringCase(entry.first, line.name);
+            });
+            if (!seen) {
+                found.emplace_back(std::string(line.name), std::string(valueOf(line)));
+            }
+        }
+    }
+    return found;
 }
 
 void IniDocument::writeString(std::string_view section, std::string_view key,
@@ -632,11 +582,38 @@ void IniDocument::write(const IniChanges& changes) {
     parsed_->lines = splitLines(parsed_->file.text);
 }
 
+void IniDocument::store(const fs::path& path, const IniChanges& changes) {
+    if (changes.empty()) {
+        return;
+    }
+    const fs::path full = fullPathOf(path);
+    // The file is replaced whole: a link is written through, a failure
+    // leaves the old file as it was.
+    ReplacementFile replacement;
+    if (replacement.open(full.string()) != 0 || replacement.writesDirectly()) {
+        throw IniWriteError(full);
+    }
+    const fs::path target = replacement.targetPath();
+    std::string bytes;
+    if (!readAll(target, bytes)) {
+        throw IniWriteError(full);
+    }
+    const FileText file = decode(std::move(bytes));
+    std::string text = file.text;
+    for (const IniChanges::Change& change : changes.changes_) {
+        text = withValue(text, change.section, change.key, change.value);
+    }
+    const std::string updated = encode(file, std::move(text));
+    if (replacement.write(updated) != 0 || replacement.commit() != 0) {
+        throw IniWriteError(full);
+    }
+}
+
 void IniDocument::save() {
     if (pending_.empty()) {
         return;
     }
-    IniFile(path_).write(pending_); // throws IniWriteError, keeping the changes pending
+    store(path_, pending_); // throws IniWriteError, keeping the changes pending
     ++saves_;
     pending_ = IniChanges();
     reload();

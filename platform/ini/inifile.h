@@ -24,10 +24,10 @@
 //   the first section header belong to no section and are never found.
 //
 // Reading
-// - Every call of IniFile reads the file from disk anew; nothing is cached, so
-//   several programs may share the file. IniDocument (below) reads it once and
-//   answers from memory by the same rules. A missing or unreadable file reads
-//   as empty.
+// - IniDocument (below) reads the file once and answers from memory; IniFile
+//   reads it from disk anew at every call, through an IniDocument, so nothing
+//   is cached and several programs may share the file. A missing or
+//   unreadable file reads as empty.
 // - readString drops one pair of enclosing quotation marks ('...' or "...",
 //   the same at both ends) and returns at most 2047 bytes, cut at a UTF-8
 //   character boundary (from a Windows-1252 file at most 2047 characters, its
@@ -94,7 +94,7 @@ public:
     explicit IniWriteError(const std::filesystem::path& fullPath);
 };
 
-// Keys to write together with IniFile::write.
+// Keys to write together with IniFile::write or IniDocument::write.
 class IniChanges {
 public:
     IniChanges& setString(std::string_view section, std::string_view key, std::string_view value);
@@ -103,7 +103,6 @@ public:
     bool empty() const { return changes_.empty(); }
 
 private:
-    friend class IniFile;
     friend class IniDocument;
     struct Change {
         std::string section;
@@ -113,6 +112,9 @@ private:
     std::vector<Change> changes_;
 };
 
+// The file on disk, one call at a time: a thin layer over IniDocument. Each
+// read reads the file anew (an IniDocument of it as it is now), each write
+// stores its changes at once (as IniDocument::save stores them).
 class IniFile {
 public:
     // Only remembers the path; the disk is touched by the reads and writes.
@@ -137,14 +139,14 @@ private:
     std::filesystem::path path_;
 };
 
-// The same file as one document in memory: parsed once when it is made, the
-// reads answered from memory, the writes kept as pending changes and made in
-// memory exactly as IniFile makes them on disk (so a read after a write sees
-// what IniFile would read back, and a Windows-1252 file stays one until a
-// value needs UTF-8). save() stores every pending change in one
-// IniFile::write: the file is read once more and the changes are made on it
-// in their order, so keys that another program (tavimo-setup) wrote meanwhile
-// stay, and the file is replaced in one atomic step.
+// The file as one document in memory, the one reader of the format: parsed
+// once when it is made, the reads answered from memory, the writes kept as
+// pending changes and made in memory exactly as they are made on disk (so a
+// read after a write sees what the file would read back after saving, and a
+// Windows-1252 file stays one until a value needs UTF-8). save() stores every
+// pending change in one write: the file is read once more and the changes are
+// made on it in their order, so keys that another program (tavimo-setup)
+// wrote meanwhile stay, and the file is replaced in one atomic step.
 class IniDocument {
 public:
     // Reads the file; a missing or unreadable file is an empty document.
@@ -180,7 +182,11 @@ public:
     int saves() const { return saves_; }
 
 private:
+    friend class IniFile;
     struct Parsed;
+    // Makes changes on the file on disk in one write (the writing rules
+    // above); throws IniWriteError.
+    static void store(const std::filesystem::path& path, const IniChanges& changes);
     void apply(std::string_view section, std::string_view key, std::string_view value);
 
     std::filesystem::path path_;

@@ -4,8 +4,8 @@ pdftoppm and every label's bar code read back with zbarimg and ZXing-C++.
 
 Each label is cut out of the page picture as the product's own geometry
 places it (the gLabels template file read here with ElementTree, the label
-dialog's sheets from data/labels/make_label_templates.py), widened by the
-0.3 mm tolerance; both readers must find the expected value in it, and
+dialog's sheets from their table, labels/sheets/dialog_sheets.csv), widened
+by the 0.3 mm tolerance; both readers must find the expected value in it, and
 ZXing's corners of the bar code must lie inside it. A position that should
 stay blank must give neither reader anything.
 
@@ -39,17 +39,20 @@ def length(text):
     return float(m.group(1) or 0) * UNITS[m.group(2)]
 
 
-def dialog_sheet(part):
+def dialog_sheets():
+    """The label dialog's sheets, from their table, by part number."""
     location = importlib.util.spec_from_file_location(
-        "make_label_templates", os.path.join(SOURCE, "data/labels/make_label_templates.py"))
+        "dialog_sheets", os.path.join(SOURCE, "labels/sheets/dialog_sheets.py"))
     module = importlib.util.module_from_spec(location)
     location.loader.exec_module(module)
-    for s in module.SHEETS:
-        if s.number == part:
-            rects = [((s.x0 + c * s.dx) * 72, (s.y0 + r * s.dy) * 72, s.width * 72, s.height * 72)
-                     for r in range(s.rows) for c in range(s.columns)]
-            return (612, 792), rects
-    raise KeyError(part)
+    return {s.part: s for s in module.read()}
+
+
+def dialog_sheet(part):
+    s = dialog_sheets()[part]
+    rects = [((s.x0 + c * s.dx) * 72, (s.y0 + r * s.dy) * 72, s.width * 72, s.height * 72)
+             for r in range(s.rows) for c in range(s.columns)]
+    return (612, 792), rects
 
 
 def parse(path):
@@ -91,7 +94,7 @@ def database_sheet(brand, part):
 
 def geometry(sheet):
     brand, part = sheet.split(" ", 1)
-    if brand == "Avery" and part in ("5167", "6570", "5160", "5161", "5162", "5197", "5163", "5164"):
+    if brand == "Avery" and part in dialog_sheets():
         return dialog_sheet(part)
     return database_sheet(brand, part)
 

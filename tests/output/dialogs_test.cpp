@@ -213,6 +213,19 @@ private slots:
                  QStringLiteral("Open the selected label template in your word processor"));
         QCOMPARE(labels->labelSize(), 4);
         QVERIFY(labels->explain());
+
+        // Tab goes through the sizes in their order, then on to the option
+        // and the buttons.
+        QStringList tabOrder;
+        for (QWidget* next = d->nextInFocusChain(); next != d; next = next->nextInFocusChain()) {
+            if (next->focusPolicy() & Qt::TabFocus)
+                tabOrder << next->objectName();
+        }
+        QStringList expectedOrder;
+        for (int i = 1; i <= 9; ++i)
+            expectedOrder << sizeButtonName(i);
+        expectedOrder << "explainPasteBox" << "returnButton" << "printButton";
+        QCOMPARE(tabOrder, expectedOrder);
     }
 
     void settingsAccessors_data() {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -87,7 +88,30 @@ struct Product {
     std::vector<LabelRect> labels() const;
 };
 
-// The eight sheets of the label dialog, with the geometry of its templates.
+// A sheet of the label dialog as the table of its sheets lists it
+// (labels/sheets/dialog_sheets.csv, from which the build also writes the
+// sheets' templates). Lengths in inches, on a US Letter page.
+struct DialogSheet {
+    std::string_view part;         // the Avery label number, "5160"
+    std::string_view templateFile; // the template document the dialog opens, "qf060.rtf"
+    std::string_view description;  // "Address labels 2.625 x 1.00 in"
+    std::string_view caption;      // the size as the dialog shows it, "2.625 x 1.00"
+    double width;                  // the label's size
+    double height;
+    int columns;
+    int rows;
+    double x0; // the first label's top-left corner
+    double y0;
+    double dx; // from one column to the next
+    double dy; // from one row to the next
+
+    int labelsPerSheet() const { return columns * rows; }
+};
+
+// The sheets of the label dialog, in the dialog's order.
+std::span<const DialogSheet> dialogSheetTable();
+
+// The same sheets as products of the catalogue, "Avery 5160" and so on.
 std::vector<Product> dialogSheets();
 
 // Where the gLabels template database is looked for, and its paper sizes.
