@@ -5,7 +5,7 @@
 #include "usersetup.h"
 #include <tavimo/modes.h>
 #include <tavimo/units.h>
-#include <tavimo/picture/exportchoices.h>
+#include "exportfilters.h"
 
 #include <QRegularExpression>
 #include <QCoreApplication>
@@ -75,16 +75,15 @@ int resolutionFromText(const QString& text) {
 }
 
 QString resolutionText(int resolution) {
-    const std::string_view text = exportResolution(resolution).settingsText;
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return QString::fromStdString(exportDpiSettingsText(resolution));
 }
 
 int filterFromText(const QString& text) {
     return exportFilterFromSettings(text.toStdString());
 }
 
-const char* formatText(int filterIndex) {
-    return exportFormat(filterIndex).suffix.data();
+std::string_view formatText(int filterIndex) {
+    return exportFilterSettingsText(filterIndex);
 }
 
 int labelSizeFromNumber(int stored) {

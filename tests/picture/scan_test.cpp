@@ -47,7 +47,7 @@ struct Case {
     char height;
     int width;
     bool humanReadable;
-    const ExportFormatChoice* format;
+    const ImageFormatSuffix* format;
     std::string file;
 };
 
@@ -55,7 +55,7 @@ std::vector<Case> matrix() {
     std::vector<Case> cases;
     const auto add = [&cases](int code, int dpi, char height, int width, bool hr, int format) {
         cases.push_back({&kCodes[code], dpi, height, width, hr,
-                         &kExportFormats[std::size_t(format)], std::string()});
+                         &kImageFormats[std::size_t(format)], std::string()});
     };
     int i = 0;
     // The smallest and largest Widths of the list at every resolution and
