@@ -273,8 +273,8 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
     std::string resolutionText;
     for (const tavimo::ExportResolutionChoice& r : tavimo::kExportResolutions) {
         if (!resolutions.empty())
-            resolutionText += resolutions.size() + 1 == tavimo::kExportResolutions.size() ? " or "
-                                                                                           : ", ";
+            resolutionText +=
+                resolutions.size() + 1 == tavimo::kExportResolutions.size() ? " or " : ", ";
         resolutions.push_back(r.dpi);
         resolutionText += std::to_string(r.dpi);
     }

@@ -5,11 +5,11 @@
 #include "placement.h"
 #include "snapshot.h"
 
-#include <QString>
 #include "exportfilters.h"
-#include <string>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QFileDialog;
 

@@ -1,11 +1,11 @@
 #include "settings.h"
 
 #include "desktop.h"
+#include "exportfilters.h"
 #include "settingsfile.h"
 #include "usersetup.h"
 #include <tavimo/modes.h>
 #include <tavimo/units.h>
-#include "exportfilters.h"
 
 #include <QRegularExpression>
 #include <QCoreApplication>

@@ -402,10 +402,9 @@ TEST(MadeBarCode, FieldsFollowTheMode) {
     EXPECT_EQ(b->mod10Digit, 0);
     EXPECT_EQ(b->humanReadableText, U"");
     EXPECT_EQ(b->family, Family::AB);
-    EXPECT_EQ(b->symbols,
-              (std::vector<std::uint8_t>{104, 34, 65, 82, 0, 35, 79, 68, 69, 28, 106}));
-    const std::optional<MadeBarCode> c = MadeBarCodeOf(Encode(U"12", opt(Mode::SubsetC)),
-                                                       opt(Mode::SubsetC));
+    EXPECT_EQ(b->symbols, (std::vector<std::uint8_t>{104, 34, 65, 82, 0, 35, 79, 68, 69, 28, 106}));
+    const std::optional<MadeBarCode> c =
+        MadeBarCodeOf(Encode(U"12", opt(Mode::SubsetC)), opt(Mode::SubsetC));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->humanReadableText, U"");
     EXPECT_EQ(c->mod10Digit, 0);

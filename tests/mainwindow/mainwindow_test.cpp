@@ -446,7 +446,8 @@ private slots:
         const auto r = runs();
         QCOMPARE(r.size(), size_t(3));
         QCOMPARE(r[2], pt(" (01) 1 23 45678 90123 1", "Arial", 14));
-        QCOMPARE(form->madeBarCode()->humanReadableText, std::u32string(U" (01) 1 23 45678 90123 1"));
+        QCOMPARE(form->madeBarCode()->humanReadableText,
+                 std::u32string(U" (01) 1 23 45678 90123 1"));
         QCOMPARE(form->madeBarCode()->mod10Digit, U'1');
         // Without "Human readable" the preview holds the font string alone.
         check("humanReadableBox", false);

@@ -32,11 +32,11 @@ TEST(ExportFilters, FilterTable) {
         EXPECT_EQ(exportFilterIndexOf(row.format), row.kept);
     }
     EXPECT_EQ(exportFilterFromSettings("tif"), 4);
-    EXPECT_EQ(exportFilterEntries(),
-              (std::vector<std::string>{"Windows BMP file (*.bmp)", "Windows GIF file (*.gif)",
-                                        "Windows JPG file (*.jpg)", "Windows PNG file (*.png)",
-                                        "PDF file (*.pdf)", "SVG file (*.svg)",
-                                        "EPS file (*.eps)"}));
+    EXPECT_EQ(
+        exportFilterEntries(),
+        (std::vector<std::string>{"Windows BMP file (*.bmp)", "Windows GIF file (*.gif)",
+                                  "Windows JPG file (*.jpg)", "Windows PNG file (*.png)",
+                                  "PDF file (*.pdf)", "SVG file (*.svg)", "EPS file (*.eps)"}));
     EXPECT_EQ(kExportInitialFilterIndex, 2);
     EXPECT_EQ(exportFilterSuffix(kExportInitialFilterIndex), "gif");
 }
@@ -45,7 +45,8 @@ TEST(ExportFilters, ResolutionSettingsTexts) {
     struct Row {
         int dpi;
         const char* text;
-    } rows[] = {{300, "300"}, {600, "600"}, {900, "900"}, {1200, "1200"}, {72, "300"}, {2400, "300"}};
+    } rows[] = {{300, "300"},   {600, "600"}, {900, "900"},
+                {1200, "1200"}, {72, "300"},  {2400, "300"}};
     for (const Row& row : rows)
         EXPECT_EQ(exportDpiSettingsText(row.dpi), row.text) << row.dpi;
     EXPECT_EQ(exportDpiFromSettings("1200"), 1200);

@@ -4,8 +4,8 @@
 // characters, checksum character, stop character) in one of the fonts. This
 // header declares the encoding modes, the options read by Make, the result of
 // an encoding, the two value-to-character maps of the font families and the
-// special characters of the Insert command. Text is held as Unicode code points; every character the
-// encoder writes (33-126, 194-206, 226, 228) is its Windows-1252 code too.
+// special characters of the Insert command. Text is held as Unicode code points; every character
+// the encoder writes (33-126, 194-206, 226, 228) is its Windows-1252 code too.
 #pragma once
 
 #include <cstdint>
