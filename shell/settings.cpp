@@ -151,8 +151,8 @@ void WriteDefaultSettings(QPoint frame, IniDocument& ini) {
     ini.writeString(kSettings, key::kData, "Bar Code");
     ini.writeInteger(kSettings, key::kLeft, frame.x());
     ini.writeInteger(kSettings, key::kTop, frame.y());
-    ini.writeString(kSettings, key::kResolution, "600");
-    ini.writeString(kSettings, key::kFormat, "gif");
+    ini.writeString(kSettings, key::kResolution, exportDpiSettingsText(kExportDefaultDpi));
+    ini.writeString(kSettings, key::kFormat, exportFilterSettingsText(kExportInitialFilterIndex));
     ini.writeInteger(kSettings, key::kLabelSize, 4);
     ini.writeBool(kSettings, key::kLabelExplain, true);
     ini.writeInteger(kSettings, key::kInstallMonth, YearMonthToday());
@@ -196,8 +196,11 @@ std::optional<WindowSettings> LoadSettings(IniDocument& ini, QPoint frame, Dialo
     // "Left" and "Top" are the frame's corner, title bar included.
     window.frame =
         QPoint(ini.readInteger(kSettings, key::kLeft, 0), ini.readInteger(kSettings, key::kTop, 0));
-    choices.resolution = resolutionFromText(readString(ini, key::kResolution, "600"));
-    choices.filterIndex = filterFromText(readString(ini, key::kFormat, "gif"));
+    const DialogChoices defaults;
+    choices.resolution = resolutionFromText(
+        readString(ini, key::kResolution, exportDpiSettingsText(defaults.resolution).c_str()));
+    choices.filterIndex = filterFromText(
+        readString(ini, key::kFormat, exportFilterSettingsText(defaults.filterIndex).data()));
     choices.labelSize = labelSizeFromNumber(ini.readInteger(kSettings, key::kLabelSize, 4));
     choices.labelExplain = ini.readBool(kSettings, key::kLabelExplain, true);
     return window;
