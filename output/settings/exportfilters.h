@@ -18,7 +18,7 @@ namespace tavimo {
 
 // One entry of the save dialog's filter.
 struct ExportFilter {
-    int index;                // 1-based, as the settings of the classic program counted
+    int index;                // 1-based, as the save dialog counts its filter entries
     std::string_view caption; // "Windows BMP file"
     ImageFormat format;
 };
