@@ -268,9 +268,20 @@ void AddPictureOptions(CLI::App& app, CommandLine& cl) {
                 },
                 "FILE")
             ->option_text("FILE|PATTERN");
+    // The resolutions of the picture module's table, named in its order.
+    std::vector<int> resolutions;
+    std::string resolutionText;
+    for (const tavimo::ExportResolutionChoice& r : tavimo::kExportResolutions) {
+        if (!resolutions.empty())
+            resolutionText +=
+                resolutions.size() + 1 == tavimo::kExportResolutions.size() ? " or " : ", ";
+        resolutions.push_back(r.dpi);
+        resolutionText += std::to_string(r.dpi);
+    }
     app.add_option("--resolution", cl.picture.resolution,
-                   "Picture resolution in dpi: 300, 600, 900 or 1200; default 600")
-        ->check(CLI::IsMember({300, 600, 900, 1200}))
+                   "Picture resolution in dpi: " + resolutionText + "; default " +
+                       std::to_string(tavimo::kExportDefaultDpi))
+        ->check(CLI::IsMember(resolutions))
         ->option_text("DPI")
         ->needs(exportFile);
     app.add_option_function<std::string>(

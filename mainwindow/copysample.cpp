@@ -11,12 +11,12 @@ namespace tavimo {
 
 void MainWindow::copyToClipboard() {
     focusData();
-    if (!barCodeMade) {
+    if (!made) {
         showBarCodeError(QStringLiteral("Error: Click the \"Make\" button before copying to clip "
                                         "board"));
         return;
     }
-    refuseUnusableWidth(ui->widthBox->currentText());
+    refuseUnusableWidth(width());
     if (!windows.clipboardWarning)
         windows.clipboardWarning = new ClipboardWarningDialog(this);
     if (!windows.clipboardWarning->dontShowAgainBox()->isChecked())
@@ -27,7 +27,7 @@ void MainWindow::copyToClipboard() {
 
 void MainWindow::printSample() {
     focusData();
-    if (!barCodeMade) {
+    if (!made) {
         showBarCodeError(QStringLiteral("Error: Click the \"Make\" button before printing a "
                                         "sample page"));
         return;

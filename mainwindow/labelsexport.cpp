@@ -7,7 +7,7 @@ namespace tavimo {
 
 void MainWindow::openLabelDialog() {
     focusData();
-    if (!barCodeMade) {
+    if (!made) {
         showBarCodeError(QStringLiteral("Error: Click the \"Make\" button before printing labels"));
         return;
     }
@@ -17,7 +17,7 @@ void MainWindow::openLabelDialog() {
 
 void MainWindow::openExportDialog() {
     focusData();
-    if (!barCodeMade) {
+    if (!made) {
         showBarCodeError(
             QStringLiteral("Error: Click the \"Make\" button before trying to export a graphic"));
         return;

@@ -219,7 +219,11 @@ Options MainWindow::options() const {
 }
 
 int MainWindow::widthValue() const {
-    return parseWidth(ui->widthBox->currentText());
+    return width().value();
+}
+
+WidthEntry MainWindow::width() const {
+    return readWidth(ui->widthBox->currentText());
 }
 
 std::array<QRadioButton*, 6> MainWindow::heightButtons() const {
@@ -251,15 +255,14 @@ QString MainWindow::BarCodeFontName() const {
 
 BarCodeSnapshot MainWindow::snapshot() const {
     BarCodeSnapshot s;
+    s.made = made;
     s.options = options();
     s.humanReadable = ui->humanReadableBox->isChecked();
     s.heightLetter = checkedHeight();
-    s.widthText = ui->widthBox->currentText();
+    s.width = width();
     s.data = ui->dataEdit->text();
-    s.fontString = ui->fontStringEdit->text();
     s.faceName = BarCodeFontName();
     s.previewRuns = previewRuns(ui->preview->document());
-    s.lastBarCode = lastBarCode;
     return s;
 }
 
@@ -370,7 +373,7 @@ void MainWindow::updateInfoPanel() {
 }
 
 void MainWindow::discardBarCode() {
-    barCodeMade = false;
+    made.reset();
     ui->fontStringEdit->clear();
     ui->preview->clear();
 }
@@ -394,17 +397,21 @@ void MainWindow::showBarCodeError(const QString& message) {
 }
 
 void MainWindow::refreshPreview() {
+    if (!made)
+        return;
     // The width is read before the preview is touched: a Width that is no
     // number stops here and leaves the bar code shown as it was made.
     const int points = widthValue();
     ui->preview->clear();
-    setPreviewText(ui->preview, ui->fontStringEdit->text(), pointFont(BarCodeFontName(), points));
+    setPreviewText(ui->preview, qs(made->boxText()), pointFont(BarCodeFontName(), points));
     scrollPreviewHome(ui->preview);
 }
 
 void MainWindow::restylePreviewBarCode() {
+    if (!made)
+        return;
     const QString all = ui->preview->toPlainText();
-    const QString code = ui->fontStringEdit->text();
+    const QString code = qs(made->boxText());
     qsizetype start = all.indexOf(code, 0, Qt::CaseSensitive);
     qsizetype length = code.size();
     if (start < 0 || code.isEmpty()) {
@@ -424,29 +431,31 @@ void MainWindow::make() {
     focusData();
     const QString data = ui->dataEdit->text();
     const std::u32string codePoints = data.toStdU32String();
-    const Encoding e = Encode(codePoints, options());
+    const Options chosen = options();
+    const Encoding e = Encode(codePoints, chosen);
     if (!e.ok) {
         showBarCodeError(qs(e.error));
-        barCodeMade = false;
+        made.reset();
         return;
     }
     // The width is checked before anything is written, so a bad width leaves
     // the last bar code as it was.
     const int points = widthValue();
-    e.updateLastBarCode(lastBarCode, mode());
-    ui->fontStringEdit->setText(qs(e.barTextOut()));
-    setPreviewFromMake(e, points);
-    barCodeMade = true;
+    made = MadeBarCodeOf(e, chosen);
+    ui->fontStringEdit->setText(qs(made->boxText()));
+    setPreviewFromMake(*made, points);
 }
 
-void MainWindow::setPreviewFromMake(const Encoding& e, int points) {
+void MainWindow::setPreviewFromMake(const MadeBarCode& barCode, int points) {
     const QFont barFont = pointFont(BarCodeFontName(), points);
-    const QString preview = qs(e.previewText());
-    if (e.shippingCode && ui->humanReadableBox->isChecked()) {
-        setPreviewText(ui->preview, preview + QLatin1Char('\n') + qs(e.humanReadableText),
-                       barFont);
-        setCharacterFont(ui->preview, 0, int(e.fontString.size()), barFont);
-        setCharacterFont(ui->preview, int(preview.size()) + 1, int(e.humanReadableText.size()),
+    // Never the checksum report.
+    const QString preview = qs(barCode.previewText());
+    // SCC-14 and SSCC-18 have a line of their own under the bars.
+    const QString line = qs(barCode.humanReadableText);
+    if (!line.isEmpty() && ui->humanReadableBox->isChecked()) {
+        setPreviewText(ui->preview, preview + QLatin1Char('\n') + line, barFont);
+        setCharacterFont(ui->preview, 0, int(barCode.fontString.size()), barFont);
+        setCharacterFont(ui->preview, int(preview.size()) + 1, int(line.size()),
                          pointFont(QStringLiteral("Arial"), points * 7 / 24));
     } else {
         setPreviewText(ui->preview, preview, barFont);
@@ -493,7 +502,7 @@ void MainWindow::humanReadableChanged() {
     if (shippingChosen())
         discardBarCode();
     updateInfoPanel();
-    if (barCodeMade)
+    if (made)
         restylePreviewBarCode();
     focusData();
 }
@@ -501,7 +510,7 @@ void MainWindow::humanReadableChanged() {
 void MainWindow::lookChanged() {
     if (shippingChosen() || ui->showChecksumBox->isChecked())
         discardBarCode();
-    if (barCodeMade)
+    if (made)
         refreshPreview();
     focusData();
 }

@@ -31,18 +31,19 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // True while the font string box and the preview hold a bar code made
-    // from the current data and options.
-    bool barCodeMade = false;
-    // What the last successful Make left for the output commands (the
-    // classic LastBarCode record).
-    LastBarCode lastBarCode;
+    // The bar code of the last Make while the font string box and the
+    // preview show it; none before a Make, after a failed one and once a
+    // change of the options has discarded it. Every output reads this.
+    const std::optional<MadeBarCode>& madeBarCode() const { return made; }
+    bool hasBarCode() const { return made.has_value(); }
 
     Mode mode() const;
     Options options() const;
     // The Width box as a whole number of points; throws UserError when the
     // text is no whole number.
     int widthValue() const;
+    // The Width box, read once.
+    WidthEntry width() const;
 
     // What the output commands read, as plain values taken now.
     BarCodeSnapshot snapshot() const;
@@ -137,12 +138,13 @@ private:
     void connectControls();
     void applyFonts();
     void runStartUp();
-    void setPreviewFromMake(const Encoding& e, int points);
+    void setPreviewFromMake(const MadeBarCode& barCode, int points);
 
     std::unique_ptr<Ui::MainWindow> ui;
     // SubsetA to AutoSense, each with its Mode as its id.
     QButtonGroup* modeButtons = nullptr;
     bool startUpDone = false;
+    std::optional<MadeBarCode> made;
 };
 
 } // namespace tavimo

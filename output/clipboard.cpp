@@ -122,17 +122,16 @@ QMimeData* previewMimeData(const std::vector<PreviewRun>& runs) {
     return data;
 }
 
-void refuseUnusableWidth(const QString& widthText) {
-    int width = 0;
-    if (CheckWidth(widthText.toStdString(), width) != WidthCheck::OutOfRange)
+void refuseUnusableWidth(const WidthEntry& width) {
+    if (width.check != WidthCheck::OutOfRange)
         return;
-    if (width < kMinWidth)
+    if (width.points < kMinWidth)
         throw UserError(
             QStringLiteral("The Width %1 is too small to copy the bar code. Choose a larger Width.")
-                .arg(width));
+                .arg(width.points));
     throw UserError(QStringLiteral("The Width %1 is too large to copy the bar code. Choose a "
                                    "Width of at most %2.")
-                        .arg(widthText.trimmed())
+                        .arg(width.text.trimmed())
                         .arg(kMaxWidth));
 }
 

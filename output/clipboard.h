@@ -30,10 +30,10 @@ QMimeData* previewMimeData(const std::vector<PreviewRun>& runs);
 // sizes.
 void CopyPreviewToClipboard(const BarCodeSnapshot& snapshot);
 
-// Throws UserError when the Width box holds a whole number below 1, as the
-// export refuses it: the bar code would be pasted at one point, a size that
-// neither prints nor scans. A Width that is no number at all has left the
-// bar code as it was made, so it is let through.
-void refuseUnusableWidth(const QString& widthText);
+// Throws UserError when the Width box holds a whole number out of range: below
+// 1, as the export refuses it (the bar code would be pasted at one point, a
+// size that neither prints nor scans), or above kMaxWidth. A Width that is no
+// number at all has left the bar code as it was made, so it is let through.
+void refuseUnusableWidth(const WidthEntry& width);
 
 } // namespace tavimo

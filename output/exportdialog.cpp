@@ -30,17 +30,14 @@ namespace {
 constexpr QPoint kOffset(160, 180);
 
 int validFilterIndex(int index) {
-    return exportFormat(index).filterIndex;
+    return exportFilter(index).index;
 }
 
 // The save dialog's filter entries in Qt's form: "Windows BMP file (*.bmp)".
 QStringList qtFilterEntries() {
     QStringList entries;
-    for (const ExportFormatChoice& f : kExportFormats)
-        entries << QString::fromLatin1(f.filterName.data(), qsizetype(f.filterName.size())) +
-                       QStringLiteral(" (*.") +
-                       QString::fromLatin1(f.suffix.data(), qsizetype(f.suffix.size())) +
-                       QLatin1Char(')');
+    for (const std::string& entry : exportFilterEntries())
+        entries << QString::fromStdString(entry);
     return entries;
 }
 
@@ -59,15 +56,12 @@ std::optional<int> typedFilterIndex(const QString& chosen) {
     const std::optional<ImageFormat> format = formatOfFileName(QFile::encodeName(name).toStdString());
     if (!format)
         return std::nullopt;
-    for (const ExportFormatChoice& f : kExportFormats)
-        if (f.format == *format)
-            return f.filterIndex;
-    return std::nullopt;
+    return exportFilterIndexOf(*format);
 }
 
 // The file suffix of a filter index, without its dot.
-QString suffixOf(int filterIndex) {
-    const std::string_view suffix = exportFormat(filterIndex).suffix;
+QString filterSuffix(int filterIndex) {
+    const std::string_view suffix = exportFilterSuffix(filterIndex);
     return QString::fromLatin1(suffix.data(), qsizetype(suffix.size()));
 }
 
@@ -117,10 +111,11 @@ ExportInput ExportDialog::exportInput() const {
     if (!source.take)
         throw UserError(QStringLiteral("There is no bar code to export"));
     const BarCodeSnapshot now = source.take();
+    if (!now.made)
+        throw UserError(QStringLiteral("There is no bar code to export"));
     // Height D stands for a window with no height chosen.
     const char letter = now.heightLetter ? now.heightLetter : 'd';
-    return makeExportInput(now.fontString.toStdU32String(), now.options.mode, now.humanReadable,
-                           letter, now.width(), resolution(), now.lastBarCode.humanReadableText);
+    return makeExportInput(*now.made, now.humanReadable, letter, now.width.value(), resolution());
 }
 
 void ExportDialog::saveAs() {
@@ -155,7 +150,7 @@ void ExportDialog::saveAs() {
         }
         filter = chosenFilter;
         lastChosen = chosen;
-        writeOffThread(input, QFile::encodeName(path).toStdString(), exportFormat(filter).format);
+        writeOffThread(input, QFile::encodeName(path).toStdString(), exportFilter(filter).format);
         return;
     }
 }
@@ -206,7 +201,7 @@ QFileDialog& ExportDialog::saveDialogForUse() {
         saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
         connect(saveDialog, &QFileDialog::filterSelected, saveDialog,
                 [dialog = saveDialog](const QString& entry) {
-                    dialog->setDefaultSuffix(suffixOf(qtFilterIndex(entry)));
+                    dialog->setDefaultSuffix(filterSuffix(qtFilterIndex(entry)));
                 });
     }
     return *saveDialog;
@@ -222,7 +217,7 @@ QString ExportDialog::runSaveDialog(int& filterIndex, const QString& offered) {
         dialog.selectFile(offered);
     const QStringList filters = dialog.nameFilters();
     dialog.selectNameFilter(filters.value(validFilterIndex(filterIndex) - 1));
-    dialog.setDefaultSuffix(suffixOf(filterIndex));
+    dialog.setDefaultSuffix(filterSuffix(filterIndex));
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();
@@ -237,7 +232,7 @@ QString ExportDialog::runSaveDialog(int& filterIndex, const QString& offered) {
     const QString file = files.constFirst();
     suffixFromDialog = !dialog.defaultSuffix().isEmpty() &&
                        QFileInfo(file).suffix() == dialog.defaultSuffix() &&
-                       dialog.defaultSuffix() != suffixOf(filterIndex);
+                       dialog.defaultSuffix() != filterSuffix(filterIndex);
     return file;
 }
 

@@ -5,11 +5,11 @@
 #include "placement.h"
 #include "snapshot.h"
 
+#include "exportfilters.h"
 #include <QString>
-#include <tavimo/picture/exportchoices.h>
-#include <string>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QFileDialog;
 
@@ -49,8 +49,9 @@ public:
     // By default the save dialog saveDialog; tests put their own choice here.
     std::function<QString(int& filterIndex)> chooseFile;
 
-    // The picture's inputs from a snapshot of the main window taken now.
-    // Throws UserError when the Width is no whole number.
+    // The picture's inputs from a snapshot of the main window taken now: its
+    // made bar code and its look (Human readable, height, Width). Throws
+    // UserError when no bar code is made or the Width is no whole number.
     ExportInput exportInput() const;
 
     // Renders the bar code, asks for the file and writes it: the chosen name

@@ -172,7 +172,7 @@ void LabelTemplateDialog::printLabels() {
     // even when the template turns out to be missing.
     if (source.take) {
         const BarCodeSnapshot now = source.take();
-        refuseUnusableWidth(now.widthText);
+        refuseUnusableWidth(now.width);
         CopyPreviewToClipboard(now);
     }
     if (source.focusData)

@@ -87,19 +87,23 @@ QString modeLine(const SampleInput& in) {
 } // namespace
 
 SampleInput sampleInput(const BarCodeSnapshot& snapshot) {
-    const LastBarCode& last = snapshot.lastBarCode;
     SampleInput in;
     in.data = snapshot.data;
-    in.fontString = snapshot.fontString;
-    in.barCode = qs(last.fontString);
-    in.mode = snapshot.options.mode;
-    in.uccEan = snapshot.options.uccEan;
     in.humanReadable = snapshot.humanReadable;
     in.faceName = snapshot.faceName;
-    in.checksumText = qs(last.checksumText);
-    in.checksumChar = qs(last.checksumChar);
-    in.mod10Digit = qs(last.mod10Digit);
-    in.humanReadableText = qs(last.humanReadableText);
+    in.mode = snapshot.options.mode;
+    in.uccEan = snapshot.options.uccEan;
+    if (!snapshot.made)
+        return in;
+    const MadeBarCode& made = *snapshot.made;
+    in.fontString = qs(made.boxText());
+    in.barCode = qs(made.fontString);
+    in.mode = made.options.mode;
+    in.uccEan = made.options.uccEan;
+    in.checksumText = qs(made.checksumText);
+    in.checksumChar = qs(made.checksumChar);
+    in.mod10Digit = qs(made.mod10Digit);
+    in.humanReadableText = qs(made.humanReadableText);
     return in;
 }
 

@@ -23,20 +23,21 @@ namespace tavimo {
 // Everything the page shows, taken from the main window when printing.
 struct SampleInput {
     QString data;       // the data box, as it is now
-    QString fontString; // the font string box (with a checksum report, if any)
-    QString barCode;    // the last Make's font string alone: what the samples print
+    QString fontString; // the made bar code's font string box text (with its checksum report)
+    QString barCode;    // the made bar code's font string alone: what the samples print
     Mode mode = Mode::SubsetB;
     bool uccEan = false;
     bool humanReadable = false;
     QString faceName; // the bar code face for the current options
-    // The last Make's record.
+    // The made bar code's checksum, check digit and line.
     QString checksumText;
     QString checksumChar;
     QString mod10Digit;
     QString humanReadableText;
 };
 
-// The page's input from a snapshot of the main window.
+// The page's input from a snapshot of the main window: its made bar code and
+// the options now.
 SampleInput sampleInput(const BarCodeSnapshot& snapshot);
 
 // One text of the page with the top-left corner of its text cell at (x, y)

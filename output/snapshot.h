@@ -4,9 +4,12 @@
 #pragma once
 
 #include "tavimo/encoder.h"
+#include "tavimo/madebarcode.h"
+#include "tavimo/units.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,20 +25,31 @@ struct PreviewRun {
     bool operator==(const PreviewRun&) const = default;
 };
 
-struct BarCodeSnapshot {
-    Options options; // mode, UCC/EAN, no quotes, show checksum
-    bool humanReadable = false;
-    char heightLetter = '\0';            // 'a' to 'f'; '\0' when no height is chosen
-    QString widthText;                   // the Width box as typed
-    QString data;                        // the data box
-    QString fontString;                  // the font string box, with a checksum report if shown
-    QString faceName;                    // the bar code face of the current options
-    std::vector<PreviewRun> previewRuns; // the preview box, run by run
-    LastBarCode lastBarCode;             // what the last successful Make left
+// The Width box, read once (CheckWidth, tavimo/units.h).
+struct WidthEntry {
+    QString text; // as typed, for the messages that name it
+    WidthCheck check = WidthCheck::NotANumber;
+    int points = 0; // the whole number read, also when it is out of range
 
     // The width in whole points; throws UserError when the text is no whole
-    // number.
-    int width() const;
+    // number or more than kMaxWidth. A Width below kMinWidth is returned:
+    // the preview shows it as the classic program did, and each output
+    // refuses it with its own message (copy, export).
+    int value() const;
+};
+WidthEntry readWidth(const QString& text);
+
+struct BarCodeSnapshot {
+    // The bar code of the last Make; none when nothing is made, or what was
+    // made has been discarded since.
+    std::optional<MadeBarCode> made;
+    Options options; // the window's options now: mode, UCC/EAN, no quotes, show checksum
+    bool humanReadable = false;
+    char heightLetter = '\0';            // 'a' to 'f'; '\0' when no height is chosen
+    WidthEntry width;                    // the Width box
+    QString data;                        // the data box
+    QString faceName;                    // the bar code face of the current options
+    std::vector<PreviewRun> previewRuns; // the preview box, run by run
 };
 
 // How a dialog of the output commands reaches the window that opens it.
@@ -46,10 +60,7 @@ struct SnapshotSource {
     std::function<void()> focusData;
 };
 
-// A Width text as a whole number of points; throws UserError when it is no
-// number or more than kMaxWidth (tavimo/units.h). A Width below kMinWidth is
-// returned: the preview shows it as the classic program did, and each output
-// refuses it with its own message (copy, export).
+// A Width text as a whole number of points: readWidth(text).value().
 int parseWidth(const QString& text);
 
 // The encoder's texts as Qt's: UTF-32 text, one character (none for 0), and

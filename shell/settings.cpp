@@ -1,11 +1,11 @@
 #include "settings.h"
 
 #include "desktop.h"
+#include "exportfilters.h"
 #include "settingsfile.h"
 #include "usersetup.h"
 #include <tavimo/modes.h>
 #include <tavimo/units.h>
-#include <tavimo/picture/exportchoices.h>
 
 #include <QRegularExpression>
 #include <QCoreApplication>
@@ -75,16 +75,15 @@ int resolutionFromText(const QString& text) {
 }
 
 QString resolutionText(int resolution) {
-    const std::string_view text = exportResolution(resolution).settingsText;
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return QString::fromStdString(exportDpiSettingsText(resolution));
 }
 
 int filterFromText(const QString& text) {
     return exportFilterFromSettings(text.toStdString());
 }
 
-const char* formatText(int filterIndex) {
-    return exportFormat(filterIndex).suffix.data();
+std::string_view formatText(int filterIndex) {
+    return exportFilterSettingsText(filterIndex);
 }
 
 int labelSizeFromNumber(int stored) {
@@ -152,8 +151,8 @@ void WriteDefaultSettings(QPoint frame, IniDocument& ini) {
     ini.writeString(kSettings, key::kData, "Bar Code");
     ini.writeInteger(kSettings, key::kLeft, frame.x());
     ini.writeInteger(kSettings, key::kTop, frame.y());
-    ini.writeString(kSettings, key::kResolution, "600");
-    ini.writeString(kSettings, key::kFormat, "gif");
+    ini.writeString(kSettings, key::kResolution, exportDpiSettingsText(kExportDefaultDpi));
+    ini.writeString(kSettings, key::kFormat, exportFilterSettingsText(kExportInitialFilterIndex));
     ini.writeInteger(kSettings, key::kLabelSize, 4);
     ini.writeBool(kSettings, key::kLabelExplain, true);
     ini.writeInteger(kSettings, key::kInstallMonth, YearMonthToday());
@@ -197,8 +196,11 @@ std::optional<WindowSettings> LoadSettings(IniDocument& ini, QPoint frame, Dialo
     // "Left" and "Top" are the frame's corner, title bar included.
     window.frame =
         QPoint(ini.readInteger(kSettings, key::kLeft, 0), ini.readInteger(kSettings, key::kTop, 0));
-    choices.resolution = resolutionFromText(readString(ini, key::kResolution, "600"));
-    choices.filterIndex = filterFromText(readString(ini, key::kFormat, "gif"));
+    const DialogChoices defaults;
+    choices.resolution = resolutionFromText(
+        readString(ini, key::kResolution, exportDpiSettingsText(defaults.resolution).c_str()));
+    choices.filterIndex = filterFromText(
+        readString(ini, key::kFormat, exportFilterSettingsText(defaults.filterIndex).data()));
     choices.labelSize = labelSizeFromNumber(ini.readInteger(kSettings, key::kLabelSize, 4));
     choices.labelExplain = ini.readBool(kSettings, key::kLabelExplain, true);
     return window;

@@ -17,6 +17,7 @@
 
 #include "inifile.h"
 #include "labelsfromdatachoices.h"
+#include "exportfilters.h"
 #include "windowsettings.h"
 
 #include <QPoint>
@@ -27,10 +28,9 @@ namespace tavimo {
 
 // The choices of the export and label dialogs, as the settings file keeps them.
 struct DialogChoices {
-    int resolution = 600; // 300, 600, 900 or 1200
-    int filterIndex =
-        2;             // the save dialog's filter: 1 bmp, 2 gif, 3 jpg, 4 png, 5 pdf, 6 svg, 7 eps
-    int labelSize = 4; // 1 to 8, or 9 for the custom size
+    int resolution = kExportDefaultDpi;         // 300, 600, 900 or 1200
+    int filterIndex = kExportInitialFilterIndex; // the save dialog's filter (exportfilters.h)
+    int labelSize = 4;                           // 1 to 8, or 9 for the custom size
     bool labelExplain = true;
 };
 

@@ -424,20 +424,4 @@ std::u32string Encoding::checksumText() const {
     return t;
 }
 
-void Encoding::updateLastBarCode(LastBarCode& last, Mode mode) const {
-    if (!ok)
-        return;
-    last.fontString = fontString;
-    last.checksumText = checksumText();
-    last.checksumChar = checksumChar;
-    if (shippingCode) {
-        last.mod10Digit = mod10Digit;
-        last.humanReadableText = humanReadableText;
-    } else if (mode == Mode::GS1) {
-        last.humanReadableText = humanReadableText;
-    } else if (mode == Mode::SubsetC) {
-        last.humanReadableText.clear();
-    }
-}
-
 } // namespace tavimo

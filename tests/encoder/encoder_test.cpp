@@ -1,4 +1,5 @@
 #include "tavimo/encoder.h"
+#include "tavimo/madebarcode.h"
 
 #include <gtest/gtest.h>
 
@@ -366,33 +367,50 @@ TEST(Shipping, CheckDigitAndHumanReadableLine) {
     }
 }
 
-TEST(LastBarCode, FieldsFollowTheMode) {
-    LastBarCode last;
+// What Make leaves for the outputs: the font string without the report, the
+// report beside it, the symbol values, the checksum fields; the check digit
+// and the line of the shipping codes only; nothing for a failed encoding.
+TEST(MadeBarCode, FieldsFollowTheMode) {
     Options sums = opt(Mode::SCC14);
     sums.showChecksum = true;
-    Encode(U"1234567890123", sums).updateLastBarCode(last, Mode::SCC14);
-    EXPECT_EQ(last.fontString, u({125, 206, 34, 45, 67, 89, 111, 194, 45, 64, 107, 126}));
-    EXPECT_EQ(last.checksumText, U"  74");
-    EXPECT_EQ(last.checksumChar, U'k');
-    EXPECT_EQ(last.mod10Digit, U'1');
-    EXPECT_EQ(last.humanReadableText, U" (01) 1 23 45678 90123 1");
+    const Encoding scc = Encode(U"1234567890123", sums);
+    const std::optional<MadeBarCode> shipping = MadeBarCodeOf(scc, sums);
+    ASSERT_TRUE(shipping);
+    EXPECT_EQ(shipping->fontString, u({125, 206, 34, 45, 67, 89, 111, 194, 45, 64, 107, 126}));
+    EXPECT_EQ(shipping->checksumReport, scc.report);
+    EXPECT_FALSE(shipping->checksumReport.empty());
+    EXPECT_EQ(shipping->boxText(), scc.barTextOut());
+    EXPECT_EQ(shipping->previewText(), scc.previewText());
+    EXPECT_EQ(shipping->checksumText, U"  74");
+    EXPECT_EQ(shipping->checksumChar, U'k');
+    EXPECT_EQ(shipping->mod10Digit, U'1');
+    EXPECT_EQ(shipping->humanReadableText, U" (01) 1 23 45678 90123 1");
+    EXPECT_EQ(shipping->family, Family::C);
+    EXPECT_EQ(shipping->options.mode, Mode::SCC14);
+    EXPECT_TRUE(shipping->options.showChecksum);
+    EXPECT_EQ(shipping->symbols,
+              (std::vector<std::uint8_t>{105, 102, 1, 12, 34, 56, 78, 90, 12, 31, 74, 106}));
 
-    // Subsets A, B and AutoSense keep the check digit and the line.
-    Encode(U"Bar Code", opt(Mode::SubsetB)).updateLastBarCode(last, Mode::SubsetB);
-    EXPECT_EQ(last.fontString, u({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126}));
-    EXPECT_EQ(last.checksumText, U"  28");
-    EXPECT_EQ(last.checksumChar, U'<');
-    EXPECT_EQ(last.mod10Digit, U'1');
-    EXPECT_EQ(last.humanReadableText, U" (01) 1 23 45678 90123 1");
+    // Subsets A, B and C have no check digit and no line.
+    const Encoding bar = Encode(U"Bar Code", opt(Mode::SubsetB));
+    const std::optional<MadeBarCode> b = MadeBarCodeOf(bar, opt(Mode::SubsetB));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->fontString, u({124, 66, 97, 114, 228, 67, 111, 100, 101, 60, 126}));
+    EXPECT_EQ(b->boxText(), b->fontString);
+    EXPECT_EQ(b->checksumText, U"  28");
+    EXPECT_EQ(b->checksumChar, U'<');
+    EXPECT_EQ(b->mod10Digit, 0);
+    EXPECT_EQ(b->humanReadableText, U"");
+    EXPECT_EQ(b->family, Family::AB);
+    EXPECT_EQ(b->symbols, (std::vector<std::uint8_t>{104, 34, 65, 82, 0, 35, 79, 68, 69, 28, 106}));
+    const std::optional<MadeBarCode> c =
+        MadeBarCodeOf(Encode(U"12", opt(Mode::SubsetC)), opt(Mode::SubsetC));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->humanReadableText, U"");
+    EXPECT_EQ(c->mod10Digit, 0);
 
-    // A failed encoding changes nothing.
-    Encode(U"", opt(Mode::SubsetB)).updateLastBarCode(last, Mode::SubsetB);
-    EXPECT_EQ(last.checksumText, U"  28");
-
-    // Subset C empties the line but keeps the check digit.
-    Encode(U"12", opt(Mode::SubsetC)).updateLastBarCode(last, Mode::SubsetC);
-    EXPECT_EQ(last.humanReadableText, U"");
-    EXPECT_EQ(last.mod10Digit, U'1');
+    // A failed encoding makes none.
+    EXPECT_FALSE(MadeBarCodeOf(Encode(U"", opt(Mode::SubsetB)), opt(Mode::SubsetB)));
 }
 
 TEST(AutoSense, SwitchingTest) {

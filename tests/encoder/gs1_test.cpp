@@ -11,6 +11,7 @@
 
 #include <tavimo/encoder.h>
 #include <tavimo/gs1.h>
+#include <tavimo/madebarcode.h>
 
 #include "../support/code128read.h"
 
@@ -812,16 +813,17 @@ TEST(Gs1, Unchecked) {
     EXPECT_EQ(EncodeGs1(U"(7777)AB").errorKind, tavimo::ErrorKind::UnknownAi);
 }
 
-TEST(Gs1, ChecksumReportAndLastBarCode) {
+TEST(Gs1, ChecksumReportAndMadeBarCode) {
     Options o;
     o.mode = Mode::GS1;
     o.showChecksum = true;
     const Encoding e = tavimo::Encode(U"(01)09501101530003(17)250101(10)ABC123", o);
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.report.substr(0, 8), U"   Sum: ");
-    tavimo::LastBarCode last;
-    e.updateLastBarCode(last, Mode::GS1);
-    EXPECT_EQ(last.humanReadableText, U"(01) 09501101530003 (17) 250101 (10) ABC123");
+    const std::optional<tavimo::MadeBarCode> made = tavimo::MadeBarCodeOf(e, o);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->humanReadableText, U"(01) 09501101530003 (17) 250101 (10) ABC123");
+    EXPECT_EQ(made->checksumReport, e.report);
     EXPECT_EQ(tavimo::BarCodeFontName(Mode::GS1, true, 'd'), "StrivaneC d");
 }
 

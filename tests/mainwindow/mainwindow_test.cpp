@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(w("makeButton")->geometry(), QRect(0, 190, 73, 30));
         QCOMPARE(w("preview")->geometry(), QRect(0, 290, 477, 70));
         QCOMPARE(form->BarCodeFontName(), QStringLiteral("StrivaneABhr d"));
-        QVERIFY(!form->barCodeMade);
+        QVERIFY(!form->hasBarCode());
         QCOMPARE(preview()->font().pixelSize(), 10);
         // No caption is clipped at its fixed place: check marks and radio
         // buttons need their mark, its spacing and the text; the other
@@ -141,14 +141,14 @@ private slots:
         QFETCH(QString, visible);
         check("uccEanBox", ucc);
         make();
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
         choose(mode.toLatin1());
         QCOMPARE(w<QLabel>("modeInfo")->text(), line1);
         const char* names[] = {"uccEanBox", "humanReadableBox", "insertButton", "specialCharacterBox", "fnc1Caption"};
         for (int i = 0; i < 5; ++i)
             QVERIFY2(w(names[i])->isVisible() == (visible[i] == QLatin1Char('1')), names[i]);
         if (mode != QLatin1String("SubsetB")) { // a change of mode discards the bar code
-            QVERIFY(!form->barCodeMade);
+            QVERIFY(!form->hasBarCode());
             QVERIFY(out().isEmpty());
             QVERIFY(preview()->toPlainText().isEmpty());
         }
@@ -159,9 +159,9 @@ private slots:
         choose("SubsetC");
         setData("1234");
         make();
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
         check("uccEanBox", true);
-        QVERIFY(!form->barCodeMade);
+        QVERIFY(!form->hasBarCode());
         QCOMPARE(w<QLabel>("modeInfo")->text(),
                  QStringLiteral("EAN 128 Subset C:  high density numeric (00-99)"));
         choose("SSCC18");
@@ -191,9 +191,9 @@ private slots:
         choose("SCC14");
         setData("1234567890123");
         make();
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
         check("humanReadableBox", false);
-        QVERIFY(!form->barCodeMade);
+        QVERIFY(!form->hasBarCode());
         QCOMPARE(w<QLabel>("textInfo")->text(), QStringLiteral("Bar code only"));
     }
 
@@ -207,10 +207,10 @@ private slots:
         QFETCH(bool, sums);
         check("showChecksumBox", sums);
         make();
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
         const QString made = out();
         choose("heightF");
-        QCOMPARE(form->barCodeMade, !sums);
+        QCOMPARE(form->hasBarCode(), !sums);
         if (!sums) {
             QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr f", 22)}));
             QCOMPARE(out(), made);
@@ -224,7 +224,7 @@ private slots:
         make();
         QVERIFY(out().contains(QStringLiteral("Sum: 2191")));
         check("showChecksumBox", false);
-        QVERIFY(!form->barCodeMade);
+        QVERIFY(!form->hasBarCode());
         QVERIFY(preview()->toPlainText().isEmpty());
     }
 
@@ -254,7 +254,7 @@ private slots:
             QVERIFY(w("dataEdit")->hasFocus());
             QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr d", applied)}));
         }
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
     }
 
     void badWidths_data() {
@@ -280,7 +280,7 @@ private slots:
         // goes on.
         QCOMPARE(out(), made);
         QVERIFY(preview()->toPlainText().startsWith(made));
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
         fake.errors.clear();
         make();
         QVERIFY(fake.errors.contains(error));
@@ -328,7 +328,7 @@ private slots:
         choose("SubsetB");
         setData(data);
         make();
-        QVERIFY(!form->barCodeMade);
+        QVERIFY(!form->hasBarCode());
         QCOMPARE(preview()->toPlainText(),
                  QStringLiteral("Error: input character \"%1\" not legal in bar code 128 subset B")
                      .arg(shown));
@@ -337,7 +337,7 @@ private slots:
     void failedMakeMessageStays() {
         setData("caf\u00e9");
         make();
-        QVERIFY(!form->barCodeMade);
+        QVERIFY(!form->hasBarCode());
         QCOMPARE(fake.beeps, 1);
         QCOMPARE(preview()->toPlainText(),
                  QString::fromUtf8("Error: input character \"\u00e9\" not legal in bar code 128 "
@@ -424,7 +424,7 @@ private slots:
         check("showChecksumBox", sums);
         setData(data);
         make();
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
         QCOMPARE(out(), barTextOut);
         const QString fontString = barTextOut.left(barTextOut.indexOf(QChar(126)) + 1);
         if (mode == QLatin1String("SSCC18")) {
@@ -446,8 +446,9 @@ private slots:
         const auto r = runs();
         QCOMPARE(r.size(), size_t(3));
         QCOMPARE(r[2], pt(" (01) 1 23 45678 90123 1", "Arial", 14));
-        QCOMPARE(form->lastBarCode.humanReadableText, std::u32string(U" (01) 1 23 45678 90123 1"));
-        QCOMPARE(form->lastBarCode.mod10Digit, U'1');
+        QCOMPARE(form->madeBarCode()->humanReadableText,
+                 std::u32string(U" (01) 1 23 45678 90123 1"));
+        QCOMPARE(form->madeBarCode()->mod10Digit, U'1');
         // Without "Human readable" the preview holds the font string alone.
         check("humanReadableBox", false);
         make();
@@ -493,7 +494,7 @@ private slots:
             for (const char* height : heights) {
                 choose(height);
                 make();
-                QVERIFY(form->barCodeMade);
+                QVERIFY(form->hasBarCode());
                 atTop(QStringLiteral("Make at %1, %2").arg(box->itemText(i), height));
             }
         }
@@ -505,14 +506,14 @@ private slots:
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             QVERIFY(view->verticalScrollBar()->value() > 0);
             choose("heightE");
-            QVERIFY(form->barCodeMade);
+            QVERIFY(form->hasBarCode());
             atTop(QStringLiteral("height E"));
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             box->setCurrentIndex(box->findText(QStringLiteral("36")));
             atTop(QStringLiteral("width 36"));
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             check("humanReadableBox", false);
-            QVERIFY(form->barCodeMade);
+            QVERIFY(form->hasBarCode());
             atTop(QStringLiteral("bars only"));
         }
     }
@@ -561,7 +562,7 @@ private slots:
         w<QComboBox>("widthBox")->setEditText(width);
         setData(data);
         make();
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
         QTextEdit* view = preview();
         QTextDocument* doc = view->document();
         doc->documentLayout()->documentSize(); // laid out now
@@ -583,7 +584,7 @@ private slots:
                                 .arg(visibleBottom)));
         if (shipping) {
             QCOMPARE(doc->lastBlock().text(),
-                     QString::fromStdU32String(form->lastBarCode.humanReadableText));
+                     QString::fromStdU32String(form->madeBarCode()->humanReadableText));
         }
     }
 
@@ -592,7 +593,7 @@ private slots:
         setData("123456");
         make();
         check("humanReadableBox", false);
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
         const QString fs = codes({125, 45, 67, 89, 77, 126});
         QCOMPARE(runs(), (std::vector<PreviewRun>{pt(fs, "StrivaneC d", 22),
                                                   pt("  ", "StrivaneChr d", 22)}));
@@ -612,6 +613,17 @@ private slots:
         const QString made = out();
         w<QComboBox>("widthBox")->setCurrentIndex(7); // "36"
         QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr d", 36)}));
+    }
+
+    // The preview shows the made bar code: text typed over the font string
+    // box is not drawn when a new Width redraws the preview.
+    void typedBoxIsNotDrawn() {
+        make();
+        const QString made = out();
+        w<QLineEdit>("fontStringEdit")->setText(QStringLiteral("typed over"));
+        w<QComboBox>("widthBox")->setCurrentIndex(7); // "36"
+        QCOMPARE(runs(), (std::vector<PreviewRun>{pt(made, "StrivaneABhr d", 36)}));
+        QCOMPARE(QString::fromStdU32String(form->madeBarCode()->boxText()), made);
     }
 
     void insert_data() {
@@ -663,7 +675,7 @@ private slots:
         auto* input = w<QLineEdit>("dataEdit");
         input->setCursorPosition(1); // the caret in the middle
         click("insertButton");
-        QVERIFY(!form->barCodeMade);
+        QVERIFY(!form->hasBarCode());
         QVERIFY(out().isEmpty());
         QCOMPARE(runs().empty() ? QStringLiteral("Arial") : runs().front().family,
                  QStringLiteral("Arial"));

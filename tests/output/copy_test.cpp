@@ -135,7 +135,7 @@ private slots:
         width->lineEdit()->selectAll();
         QTest::keyClicks(width->lineEdit(), QStringLiteral("ab"));
         QCOMPARE(d.fake.errors, QStringList{QStringLiteral("'ab' is not a valid whole number")});
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
         QCOMPARE(copy(), 1);
         QCOMPARE(clipboard()->text(), made);
     }
@@ -157,7 +157,7 @@ private slots:
         d.w<QComboBox>("widthBox")->setEditText(width);
         d.setData(QStringLiteral("Bar Code"));
         d.make();
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
         d.fake.errors.clear();
         QCOMPARE(copy(), refused ? 0 : 1);
         if (refused) {
@@ -170,7 +170,7 @@ private slots:
             QCOMPARE(d.fake.errors, QStringList());
             QCOMPARE(clipboard()->text(), d.preview()->toPlainText());
         }
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
     }
 
     void dialogContents() {
@@ -230,7 +230,7 @@ private slots:
         QFETCH(int, how);
         const auto close = DialogWatcher::Close(how);
         d.make();
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
         // The warning comes first; the copy happens however it is closed.
         QCOMPARE(copy(close), 1);
         QCOMPARE(clipboard()->text(), d.preview()->toPlainText());
@@ -303,7 +303,7 @@ private slots:
         d.w<QComboBox>("widthBox")->setCurrentText(width);
         d.setData(data);
         d.make();
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
         QCOMPARE(copy(), 1);
 
         const QMimeData* mime = clipboard()->mimeData();

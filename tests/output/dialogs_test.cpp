@@ -128,7 +128,7 @@ protected:
         w<QCheckBox>("humanReadableBox")->setChecked(humanReadable);
         input()->setText(data);
         QTest::mouseClick(w<QPushButton>("makeButton"), Qt::LeftButton);
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
     }
 
     // Clicks a button of the main window that opens dialog modally; whileOpen
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(form->focusWidget(), input());
         QVERIFY(fake.opened.empty());
         QVERIFY(fake.warnings.isEmpty());
-        QVERIFY(form->barCodeMade);
+        QVERIFY(form->hasBarCode());
     }
 };
 
@@ -417,7 +417,7 @@ class ExportDialogTest : public DialogsFixture {
         in.dpi = dpi;
         in.humanReadableLine = hr && shipping;
         if (in.humanReadableLine)
-            in.humanReadableText = form->lastBarCode.humanReadableText;
+            in.humanReadableText = form->madeBarCode()->humanReadableText;
         return in;
     }
 
@@ -544,6 +544,21 @@ private slots:
         QCOMPARE(picture.pixelColor(picture.width() - 1, picture.height() - 1), QColor(Qt::white));
     }
 
+    // The export reads the made bar code, never the font string box: text
+    // typed over the box after a Make changes nothing in the picture.
+    void typedBoxIsNotExported() {
+        w<QCheckBox>("showChecksumBox")->setChecked(true);
+        make(QStringLiteral("Bar Code"));
+        const ExportInput made = convert->exportInput();
+        QCOMPARE(QString::fromStdU32String(made.fontString),
+                 QString::fromStdU32String(form->madeBarCode()->fontString));
+        QCOMPARE(made.family, Family::AB);
+        w<QLineEdit>("fontStringEdit")->setText(QStringLiteral("}typed~ over"));
+        const ExportInput after = convert->exportInput();
+        QVERIFY(after.fontString == made.fontString);
+        QCOMPARE(after.family, Family::AB);
+    }
+
 #ifdef TAVIMO_ENCODE_PATH
     // The dialog's picture and tavimo-encode's of the same bar code are the
     // same file, byte for byte; neither holds the checksum report.
@@ -663,7 +678,7 @@ private slots:
         saveAs();
         QCOMPARE(fake.errors, QStringList());
         QCOMPARE(convert->filterIndex(), filter);
-        const QString suffix = QString::fromLatin1(exportFormat(filter).suffix.data());
+        const QString suffix = QString::fromLatin1(exportFilterSuffix(filter).data());
         const QString written = file(QStringLiteral("dialog.") + suffix);
         QFile dialogFile(written);
         QVERIFY(dialogFile.open(QIODevice::ReadOnly));
@@ -901,7 +916,7 @@ private slots:
         QTest::addColumn<QString>("written");   // empty: nothing written
         const char* suffixes[] = {"bmp", "gif", "jpg", "png", "pdf", "svg", "eps"};
         constexpr int kFormats = int(std::size(suffixes));
-        QCOMPARE(kFormats, int(kExportFormats.size()));
+        QCOMPARE(kFormats, int(kExportFilters.size()));
         for (int f = 1; f <= kFormats; ++f) {
             const QString same = QLatin1String(suffixes[f - 1]);
             const QString other = QLatin1String(suffixes[f % kFormats]);
@@ -1122,7 +1137,7 @@ private slots:
         // A bar code made and then discarded by an option change counts as none.
         make(QStringLiteral("Bar Code"));
         w<QRadioButton>("SubsetA")->setChecked(true);
-        QVERIFY(!form->barCodeMade);
+        QVERIFY(!form->hasBarCode());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QDialog* dialog = button == QLatin1String("labelsButton")
                               ? static_cast<QDialog*>(labels.get())

@@ -616,7 +616,7 @@ private slots:
         d.setData(data);
         d.set("showChecksumBox", true); // its report must not be printed as bars
         d.make();
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
         d.click("sampleButton");
         QVERIFY(d.fake.errors.isEmpty());
         if (qEnvironmentVariableIsSet("TAVIMO_KEEP_SAMPLES"))
@@ -676,7 +676,7 @@ private slots:
         }
         QVERIFY(!bars.empty());
         int words = 0;
-        const QString barCode = QString::fromStdU32String(d.form->lastBarCode.fontString);
+        const QString barCode = QString::fromStdU32String(d.form->madeBarCode()->fontString);
         for (const PdfLine& line : lines) {
             for (const PdfWord& word : line.words) {
                 if (barCode.contains(word.text) && word.xMin > 100)
@@ -732,7 +732,7 @@ private slots:
         d.w<QComboBox>("widthBox")->setEditText(QStringLiteral("22"));
         d.setData(data);
         d.make();
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
         d.click("sampleButton");
         QVERIFY(d.fake.errors.isEmpty());
         if (qEnvironmentVariableIsSet("TAVIMO_KEEP_SAMPLES"))
@@ -911,13 +911,13 @@ private slots:
         QVERIFY(!QFile::exists(target));
         QVERIFY(d.fake.errors.isEmpty());
         QCOMPARE(d.fake.beeps, beeps);
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
         // A printer that cannot start: the standard error box.
         accept = true;
         target = dir.filePath(QStringLiteral("no/such/folder/page.pdf"));
         d.click("sampleButton");
         QCOMPARE(d.fake.errors, QStringList{"The printer could not be started"});
-        QVERIFY(d.form->barCodeMade);
+        QVERIFY(d.form->hasBarCode());
     }
 };
 

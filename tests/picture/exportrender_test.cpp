@@ -5,6 +5,7 @@
 #include <tavimo/picture/exportrender.h>
 
 #include <tavimo/encoder.h>
+#include <tavimo/madebarcode.h>
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,10 @@ namespace {
 TEST(ExportChoices, ResolutionTable) {
     struct Row {
         int asked, dpi, factor, c, E, b, a, depth;
-        const char* text;
     } rows[] = {
-        {300, 300, 4, 20, 40, 10, 10, 25, "300"},   {600, 600, 8, 40, 80, 20, 20, 50, "600"},
-        {900, 900, 12, 60, 120, 30, 40, 75, "900"}, {1200, 1200, 16, 80, 160, 40, 60, 100, "1200"},
-        {72, 300, 4, 20, 40, 10, 10, 25, "300"},    {2400, 300, 4, 20, 40, 10, 10, 25, "300"},
+        {300, 300, 4, 20, 40, 10, 10, 25},   {600, 600, 8, 40, 80, 20, 20, 50},
+        {900, 900, 12, 60, 120, 30, 40, 75}, {1200, 1200, 16, 80, 160, 40, 60, 100},
+        {72, 300, 4, 20, 40, 10, 10, 25},    {2400, 300, 4, 20, 40, 10, 10, 25},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.asked);
@@ -35,41 +35,22 @@ TEST(ExportChoices, ResolutionTable) {
         EXPECT_EQ(r.top, row.b);
         EXPECT_EQ(r.bottom, row.a);
         EXPECT_EQ(r.extraDepth, row.depth);
-        EXPECT_EQ(r.settingsText, row.text);
     }
-    EXPECT_EQ(exportDpiFromSettings("1200"), 1200);
-    EXPECT_EQ(exportDpiFromSettings("900"), 900);
-    EXPECT_EQ(exportDpiFromSettings("600"), 600);
-    EXPECT_EQ(exportDpiFromSettings("300"), 300);
-    EXPECT_EQ(exportDpiFromSettings("72"), 300);
-    EXPECT_EQ(exportDpiFromSettings(""), 300);
 }
 
 TEST(ExportChoices, FormatTable) {
     struct Row {
-        int index, kept;
         ImageFormat format;
         const char* suffix;
     } rows[] = {
-        {1, 1, ImageFormat::Bmp, "bmp"},  {2, 2, ImageFormat::Gif, "gif"},
-        {3, 3, ImageFormat::Jpeg, "jpg"}, {4, 4, ImageFormat::Png, "png"},
-        {5, 5, ImageFormat::Pdf, "pdf"},  {6, 6, ImageFormat::Svg, "svg"},
-        {7, 7, ImageFormat::Eps, "eps"},  {0, 4, ImageFormat::Png, "png"},
-        {8, 4, ImageFormat::Png, "png"},  {-1, 4, ImageFormat::Png, "png"},
+        {ImageFormat::Bmp, "bmp"}, {ImageFormat::Gif, "gif"}, {ImageFormat::Jpeg, "jpg"},
+        {ImageFormat::Png, "png"}, {ImageFormat::Pdf, "pdf"}, {ImageFormat::Svg, "svg"},
+        {ImageFormat::Eps, "eps"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(exportFormat(row.index).filterIndex, row.kept) << row.index;
-        EXPECT_EQ(exportFormat(row.index).format, row.format) << row.index;
-        EXPECT_EQ(exportFormat(row.index).suffix, row.suffix) << row.index;
-        EXPECT_EQ(exportFilterFromSettings(row.suffix), row.kept);
+        EXPECT_EQ(suffixOf(row.format), row.suffix);
+        EXPECT_EQ(formatOfFileName(std::string("a.") + row.suffix), row.format);
     }
-    EXPECT_EQ(exportFilterFromSettings("tif"), 4);
-    EXPECT_EQ(exportFilter(), "Windows BMP file|*.bmp|Windows GIF file|*.gif|Windows JPG "
-                              "file|*.jpg|Windows PNG file|*.png|PDF file|*.pdf|SVG file|*.svg|"
-                              "EPS file|*.eps");
-    EXPECT_EQ(kExportInitialFilterIndex, 2);
-    EXPECT_EQ(kExportDefaultSuffix, "gif");
-
     EXPECT_EQ(formatOfFileName("a.BMP"), ImageFormat::Bmp);
     EXPECT_EQ(formatOfFileName("dir.x/a.gif"), ImageFormat::Gif);
     EXPECT_EQ(formatOfFileName("a.jpeg"), ImageFormat::Jpeg);
@@ -82,36 +63,6 @@ TEST(ExportChoices, FormatTable) {
     EXPECT_EQ(formatOfFileName("dir.png/a"), std::nullopt);
 }
 
-TEST(ExportChoices, FileNameTakesTheFilterExtension) {
-    struct Row {
-        const char* chosen;
-        int filter;
-        const char* result;
-    } rows[] = {
-        {"/home/u/code", 2, "/home/u/code.gif"},
-        {"/home/u/code.png", 3, "/home/u/code.jpg"},
-        {"/home/u/code", 1, "/home/u/code.bmp"},
-        {"/home/u/code.gif", 4, "/home/u/code.png"},
-        {"/home/u/code.GIF", 2, "/home/u/code.gif"},
-        {"/home/u/code.bmp", 0, "/home/u/code.png"},
-        {"/home/u/code.bmp", 8, "/home/u/code.png"},
-        {"/home/u/code.png", 5, "/home/u/code.pdf"},
-        {"/home/u/code", 6, "/home/u/code.svg"},
-        {"/home/u/code.gif", 7, "/home/u/code.eps"},
-        {"/home/u/label.tar.gz", 2, "/home/u/label.tar.gif"},
-        {"/home/u/code.", 3, "/home/u/code.jpg"},
-        {"/home/my.pictures/code", 2, "/home/my.pictures/code.gif"},
-        {"/home/my.pictures/code.jpeg", 3, "/home/my.pictures/code.jpg"},
-        {"/home/u/.code", 1, "/home/u/.code.bmp"},
-        {".code", 2, ".code.gif"},
-        {"/home/u/.code.png", 3, "/home/u/.code.jpg"},
-        {"/home/u/..", 4, "/home/u/..png"},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(exportFileName(row.chosen, row.filter), row.result)
-            << row.chosen << " filter " << row.filter;
-}
-
 // The factory: the face's family and lettering, the line only for the
 // shipping codes, and never the checksum report.
 TEST(ExportChoices, InputFromAMadeBarCode) {
@@ -121,37 +72,51 @@ TEST(ExportChoices, InputFromAMadeBarCode) {
     const Encoding e = Encode(U"01234567890123456", options);
     ASSERT_TRUE(e.ok);
     ASSERT_FALSE(e.report.empty());
+    const std::optional<MadeBarCode> made = MadeBarCodeOf(e, options);
+    ASSERT_TRUE(made);
 
-    const ExportInput fromBox =
-        makeExportInput(e.barTextOut(), Mode::SSCC18, true, 'D', 22, 900, e.humanReadableText);
-    EXPECT_EQ(fromBox.fontString, e.fontString);
-    EXPECT_EQ(fromBox.family, Family::C);
-    EXPECT_FALSE(fromBox.lettering);
-    EXPECT_EQ(fromBox.height, 'd');
-    EXPECT_EQ(fromBox.dpi, 900);
-    EXPECT_TRUE(fromBox.humanReadableLine);
-    EXPECT_EQ(fromBox.humanReadableText, e.humanReadableText);
-    EXPECT_FALSE(fromBox.humanReadableText.empty());
+    const ExportInput fromMake = makeExportInput(*made, true, 'D', 22, 900);
+    EXPECT_EQ(fromMake.fontString, e.fontString);
+    EXPECT_EQ(fromMake.family, Family::C);
+    EXPECT_FALSE(fromMake.lettering);
+    EXPECT_EQ(fromMake.height, 'd');
+    EXPECT_EQ(fromMake.dpi, 900);
+    EXPECT_TRUE(fromMake.humanReadableLine);
+    EXPECT_EQ(fromMake.humanReadableText, e.humanReadableText);
+    EXPECT_FALSE(fromMake.humanReadableText.empty());
 
     struct Row {
         Mode mode;
+        const char32_t* data;
         bool hr;
         Family family;
         bool lettering, line;
     } rows[] = {
-        {Mode::SubsetA, true, Family::AB, true, false},
-        {Mode::SubsetB, false, Family::AB, false, false},
-        {Mode::SubsetC, true, Family::C, true, false},
-        {Mode::AutoSense, true, Family::C, false, false},
-        {Mode::SCC14, true, Family::C, false, true},
-        {Mode::SSCC18, false, Family::C, false, false},
+        {Mode::SubsetA, U"12", true, Family::AB, true, false},
+        {Mode::SubsetB, U"12", false, Family::AB, false, false},
+        {Mode::SubsetC, U"12", true, Family::C, true, false},
+        {Mode::AutoSense, U"12", true, Family::C, false, false},
+        {Mode::SCC14, U"1234567890123", true, Family::C, false, true},
+        {Mode::SSCC18, U"01234567890123456", false, Family::C, false, false},
     };
     for (const Row& row : rows) {
-        const ExportInput in = makeExportInput(U"|A~", row.mode, row.hr, 'a', 18, 555, U"x");
+        SCOPED_TRACE(int(row.mode));
+        Options o;
+        o.mode = row.mode;
+        const Encoding encoded = Encode(row.data, o);
+        ASSERT_TRUE(encoded.ok);
+        const ExportInput in = makeExportInput(*MadeBarCodeOf(encoded, o), row.hr, 'a', 18, 555);
         EXPECT_EQ(in.family, row.family);
         EXPECT_EQ(in.lettering, row.lettering);
         EXPECT_EQ(in.humanReadableLine, row.line);
         EXPECT_EQ(in.dpi, 300);
+        // The encoding's factory (tavimo-encode) gives the same input.
+        const ExportInput batch = makeExportInput(encoded, row.mode, row.hr, 'a', 18, 555);
+        EXPECT_EQ(batch.fontString, in.fontString);
+        EXPECT_EQ(batch.family, in.family);
+        EXPECT_EQ(batch.lettering, in.lettering);
+        EXPECT_EQ(batch.humanReadableLine, in.humanReadableLine);
+        EXPECT_EQ(batch.humanReadableText, in.humanReadableText);
     }
 }
 

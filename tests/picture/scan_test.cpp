@@ -47,15 +47,15 @@ struct Case {
     char height;
     int width;
     bool humanReadable;
-    const ExportFormatChoice* format;
+    const ImageFormatSuffix* format;
     std::string file;
 };
 
 std::vector<Case> matrix() {
     std::vector<Case> cases;
     const auto add = [&cases](int code, int dpi, char height, int width, bool hr, int format) {
-        cases.push_back({&kCodes[code], dpi, height, width, hr,
-                         &kExportFormats[std::size_t(format)], std::string()});
+        cases.push_back({&kCodes[code], dpi, height, width, hr, &kImageFormats[std::size_t(format)],
+                         std::string()});
     };
     int i = 0;
     // The smallest and largest Widths of the list at every resolution and

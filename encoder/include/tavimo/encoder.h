@@ -3,10 +3,9 @@
 // A bar code is printed by setting the font string (start character, data
 // characters, checksum character, stop character) in one of the fonts. This
 // header declares the encoding modes, the options read by Make, the result of
-// an encoding with the record that the output commands read, the two
-// value-to-character maps of the font families and the special characters of
-// the Insert command. Text is held as Unicode code points; every character the
-// encoder writes (33-126, 194-206, 226, 228) is its Windows-1252 code too.
+// an encoding, the two value-to-character maps of the font families and the
+// special characters of the Insert command. Text is held as Unicode code points; every character
+// the encoder writes (33-126, 194-206, 226, 228) is its Windows-1252 code too.
 #pragma once
 
 #include <cstdint>
@@ -119,15 +118,6 @@ struct Gs1Element {
     std::string_view title;
 };
 
-// What the last successful Make leaves for the output commands.
-struct LastBarCode {
-    std::u32string fontString;        // start to stop, without the checksum report
-    std::u32string checksumText;      // "  %d" of the checksum value
-    char32_t checksumChar = 0;        // as written into the font string
-    char32_t mod10Digit = 0;          // SCC-14 and SSCC-18 only
-    std::u32string humanReadableText; // SCC-14 and SSCC-18 line; empty after subset C
-};
-
 // What kind of failure an encoding met, beside its message: the C, Python and
 // Calc interfaces map kinds, never message text.
 enum class ErrorKind {
@@ -183,10 +173,6 @@ struct Encoding {
     std::u32string previewText() const { return fontString + U"  "; }
     // "  %d" of the checksum value.
     std::u32string checksumText() const;
-    // Folds this successful encoding into the record the way a Make does:
-    // font string and checksum fields always, check digit and human-readable line for the
-    // shipping codes, an empty human-readable line for subset C.
-    void updateLastBarCode(LastBarCode& last, Mode mode) const;
 };
 
 // The bar code face for a mode, the "Human readable" option and a height
