@@ -398,8 +398,8 @@ public:
                 }
                 FT_Vector shift{FT_Pos(at & 63), 0};
                 FT_Set_Transform(face.face, nullptr, &shift);
-                const FT_Error error = FT_Load_Glyph(face.face, FT_UInt(g.index),
-                                                     FT_LOAD_NO_HINTING | FT_LOAD_RENDER);
+                const FT_Error error =
+                    FT_Load_Glyph(face.face, FT_UInt(g.index), FT_LOAD_NO_HINTING | FT_LOAD_RENDER);
                 FT_Set_Transform(face.face, nullptr, nullptr);
                 if (error != 0)
                     continue;

@@ -116,8 +116,7 @@ FontSpec humanReadableLineFont(double size) {
 
 unsigned glyphOf(const Face& face, char32_t c) {
     hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(face.shaper, hb_codepoint_t(c), &glyph) ? unsigned(glyph)
-                                                                              : 0;
+    return hb_font_get_nominal_glyph(face.shaper, hb_codepoint_t(c), &glyph) ? unsigned(glyph) : 0;
 }
 
 FT_Face openFreeTypeFace(FT_Library library, const Face& face) {
@@ -356,8 +355,7 @@ struct TextShaper::Impl {
         if (c.alone) {
             for (std::size_t i = 0; i < text.size(); ++i) {
                 faceOf[i] = c.primary;
-                if (!hasChar(c.primary, text[i]) &&
-                    missing.find(text[i]) == std::u32string::npos)
+                if (!hasChar(c.primary, text[i]) && missing.find(text[i]) == std::u32string::npos)
                     missing.push_back(text[i]);
             }
             return;
@@ -426,9 +424,9 @@ ShapedLine TextShaper::shape(std::u32string_view text, const FontSpec& font) {
     }
     std::vector<int> faceOf;
     impl_->assignFaces(text, c, faceOf, line.missing);
-    const hb_language_t language =
-        font.language.empty() ? HB_LANGUAGE_INVALID
-                              : hb_language_from_string(font.language.c_str(), -1);
+    const hb_language_t language = font.language.empty()
+                                       ? HB_LANGUAGE_INVALID
+                                       : hb_language_from_string(font.language.c_str(), -1);
 
     // Directions: strong characters their own, the others those of the
     // strong characters around them when both agree, else the paragraph's.
@@ -523,7 +521,8 @@ ShapedLine TextShaper::shape(std::u32string_view text, const FontSpec& font) {
         hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()),
                             int(text.size()), unsigned(item.start), int(item.end - item.start));
         hb_buffer_set_direction(buffer, item.direction == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, item.script == HB_SCRIPT_COMMON ? HB_SCRIPT_LATIN : item.script);
+        hb_buffer_set_script(buffer,
+                             item.script == HB_SCRIPT_COMMON ? HB_SCRIPT_LATIN : item.script);
         if (language != HB_LANGUAGE_INVALID)
             hb_buffer_set_language(buffer, language);
         hb_buffer_guess_segment_properties(buffer);

@@ -29,7 +29,7 @@ struct Face {
     std::size_t length = 0;
     std::string file;
     int index = 0;
-    std::string name; // for messages: the file's name
+    std::string name;                           // for messages: the file's name
     mutable cairo_font_face_t* cairo = nullptr; // made by cairoFace()
 };
 
