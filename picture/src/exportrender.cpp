@@ -1,15 +1,14 @@
 #include <tavimo/picture/exportrender.h>
 
-#include "facefiles.h"
 #include "facegeometry.h"
+#include "textface.h"
+#include <tavimo/picture/text.h>
 #include <tavimo/units.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
-#include <hb-ft.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,72 +38,49 @@ int heightIndex(char height) {
     return height >= 'a' && height <= 'f' ? height - 'a' : 3;
 }
 
-// Darkens the picture under an antialiased coverage bitmap whose top-left
-// pixel lands on (x0, y0); rows above minY are left out. The edges keep four
-// levels (0, 85, 170, 255): at the sizes of the export's text that looks the
-// same as 256, and a PNG holds the picture at 2 bits a pixel, which makes
-// writing it several times faster.
-void darken(Picture& picture, const unsigned char* buffer, int pitch, int width, int rows, int x0,
-            int y0, int minY) {
+// Inks the picture under a coverage bitmap whose top-left pixel lands on
+// (x0, y0); rows above minY are left out. A grey bitmap (a byte a pixel)
+// darkens it, its edges kept in four levels (0, 85, 170, 255): at the sizes
+// of the export's text that looks the same as 256, and a PNG holds the
+// picture at 2 bits a pixel, which makes writing it several times faster. A
+// 1-bit bitmap (FreeType's monochrome rendering, most significant bit first)
+// blackens it.
+void ink(Picture& picture, const unsigned char* buffer, int pitch, int width, int rows, bool grey,
+         int x0, int y0, int minY) {
+    const int rowBytes = grey ? width : (width + 7) / 8;
     for (int r = 0; r < rows; ++r) {
         const int y = y0 + r;
         if (y < minY || y < 0 || y >= picture.height)
             continue;
         const unsigned char* in = buffer + std::ptrdiff_t(r) * pitch;
         bool inked = false;
-        for (int c = 0; c < width && !inked; ++c)
-            inked = in[c] != 0;
-        if (!inked)
-            continue;
-        std::uint8_t* out = picture.ownRow(y);
-        for (int c = 0; c < width; ++c) {
-            const int x = x0 + c;
-            if (x < 0 || x >= picture.width || in[c] == 0)
-                continue;
-            const int level = (255 - in[c] + 42) / 85 * 85;
-            out[x] = std::min<std::uint8_t>(out[x], std::uint8_t(level));
-        }
-    }
-}
-
-// Blackens the picture under a 1-bit bitmap (FreeType's monochrome
-// rendering, most significant bit first), as darken does.
-void blacken(Picture& picture, const unsigned char* buffer, int pitch, int width, int rows,
-             int x0, int y0, int minY) {
-    for (int r = 0; r < rows; ++r) {
-        const int y = y0 + r;
-        if (y < minY || y < 0 || y >= picture.height)
-            continue;
-        const unsigned char* in = buffer + std::ptrdiff_t(r) * pitch;
-        bool inked = false;
-        for (int b = 0; b < (width + 7) / 8 && !inked; ++b)
+        for (int b = 0; b < rowBytes && !inked; ++b)
             inked = in[b] != 0;
         if (!inked)
             continue;
         std::uint8_t* out = picture.ownRow(y);
         for (int c = 0; c < width; ++c) {
             const int x = x0 + c;
-            if (x >= 0 && x < picture.width && (in[c >> 3] & (0x80 >> (c & 7))))
-                out[x] = 0;
+            if (x < 0 || x >= picture.width)
+                continue;
+            if (!grey) {
+                if (in[c >> 3] & (0x80 >> (c & 7)))
+                    out[x] = 0;
+            } else if (in[c] != 0) {
+                const int level = (255 - in[c] + 42) / 85 * 85;
+                out[x] = std::min<std::uint8_t>(out[x], std::uint8_t(level));
+            }
         }
     }
 }
 
 } // namespace
 
-// The font library, the faces loaded so far and HarfBuzz's fonts on them.
+// The font library and this renderer's FreeType faces of the shaper's faces
+// (text.h), each at the size set last: the glyphs are rendered here, the
+// text shaped there.
 struct ExportRenderer::Fonts {
     FT_Library library = nullptr;
-    struct Loaded {
-        FT_Face face = nullptr;
-        hb_font_t* font = nullptr;
-        long size = -1; // the size set last, to skip setting it again
-    };
-    Loaded hrFaces[12];
-    Loaded line;
-    hb_buffer_t* buffer = nullptr;
-    std::vector<unsigned char> coverage;
-
     // The line's black-and-white glyphs at the line's size, rendered once
     // and drawn again in every picture of that size (a batch's digits recur).
     struct MonoGlyph {
@@ -116,21 +92,56 @@ struct ExportRenderer::Fonts {
         int top = 0;
         bool drawn = false; // false: the glyph has no bitmap
     };
-    std::map<unsigned, MonoGlyph> monoLine;
-    long monoLineSize = -1;
+    struct Loaded {
+        FT_Face face = nullptr;
+        long size = -1; // the size set last, to skip setting it again
+        std::map<unsigned, MonoGlyph> mono;
+        long monoSize = -1;
+    };
+    std::map<const text::Face*, Loaded> loaded;
+    std::vector<unsigned char> coverage;
 
-    const MonoGlyph& monoLineGlyph(unsigned glyph) {
-        if (monoLineSize != line.size) {
-            monoLine.clear();
-            monoLineSize = line.size;
+    ~Fonts() {
+        if (!library)
+            return;
+        for (auto& [face, l] : loaded)
+            FT_Done_Face(l.face);
+        FT_Done_FreeType(library);
+    }
+
+    // Started with the first face: a picture without text needs no font
+    // library (a program may load it only then).
+    Loaded& face(const text::Face& face) {
+        Loaded& l = loaded[&face];
+        if (!l.face) {
+            if (!library && FT_Init_FreeType(&library) != 0)
+                throw PictureError("The font library cannot be started.");
+            l.face = text::openFreeTypeFace(library, face);
         }
-        const auto found = monoLine.find(glyph);
-        if (found != monoLine.end())
+        return l;
+    }
+
+    // Sets the size of a face: the em in 1/64 pixels.
+    void setSize(Loaded& l, long em64) {
+        if (l.size == em64)
+            return;
+        if (FT_Set_Char_Size(l.face, 0, em64, 72, 72) != 0)
+            throw PictureError("The font cannot be set at this size.");
+        l.size = em64;
+    }
+
+    const MonoGlyph& monoGlyph(Loaded& l, unsigned glyph) {
+        if (l.monoSize != l.size) {
+            l.mono.clear();
+            l.monoSize = l.size;
+        }
+        const auto found = l.mono.find(glyph);
+        if (found != l.mono.end())
             return found->second;
-        MonoGlyph& mono = monoLine[glyph];
-        if (FT_Load_Glyph(line.face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) != 0)
+        MonoGlyph& mono = l.mono[glyph];
+        if (FT_Load_Glyph(l.face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) != 0)
             return mono;
-        const FT_GlyphSlot slot = line.face->glyph;
+        const FT_GlyphSlot slot = l.face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.pitch < 0)
             return mono;
@@ -142,84 +153,6 @@ struct ExportRenderer::Fonts {
         mono.bits.assign(bitmap.buffer, bitmap.buffer + std::size_t(bitmap.pitch) * bitmap.rows);
         mono.drawn = true;
         return mono;
-    }
-
-    // Started with the first face: a picture without text needs neither
-    // library (a program may load them only then).
-    void start() {
-        if (library)
-            return;
-        if (FT_Init_FreeType(&library) != 0)
-            throw PictureError("The font library cannot be started.");
-        buffer = hb_buffer_create();
-    }
-    ~Fonts() {
-        if (!library)
-            return;
-        hb_buffer_destroy(buffer);
-        for (Loaded* l : all()) {
-            if (l->font)
-                hb_font_destroy(l->font);
-            if (l->face)
-                FT_Done_Face(l->face);
-        }
-        FT_Done_FreeType(library);
-    }
-    std::vector<Loaded*> all() {
-        std::vector<Loaded*> list{&line};
-        for (Loaded& l : hrFaces)
-            list.push_back(&l);
-        return list;
-    }
-
-    Loaded& hrFace(Family family, char height) {
-        const std::size_t index = (family == Family::AB ? 0 : 6) + std::size_t(heightIndex(height));
-        Loaded& l = hrFaces[index];
-        if (!l.face) {
-            start();
-            const faces::FaceFile& file = faces::hrFaceFiles()[index];
-            if (FT_New_Memory_Face(library, file.begin, FT_Long(file.end - file.begin), 0,
-                                   &l.face) != 0)
-                throw PictureError("The bar code face " + std::string(file.fileName) +
-                                   " cannot be read.");
-            l.font = hb_ft_font_create_referenced(l.face);
-        }
-        return l;
-    }
-
-    Loaded& lineFace() {
-        if (!line.face) {
-            start();
-            // The program's own cut of Liberation Sans: no font search.
-            const faces::FaceFile& file = faces::lineFaceFile();
-            if (FT_New_Memory_Face(library, file.begin, FT_Long(file.end - file.begin), 0,
-                                   &line.face) != 0)
-                throw PictureError("The face of the human-readable line cannot be read.");
-            line.font = hb_ft_font_create_referenced(line.face);
-        }
-        return line;
-    }
-
-    // Sets the size of a face: the em in 1/64 pixels.
-    void setSize(Loaded& l, long em64) {
-        if (l.size == em64)
-            return;
-        if (FT_Set_Char_Size(l.face, 0, em64, 72, 72) != 0)
-            throw PictureError("The font cannot be set at this size.");
-        hb_ft_font_changed(l.font);
-        l.size = em64;
-    }
-
-    // Shapes text in a face with HarfBuzz; glyph clusters are indices of text.
-    unsigned shape(Loaded& l, std::u32string_view text) {
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()),
-                            int(text.size()), 0, int(text.size()));
-        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-        hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
-        hb_shape(l.font, buffer, nullptr, 0);
-        return hb_buffer_get_length(buffer);
     }
 };
 
@@ -305,7 +238,7 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
     if (layout.hasHumanReadable) {
         // A very small Width gives 0 points; the line is then one pixel high.
         layout.hrFontPixels = std::max(1, exportPixels(points * 7 / 24));
-        Fonts::Loaded& line = fonts->lineFace();
+        Fonts::Loaded& line = fonts->face(text::builtInLineFace());
         fonts->setSize(line, long(layout.hrFontPixels) * 64);
         const FT_Size_Metrics& metrics = line.face->size->metrics;
         layout.Hh = int((metrics.ascender - metrics.descender + 63) / 64);
@@ -401,20 +334,19 @@ public:
         const int left = whole(d.x);
         const int baseline = whole(d.y) + whole(d.barHeight);
         const std::size_t n = d.fontString.size();
-        Fonts::Loaded& face = fonts.hrFace(d.family, d.heightLetter);
+        const text::Face& lettering = text::letteringFace(d.family, d.heightLetter);
+        Fonts::Loaded& face = fonts.face(lettering);
         const long em64 = (long(module) * faces::k_units_per_em * 64 + faces::k_module_units / 2) /
                           faces::k_module_units;
         fonts.setSize(face, em64);
-        const unsigned count = fonts.shape(face, d.fontString);
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fonts.buffer, nullptr);
         const int cellWidth = faces::k_symbol_modules * module;
         const int rows = faces::k_hr_descent_modules * module;
-        for (unsigned g = 0; g < count; ++g) {
-            const std::size_t index = infos[g].cluster;
-            if (index == 0 || index + 2 >= n) // start, checksum and stop
+        // Start, checksum and stop are not lettered.
+        for (std::size_t index = 1; index + 2 < n; ++index) {
+            const unsigned glyph = text::glyphOf(lettering, d.fontString[index]);
+            if (glyph == 0)
                 continue;
-            if (FT_Load_Glyph(face.face, infos[g].codepoint,
-                              FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+            if (FT_Load_Glyph(face.face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
                 face.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
                 continue;
             // Render only the rows under the baseline: the outline is moved up
@@ -434,47 +366,50 @@ public:
             target.pixel_mode = d.greyText ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
             if (FT_Outline_Get_Bitmap(fonts.library, outline, &target) != 0)
                 continue;
-            (d.greyText ? darken : blacken)(picture, target.buffer, target.pitch, cellWidth, rows,
-                                            left + d.glyphStart[index] * module, baseline,
-                                            baseline);
+            ink(picture, target.buffer, target.pitch, cellWidth, rows, d.greyText,
+                left + d.glyphStart[index] * module, baseline, baseline);
         }
     }
 
     void line(const BarCodeDrawing& d) override {
-        Fonts::Loaded& line = fonts.lineFace();
-        fonts.setSize(line, long(whole(d.lineEm)) * 64);
+        // Shaped in the program's own face at the line's em in pixels, on
+        // FreeType's grid of 1/64 pixel.
+        text::FontSpec font = text::humanReadableLineFont(whole(d.lineEm));
+        font.subdivisions = 64;
+        const text::ShapedLine shaped = text::TextShaper::shared().shape(d.text, font);
         const int left = whole(d.lineX);
         const int top = whole(d.lineTop);
+        Fonts::Loaded& line = fonts.face(*font.face);
+        fonts.setSize(line, long(font.size) * 64);
         const int lineBaseline = top + int((line.face->size->metrics.ascender + 63) / 64);
-        const unsigned count = fonts.shape(line, d.text);
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fonts.buffer, nullptr);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(fonts.buffer, nullptr);
-        long pen = 0; // 1/64 pixels
-        for (unsigned g = 0; g < count; ++g) {
-            const long at = pen + positions[g].x_offset;
-            pen += positions[g].x_advance;
-            if (!d.greyText) {
-                // Black and white: the face's hinting for this size, each
-                // glyph on the whole pixel nearest its pen position.
-                const Fonts::MonoGlyph& mono = fonts.monoLineGlyph(infos[g].codepoint);
-                if (mono.drawn)
-                    blacken(picture, mono.bits.data(), mono.pitch, mono.width, mono.rows,
+        for (const text::ShapedRun& run : shaped.runs) {
+            Fonts::Loaded& face = fonts.face(*run.face);
+            fonts.setSize(face, long(font.size) * 64);
+            for (const text::PlacedGlyph& g : run.glyphs) {
+                const long at = std::lround(g.x * 64); // 1/64 pixels
+                if (!d.greyText) {
+                    // Black and white: the face's hinting for this size, each
+                    // glyph on the whole pixel nearest its pen position.
+                    const Fonts::MonoGlyph& mono = fonts.monoGlyph(face, unsigned(g.index));
+                    if (mono.drawn)
+                        ink(picture, mono.bits.data(), mono.pitch, mono.width, mono.rows, false,
                             left + int((at + 32) >> 6) + mono.left, lineBaseline - mono.top, top);
-                continue;
+                    continue;
+                }
+                FT_Vector shift{FT_Pos(at & 63), 0};
+                FT_Set_Transform(face.face, nullptr, &shift);
+                const FT_Error error =
+                    FT_Load_Glyph(face.face, FT_UInt(g.index), FT_LOAD_NO_HINTING | FT_LOAD_RENDER);
+                FT_Set_Transform(face.face, nullptr, nullptr);
+                if (error != 0)
+                    continue;
+                const FT_GlyphSlot slot = face.face->glyph;
+                const FT_Bitmap& bitmap = slot->bitmap;
+                if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+                    continue;
+                ink(picture, bitmap.buffer, bitmap.pitch, int(bitmap.width), int(bitmap.rows), true,
+                    left + int(at >> 6) + slot->bitmap_left, lineBaseline - slot->bitmap_top, top);
             }
-            FT_Vector shift{FT_Pos(at & 63), 0};
-            FT_Set_Transform(line.face, nullptr, &shift);
-            const FT_Error error =
-                FT_Load_Glyph(line.face, infos[g].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_RENDER);
-            FT_Set_Transform(line.face, nullptr, nullptr);
-            if (error != 0)
-                continue;
-            const FT_GlyphSlot slot = line.face->glyph;
-            const FT_Bitmap& bitmap = slot->bitmap;
-            if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
-                continue;
-            darken(picture, bitmap.buffer, bitmap.pitch, int(bitmap.width), int(bitmap.rows),
-                   left + int(at >> 6) + slot->bitmap_left, lineBaseline - slot->bitmap_top, top);
         }
     }
 

@@ -27,7 +27,6 @@
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
 #include <gif_lib.h>
-#include <hb-ft.h>
 #include <hb.h>
 #include <jpeglib.h>
 
@@ -93,7 +92,6 @@ TAVIMO_ON_USE(freetype, void, FT_Bitmap_Init, (FT_Bitmap * bitmap), (bitmap))
 TAVIMO_ON_USE(freetype, FT_Error, FT_Outline_Get_Bitmap,
               (FT_Library library, FT_Outline* outline, const FT_Bitmap* bitmap),
               (library, outline, bitmap))
-TAVIMO_ON_USE(freetype, FT_UInt, FT_Get_Char_Index, (FT_Face face, FT_ULong code), (face, code))
 TAVIMO_ON_USE(freetype, void, FT_Set_Transform, (FT_Face face, FT_Matrix* matrix, FT_Vector* delta),
               (face, matrix, delta))
 
@@ -123,8 +121,6 @@ TAVIMO_ON_USE(harfbuzz, hb_glyph_info_t*, hb_buffer_get_glyph_infos,
 TAVIMO_ON_USE(harfbuzz, hb_glyph_position_t*, hb_buffer_get_glyph_positions,
               (hb_buffer_t * buffer, unsigned int* length), (buffer, length))
 TAVIMO_ON_USE(harfbuzz, void, hb_font_destroy, (hb_font_t * font), (font))
-TAVIMO_ON_USE(harfbuzz, hb_font_t*, hb_ft_font_create_referenced, (FT_Face face), (face))
-TAVIMO_ON_USE(harfbuzz, void, hb_ft_font_changed, (hb_font_t * font), (font))
 TAVIMO_ON_USE(harfbuzz, hb_blob_t*, hb_blob_create_from_file, (const char* path), (path))
 TAVIMO_ON_USE(harfbuzz, void, hb_blob_destroy, (hb_blob_t * blob), (blob))
 TAVIMO_ON_USE(harfbuzz, hb_face_t*, hb_face_create, (hb_blob_t * blob, unsigned int index),
@@ -175,11 +171,14 @@ TAVIMO_ON_USE(harfbuzz, void, hb_draw_funcs_set_close_path_func,
               (hb_draw_funcs_t * funcs, hb_draw_close_path_func_t func, void* data,
                hb_destroy_func_t destroy),
               (funcs, func, data, destroy))
-// The text path (text.h): faces by fontconfig, directions and scripts.
+// The text shaper (text.h): faces, directions and scripts.
 TAVIMO_ON_USE(harfbuzz, void, hb_buffer_guess_segment_properties, (hb_buffer_t * buffer), (buffer))
 TAVIMO_ON_USE(harfbuzz, hb_bool_t, hb_font_get_h_extents,
               (hb_font_t * font, hb_font_extents_t* extents), (font, extents))
-TAVIMO_ON_USE(harfbuzz, hb_face_t*, hb_ft_face_create_referenced, (FT_Face face), (face))
+TAVIMO_ON_USE(harfbuzz, unsigned, hb_face_get_glyph_count, (const hb_face_t* face), (face))
+TAVIMO_ON_USE(harfbuzz, hb_face_t*, hb_font_get_face, (hb_font_t * font), (font))
+TAVIMO_ON_USE(harfbuzz, void, hb_font_set_scale, (hb_font_t * font, int x_scale, int y_scale),
+              (font, x_scale, y_scale))
 TAVIMO_ON_USE(harfbuzz, hb_direction_t, hb_script_get_horizontal_direction, (hb_script_t script),
               (script))
 TAVIMO_ON_USE(harfbuzz, hb_unicode_funcs_t*, hb_unicode_funcs_get_default, (void), ())
@@ -205,8 +204,6 @@ TAVIMO_ON_USE(fontconfig, FcResult, FcPatternGetInteger,
 TAVIMO_ON_USE(fontconfig, FcBool, FcConfigSubstitute,
               (FcConfig * config, FcPattern* pattern, FcMatchKind kind), (config, pattern, kind))
 TAVIMO_ON_USE(fontconfig, void, FcDefaultSubstitute, (FcPattern * pattern), (pattern))
-TAVIMO_ON_USE(fontconfig, FcPattern*, FcFontMatch,
-              (FcConfig * config, FcPattern* pattern, FcResult* result), (config, pattern, result))
 TAVIMO_ON_USE(fontconfig, FcBool, FcInit, (void), ())
 TAVIMO_ON_USE(fontconfig, FcBool, FcPatternAddBool,
               (FcPattern * pattern, const char* object, FcBool value), (pattern, object, value))

@@ -1,10 +1,5 @@
 #include "outlinefaces.h"
 
-#include <tavimo/picture/exportrender.h>
-#include <tavimo/picture/picture.h>
-
-#include "facefiles.h"
-
 #include <hb.h>
 
 #include <array>
@@ -18,33 +13,6 @@ namespace tavimo::outlines {
 namespace {
 
 std::mutex mutex;
-
-int heightIndex(char height) {
-    return height >= 'a' && height <= 'f' ? height - 'a' : 3;
-}
-
-int readShort(const char* at) {
-    return int(std::int16_t(std::uint16_t((unsigned char)at[0] << 8 | (unsigned char)at[1])));
-}
-
-// A face on a blob of the font file's bytes, its metrics from hhea (as
-// FreeType reports them, so every file places the line alike).
-Face faceOf(hb_blob_t* blob) {
-    Face face;
-    hb_face_t* hbFace = hb_face_create(blob, 0);
-    face.unitsPerEm = hb_face_get_upem(hbFace);
-    hb_blob_t* hhea = hb_face_reference_table(hbFace, HB_TAG('h', 'h', 'e', 'a'));
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(hhea, &length);
-    if (data && length >= 8) {
-        face.ascender = readShort(data + 4);
-        face.descender = readShort(data + 6);
-    }
-    hb_blob_destroy(hhea);
-    face.font = hb_font_create(hbFace);
-    hb_face_destroy(hbFace);
-    return face;
-}
 
 struct Cache {
     std::map<unsigned, std::string> svg;
@@ -194,89 +162,18 @@ hb_draw_funcs_t* drawFuncs() {
 
 std::string pathOf(const Face& face, unsigned glyph, bool postScript) {
     std::lock_guard lock(mutex);
-    Cache& cache = caches()[face.font];
+    Cache& cache = caches()[face.shaper];
     std::map<unsigned, std::string>& paths = postScript ? cache.ps : cache.svg;
     const auto found = paths.find(glyph);
     if (found != paths.end())
         return found->second;
     PathWriter writer;
     writer.postScript = postScript;
-    hb_font_get_glyph_shape(face.font, glyph, drawFuncs(), &writer);
+    hb_font_get_glyph_shape(face.shaper, glyph, drawFuncs(), &writer);
     return paths.emplace(glyph, std::move(writer.out)).first->second;
 }
 
 } // namespace
-
-const Face& lineFace() {
-    std::lock_guard lock(mutex);
-    static Face face;
-    if (!face.font) {
-        const faces::FaceFile& file = faces::lineFaceFile();
-        hb_blob_t* blob =
-            hb_blob_create(reinterpret_cast<const char*>(file.begin), unsigned(file.end - file.begin),
-                           HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        face = faceOf(blob);
-        hb_blob_destroy(blob);
-    }
-    return face;
-}
-
-const Face& hrFace(Family family, char height) {
-    std::lock_guard lock(mutex);
-    static std::array<Face, 12> faces;
-    const std::size_t index = (family == Family::AB ? 0 : 6) + std::size_t(heightIndex(height));
-    Face& face = faces[index];
-    if (!face.font) {
-        const faces::FaceFile& file = faces::hrFaceFiles()[index];
-        hb_blob_t* blob =
-            hb_blob_create(reinterpret_cast<const char*>(file.begin), unsigned(file.end - file.begin),
-                           HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        face = faceOf(blob);
-        hb_blob_destroy(blob);
-    }
-    return face;
-}
-
-std::vector<Glyph> shapeLine(const Face& face, std::u32string_view text, double* advance) {
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
-                        0, int(text.size()));
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
-    hb_shape(face.font, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-    std::vector<Glyph> glyphs;
-    glyphs.reserve(count);
-    double pen = 0;
-    for (unsigned g = 0; g < count; ++g) {
-        Glyph glyph;
-        glyph.id = infos[g].codepoint;
-        glyph.x = pen + positions[g].x_offset;
-        glyph.y = positions[g].y_offset;
-        pen += positions[g].x_advance;
-        // The characters of a cluster go with its last glyph (left to right:
-        // clusters only grow).
-        if (g + 1 == count || infos[g + 1].cluster != infos[g].cluster) {
-            const std::size_t from = infos[g].cluster;
-            const std::size_t to = g + 1 < count ? infos[g + 1].cluster : text.size();
-            for (std::size_t i = from; i < to && i < text.size(); ++i)
-                glyph.text += text[i];
-        }
-        glyphs.push_back(std::move(glyph));
-    }
-    hb_buffer_destroy(buffer);
-    if (advance)
-        *advance = pen;
-    return glyphs;
-}
-
-unsigned glyphOf(const Face& face, char32_t c) {
-    hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(face.font, hb_codepoint_t(c), &glyph) ? unsigned(glyph) : 0;
-}
 
 std::string svgPath(const Face& face, unsigned glyph) {
     return pathOf(face, glyph, false);
@@ -288,18 +185,18 @@ std::string postScriptPath(const Face& face, unsigned glyph) {
 
 std::string glyphName(const Face& face, unsigned glyph) {
     char name[64] = "";
-    if (!hb_font_get_glyph_name(face.font, glyph, name, sizeof name))
+    if (!hb_font_get_glyph_name(face.shaper, glyph, name, sizeof name))
         return std::string();
     return name;
 }
 
 double advanceOf(const Face& face, unsigned glyph) {
-    return hb_font_get_glyph_h_advance(face.font, glyph);
+    return hb_font_get_glyph_h_advance(face.shaper, glyph);
 }
 
 void boxOf(const Face& face, unsigned glyph, int box[4]) {
     hb_glyph_extents_t e{};
-    hb_font_get_glyph_extents(face.font, glyph, &e);
+    hb_font_get_glyph_extents(face.shaper, glyph, &e);
     box[0] = e.x_bearing;
     box[1] = e.y_bearing + e.height;
     box[2] = e.x_bearing + e.width;

@@ -69,6 +69,12 @@ std::string dscText(std::string_view text) {
     return out;
 }
 
+// The line shaped in the program's own face, in font units.
+text::ShapedLine shapedLine(const VectorLayout& d) {
+    const text::Face& face = text::builtInLineFace();
+    return text::TextShaper::shared().shape(d.text, text::humanReadableLineFont(face.unitsPerEm));
+}
+
 // The line's em per font unit, and its baseline.
 double lineScale(const VectorLayout& d, const outlines::Face& face) {
     return d.lineEm / face.unitsPerEm;
@@ -88,7 +94,7 @@ std::vector<std::pair<unsigned, long>> letteredGlyphs(const VectorLayout& d,
                                                       const outlines::Face& face) {
     std::vector<std::pair<unsigned, long>> glyphs;
     for (const LetteredGlyph& l : d.lettered) {
-        const unsigned id = outlines::glyphOf(face, d.fontString[l.index]);
+        const unsigned id = text::glyphOf(face, d.fontString[l.index]);
         if (id != 0)
             glyphs.emplace_back(id, long(l.module) * faces::k_module_units);
     }
@@ -161,7 +167,7 @@ struct SvgGlyphs {
 std::string svgTextOverlay(const VectorLayout& d) {
     std::string out;
     if (d.line) {
-        const outlines::Face& line = outlines::lineFace();
+        const outlines::Face& line = text::builtInLineFace();
         out += "<text x=\"" + number(d.lineX) + "\" y=\"" + number(lineBaseline(d, line)) +
                "\" font-family=\"Liberation Sans, Arial, sans-serif\" font-size=\"" +
                number(d.lineEm) + "\" fill-opacity=\"0\">";
@@ -313,7 +319,7 @@ std::string svgFileBytes(const VectorLayout& d, const VectorFileTexts& texts) {
     SvgGlyphs glyphs;
     std::string body;
     if (d.lettering && !d.lettered.empty()) {
-        const outlines::Face& face = outlines::hrFace(d.family, d.heightLetter);
+        const outlines::Face& face = text::letteringFace(d.family, d.heightLetter);
         const double s = letteringScale(d);
         const double baseline = d.y + d.barHeight;
         body += "<clipPath id=\"c\"><rect y=\"" + number(baseline) + "\" width=\"" +
@@ -325,11 +331,12 @@ std::string svgFileBytes(const VectorLayout& d, const VectorFileTexts& texts) {
         body += "</g></g>\n";
     }
     if (d.line) {
-        const outlines::Face& face = outlines::lineFace();
+        const outlines::Face& face = text::builtInLineFace();
         const double s = lineScale(d, face);
         body += "<g transform=\"" + outlineMatrix(s, d.lineX, lineBaseline(d, face)) + "\">";
-        for (const outlines::Glyph& g : outlines::shapeLine(face, d.text))
-            body += glyphs.use(face, "l", g.id, g.x, g.y);
+        for (const text::ShapedRun& run : shapedLine(d).runs)
+            for (const text::PlacedGlyph& g : run.glyphs)
+                body += glyphs.use(*run.face, "l", unsigned(g.index), g.x, -g.y);
         body += "</g>\n";
     }
     if (!glyphs.defs.empty())
@@ -349,17 +356,30 @@ std::string epsFileBytes(const VectorLayout& d, const VectorFileTexts& texts) {
     out += "%%HiResBoundingBox: 0 0 " + number(d.width) + " " + number(d.height) + "\n";
     out += "%%LanguageLevel: 2\n%%DocumentData: Clean7Bit\n%%EndComments\n";
 
-    EpsFont lineFont(d.line ? outlines::lineFace() : outlines::Face{}, "TavimoLine");
+    EpsFont lineFont(d.line ? text::builtInLineFace() : outlines::Face{}, "TavimoLine");
     std::string lineShow;
     if (d.line) {
-        const outlines::Face& face = outlines::lineFace();
+        const outlines::Face& face = text::builtInLineFace();
         const double s = lineScale(d, face);
-        const std::vector<outlines::Glyph> shaped = outlines::shapeLine(face, d.text);
+        // Each glyph with the character it shows alone (its cluster's only
+        // one, on the cluster's last glyph): that character's code is its own.
+        struct Shown {
+            unsigned id;
+            double x;
+            char32_t character;
+        };
+        std::vector<Shown> shaped;
+        for (const text::ShapedRun& run : shapedLine(d).runs) {
+            const std::vector<std::u32string> texts = text::glyphTexts(run);
+            for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+                shaped.push_back({unsigned(run.glyphs[i].index), run.glyphs[i].x,
+                                  texts[i].size() == 1 ? texts[i][0] : 0});
+        }
         std::vector<unsigned char> codes;
         std::string widths;
         for (std::size_t i = 0; i < shaped.size(); ++i) {
-            const outlines::Glyph& g = shaped[i];
-            codes.push_back(lineFont.code(g.id, g.text.size() == 1 ? g.text[0] : 0));
+            const Shown& g = shaped[i];
+            codes.push_back(lineFont.code(g.id, g.character));
             const double next =
                 i + 1 < shaped.size() ? shaped[i + 1].x : g.x + outlines::advanceOf(face, g.id);
             if (!widths.empty())
@@ -372,11 +392,11 @@ std::string epsFileBytes(const VectorLayout& d, const VectorFileTexts& texts) {
         lineShow += number(x) + " " + number(lineBaseline(d, face)) + " moveto " +
                     postScriptString(codes) + " [" + widths + "] xshow\n";
     }
-    EpsFont hrFont(d.lettering ? outlines::hrFace(d.family, d.heightLetter) : outlines::Face{},
+    EpsFont hrFont(d.lettering ? text::letteringFace(d.family, d.heightLetter) : outlines::Face{},
                    "TavimoLettering");
     std::string letteringShow;
     if (d.lettering && !d.lettered.empty()) {
-        const outlines::Face& face = outlines::hrFace(d.family, d.heightLetter);
+        const outlines::Face& face = text::letteringFace(d.family, d.heightLetter);
         const double s = letteringScale(d);
         const double baseline = d.y + d.barHeight;
         letteringShow = "gsave 0 " + number(baseline) + " " + number(d.width) + " " +

@@ -1,18 +1,23 @@
 #include <tavimo/picture/text.h>
 
+#include "facefiles.h"
+#include "textface.h"
+
 #include <tavimo/encoder.h>
+#include <tavimo/picture/picture.h>
 
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb-ft.h>
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -20,25 +25,161 @@
 
 namespace tavimo::text {
 
-struct Face {
+namespace {
+
+// Guards the program's own faces and the Cairo faces made on demand. Taken
+// after the shaper's own lock, never before it.
+std::mutex& faceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// A face read by HarfBuzz from a blob of its bytes, or null when the bytes
+// are no face.
+Face* faceOn(hb_blob_t* blob, int index) {
+    hb_face_t* hbFace = hb_face_create(blob, unsigned(index));
+    if (hb_face_get_glyph_count(hbFace) == 0) {
+        hb_face_destroy(hbFace);
+        return nullptr;
+    }
+    auto* face = new Face;
+    face->unitsPerEm = hb_face_get_upem(hbFace);
+    face->shaper = hb_font_create(hbFace);
+    hb_face_destroy(hbFace);
+    hb_font_extents_t extents{};
+    if (hb_font_get_h_extents(face->shaper, &extents)) {
+        face->ascender = extents.ascender;
+        face->descender = -extents.descender;
+    } else {
+        face->ascender = 0.8 * face->unitsPerEm;
+        face->descender = 0.2 * face->unitsPerEm;
+    }
+    face->index = index;
+    return face;
+}
+
+// A face of the program's own, from its bytes in memory.
+Face* builtInFace(const faces::FaceFile& file) {
+    hb_blob_t* blob =
+        hb_blob_create(reinterpret_cast<const char*>(file.begin), unsigned(file.end - file.begin),
+                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    Face* face = faceOn(blob, 0);
+    hb_blob_destroy(blob);
+    if (!face)
+        return nullptr;
+    face->bytes = file.begin;
+    face->length = std::size_t(file.end - file.begin);
+    face->name = std::string(file.fileName);
+    return face;
+}
+
+int heightIndex(char height) {
+    return height >= 'a' && height <= 'f' ? height - 'a' : 3;
+}
+
+} // namespace
+
+// The program's faces are never released: Cairo surfaces may hold on to
+// them until the process ends.
+const Face& builtInLineFace() {
+    std::lock_guard lock(faceMutex());
+    static Face* face = nullptr;
+    if (!face) {
+        face = builtInFace(faces::lineFaceFile());
+        if (!face)
+            throw PictureError("The face of the human-readable line cannot be read.");
+    }
+    return *face;
+}
+
+const Face& letteringFace(Family family, char height) {
+    std::lock_guard lock(faceMutex());
+    static std::array<Face*, 12> loaded{};
+    const std::size_t index = (family == Family::AB ? 0 : 6) + std::size_t(heightIndex(height));
+    if (!loaded[index]) {
+        const faces::FaceFile& file = faces::hrFaceFiles()[index];
+        loaded[index] = builtInFace(file);
+        if (!loaded[index])
+            throw PictureError("The bar code face " + std::string(file.fileName) +
+                               " cannot be read.");
+    }
+    return *loaded[index];
+}
+
+FontSpec humanReadableLineFont(double size) {
+    FontSpec font;
+    font.face = &builtInLineFace();
+    font.size = size;
+    font.language = "en";
+    return font;
+}
+
+unsigned glyphOf(const Face& face, char32_t c) {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(face.shaper, hb_codepoint_t(c), &glyph) ? unsigned(glyph) : 0;
+}
+
+FT_Face openFreeTypeFace(FT_Library library, const Face& face) {
     FT_Face ft = nullptr;
-    hb_font_t* shaper = nullptr; // at the face's units
-    cairo_font_face_t* cairo = nullptr;
-    double unitsPerEm = 1000;
-    double ascender = 0;  // font units
-    double descender = 0; // font units, positive
-};
+    const FT_Error error =
+        face.bytes ? FT_New_Memory_Face(library, face.bytes, FT_Long(face.length), face.index, &ft)
+                   : FT_New_Face(library, face.file.c_str(), face.index, &ft);
+    if (error != 0)
+        throw PictureError("The face " + face.name + " cannot be read.");
+    return ft;
+}
+
+cairo_font_face_t* cairoFace(const Face& face) {
+    std::lock_guard lock(faceMutex());
+    if (!face.cairo) {
+        static FT_Library library = nullptr;
+        if (!library && FT_Init_FreeType(&library) != 0)
+            throw PictureError("The font library cannot be started.");
+        face.cairo = cairo_ft_font_face_create_for_ft_face(openFreeTypeFace(library, face),
+                                                           FT_LOAD_NO_HINTING);
+    }
+    return face.cairo;
+}
+
+std::vector<std::u32string> glyphTexts(const ShapedRun& run) {
+    std::vector<std::u32string> texts(run.glyphs.size());
+    const std::u32string text = FromUtf8(run.text);
+    // Clusters in logical order; a backward run's glyphs from the end.
+    std::size_t at = 0; // characters of text
+    std::size_t glyph = 0;
+    std::string one;
+    for (const auto& [bytes, glyphs] : run.clusters) {
+        std::u32string characters;
+        for (int b = 0; b < bytes && at < text.size(); ++at) {
+            one.clear();
+            AppendUtf8(text[at], one);
+            b += int(one.size());
+            characters += text[at];
+        }
+        if (glyphs > 0) {
+            const std::size_t last = glyph + std::size_t(glyphs) - 1;
+            const std::size_t visual = run.backward ? run.glyphs.size() - 1 - last : last;
+            if (visual < texts.size())
+                texts[visual] = std::move(characters);
+        }
+        glyph += std::size_t(glyphs);
+    }
+    return texts;
+}
 
 namespace {
 
 // The faces fontconfig offers for one pattern, best first, and which of them
-// draws each character asked for so far (-1: none).
+// draws each character asked for so far (-1: none); or one face of the
+// program's own, which draws every character (alone: its missing-character
+// glyph for those it lacks).
 struct Candidates {
     FcFontSet* fonts = nullptr;
     std::vector<int> loaded; // face index of each font, -1 not yet, -2 not loadable
     std::unordered_map<char32_t, int> faceOf;
     int primary = -1;
     int pinned = -1; // the face file asked for, first
+    bool alone = false;
 };
 
 bool isMark(hb_unicode_funcs_t* funcs, char32_t c) {
@@ -67,18 +208,41 @@ int strongDirection(hb_unicode_funcs_t* funcs, char32_t c) {
 
 struct TextShaper::Impl {
     std::mutex mutex;
-    FT_Library library = nullptr;
     hb_buffer_t* buffer = nullptr;
-    std::vector<Face*> faces;
+    std::vector<const Face*> faces;
     std::map<std::pair<std::string, int>, int> faceByFile;
+    std::map<const Face*, int> idOfFace;
     std::map<std::tuple<std::string, bool, bool>, Candidates> patterns;
+    std::map<const Face*, Candidates> own;
+    std::map<std::pair<const Face*, long>, hb_font_t*> scaledFonts;
+    bool fontconfigStarted = false;
 
-    Impl() {
-        FcInit();
-        FT_Init_FreeType(&library);
-        buffer = hb_buffer_create();
-    }
+    // fontconfig and the shaping buffer are started when first needed: text
+    // in a face of the program's own loads no fontconfig.
+    Impl() = default;
     // Faces are never released: Cairo surfaces and fonts may outlive a run.
+
+    int idOf(const Face* face) {
+        const auto found = idOfFace.find(face);
+        if (found != idOfFace.end())
+            return found->second;
+        const int id = int(faces.size());
+        faces.push_back(face);
+        idOfFace.emplace(face, id);
+        return id;
+    }
+
+    // A face's font at a scale of its own (units per em: the face's own).
+    hb_font_t* scaledFont(const Face* face, long scale) {
+        if (scale <= 0 || scale == long(face->unitsPerEm))
+            return face->shaper;
+        hb_font_t*& font = scaledFonts[{face, scale}];
+        if (!font) {
+            font = hb_font_create(hb_font_get_face(face->shaper));
+            hb_font_set_scale(font, int(scale), int(scale));
+        }
+        return font;
+    }
 
     int loadFace(const char* file, int index) {
         const auto key = std::make_pair(std::string(file), index);
@@ -86,31 +250,31 @@ struct TextShaper::Impl {
         if (found != faceByFile.end())
             return found->second;
         int id = -1;
-        FT_Face ft = nullptr;
-        if (library && FT_New_Face(library, file, index, &ft) == 0) {
-            auto* face = new Face;
-            face->ft = ft;
-            hb_face_t* hbFace = hb_ft_face_create_referenced(ft);
-            face->shaper = hb_font_create(hbFace);
-            hb_face_destroy(hbFace);
-            face->unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
-            hb_font_extents_t extents{};
-            if (hb_font_get_h_extents(face->shaper, &extents)) {
-                face->ascender = extents.ascender;
-                face->descender = -extents.descender;
-            } else {
-                face->ascender = ft->ascender;
-                face->descender = -ft->descender;
-            }
-            face->cairo = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
-            id = int(faces.size());
-            faces.push_back(face);
+        hb_blob_t* blob = hb_blob_create_from_file(file);
+        if (Face* face = faceOn(blob, index)) {
+            face->file = file;
+            const char* slash = std::strrchr(file, '/');
+            face->name = slash ? slash + 1 : file;
+            id = idOf(face);
         }
+        hb_blob_destroy(blob);
         faceByFile.emplace(key, id);
         return id;
     }
 
     Candidates& candidates(const FontSpec& font) {
+        if (font.face) {
+            Candidates& c = own[font.face];
+            if (!c.alone) {
+                c.alone = true;
+                c.primary = c.pinned = idOf(font.face);
+            }
+            return c;
+        }
+        if (!fontconfigStarted) {
+            FcInit();
+            fontconfigStarted = true;
+        }
         const auto key = std::make_tuple(font.family + '\n' + font.file, font.bold, font.italic);
         auto found = patterns.find(key);
         if (found != patterns.end())
@@ -180,14 +344,22 @@ struct TextShaper::Impl {
     }
 
     bool hasChar(int face, char32_t ch) const {
-        return face >= 0 && FT_Get_Char_Index(faces[std::size_t(face)]->ft, FT_ULong(ch)) != 0;
+        return face >= 0 && glyphOf(*faces[std::size_t(face)], ch) != 0;
     }
 
     // The face of every character (-1: none has it; -3: skipped, a control).
-    void assignFaces(const std::u32string& text, Candidates& c, std::vector<int>& faceOf,
+    void assignFaces(std::u32string_view text, Candidates& c, std::vector<int>& faceOf,
                      std::u32string& missing) {
         hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
         faceOf.assign(text.size(), -1);
+        if (c.alone) {
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                faceOf[i] = c.primary;
+                if (!hasChar(c.primary, text[i]) && missing.find(text[i]) == std::u32string::npos)
+                    missing.push_back(text[i]);
+            }
+            return;
+        }
         int previous = -1;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char32_t ch = text[i];
@@ -232,10 +404,15 @@ std::u32string TextShaper::missingCharacters(std::string_view utf8, const FontSp
 }
 
 ShapedLine TextShaper::shape(std::string_view utf8, const FontSpec& font) {
+    return shape(FromUtf8(utf8), font);
+}
+
+ShapedLine TextShaper::shape(std::u32string_view text, const FontSpec& font) {
     ShapedLine line;
     line.size = font.size;
-    const std::u32string text = FromUtf8(utf8);
     std::lock_guard lock(impl_->mutex);
+    if (!impl_->buffer)
+        impl_->buffer = hb_buffer_create();
     Candidates& c = impl_->candidates(font);
     if (c.primary >= 0) {
         const Face* primary = impl_->faces[std::size_t(c.primary)];
@@ -247,6 +424,9 @@ ShapedLine TextShaper::shape(std::string_view utf8, const FontSpec& font) {
     }
     std::vector<int> faceOf;
     impl_->assignFaces(text, c, faceOf, line.missing);
+    const hb_language_t language = font.language.empty()
+                                       ? HB_LANGUAGE_INVALID
+                                       : hb_language_from_string(font.language.c_str(), -1);
 
     // Directions: strong characters their own, the others those of the
     // strong characters around them when both agree, else the paragraph's.
@@ -341,13 +521,21 @@ ShapedLine TextShaper::shape(std::string_view utf8, const FontSpec& font) {
         hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()),
                             int(text.size()), unsigned(item.start), int(item.end - item.start));
         hb_buffer_set_direction(buffer, item.direction == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, item.script);
+        hb_buffer_set_script(buffer,
+                             item.script == HB_SCRIPT_COMMON ? HB_SCRIPT_LATIN : item.script);
+        if (language != HB_LANGUAGE_INVALID)
+            hb_buffer_set_language(buffer, language);
         hb_buffer_guess_segment_properties(buffer);
-        hb_shape(face->shaper, buffer, nullptr, 0);
+        hb_font_t* shaper = face->shaper;
+        double scale = font.size / face->unitsPerEm;
+        if (font.subdivisions > 0) {
+            shaper = impl_->scaledFont(face, std::lround(font.size * font.subdivisions));
+            scale = 1.0 / font.subdivisions;
+        }
+        hb_shape(shaper, buffer, nullptr, 0);
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-        const double scale = font.size / face->unitsPerEm;
 
         ShapedRun run;
         run.face = face;
@@ -413,7 +601,7 @@ void TextShaper::draw(cairo_t* cr, const ShapedLine& line, double x, double y, d
             bytes += b;
             count += n;
         }
-        cairo_set_font_face(cr, run.face->cairo);
+        cairo_set_font_face(cr, cairoFace(*run.face));
         cairo_set_font_size(cr, line.size * scale);
         if (bytes == int(run.text.size()) && count == int(glyphs.size()))
             cairo_show_text_glyphs(cr, run.text.data(), int(run.text.size()), glyphs.data(),

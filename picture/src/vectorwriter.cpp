@@ -3,26 +3,19 @@
 
 #include <tavimo/picture/imagewriters.h>
 
-#include "facefiles.h"
 #include "facegeometry.h"
-#include "outlinefaces.h"
 #include "svgeps.h"
+#include "textface.h"
 
 #include <tavimo/version.h>
 
-#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -46,85 +39,6 @@ int heightIndex(char height) {
     return height >= 'a' && height <= 'f' ? height - 'a' : 3;
 }
 
-// The faces of the vector files, loaded once for the program's run and kept:
-// Cairo's font faces hold on to FreeType's, and PDF, SVG and PS surfaces
-// subset them when they finish.
-class VectorFonts {
-public:
-    static VectorFonts& shared() {
-        static VectorFonts fonts;
-        return fonts;
-    }
-
-    struct Line {
-        cairo_font_face_t* face = nullptr;
-        double unitsPerEm = 2048;
-        double ascender = 0; // font units
-        double descender = 0;
-    };
-
-    const Line& line() {
-        std::lock_guard lock(mutex);
-        if (!line_.face) {
-            const faces::FaceFile& file = faces::lineFaceFile();
-            FT_Face face = nullptr;
-            if (FT_New_Memory_Face(library(), file.begin, FT_Long(file.end - file.begin), 0,
-                                   &face) != 0)
-                throw PictureError("The face of the human-readable line cannot be read.");
-            const outlines::Face& outline = outlines::lineFace();
-            line_.unitsPerEm = outline.unitsPerEm;
-            line_.ascender = outline.ascender;
-            line_.descender = outline.descender;
-            line_.face = cairoFace(face);
-        }
-        return line_;
-    }
-
-    struct Hr {
-        cairo_font_face_t* face = nullptr;
-        FT_Face ft = nullptr;
-    };
-
-    const Hr& hr(Family family, char height) {
-        std::lock_guard lock(mutex);
-        const std::size_t index = (family == Family::AB ? 0 : 6) + std::size_t(heightIndex(height));
-        Hr& hr = hr_[index];
-        if (!hr.face) {
-            const faces::FaceFile& file = faces::hrFaceFiles()[index];
-            if (FT_New_Memory_Face(library(), file.begin, FT_Long(file.end - file.begin), 0,
-                                   &hr.ft) != 0)
-                throw PictureError("The bar code face " + std::string(file.fileName) +
-                                   " cannot be read.");
-            hr.face = cairoFace(hr.ft);
-        }
-        return hr;
-    }
-
-private:
-    VectorFonts() = default;
-
-    FT_Library library() {
-        if (!library_ && FT_Init_FreeType(&library_) != 0)
-            throw PictureError("The font library cannot be started.");
-        return library_;
-    }
-
-    // A Cairo face on a FreeType face, which it closes when it goes.
-    static cairo_font_face_t* cairoFace(FT_Face face) {
-        static const cairo_user_data_key_t key{};
-        cairo_font_face_t* c =
-            cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-        cairo_font_face_set_user_data(c, &key, face,
-                                                 [](void* f) { FT_Done_Face(FT_Face(f)); });
-        return c;
-    }
-
-    std::mutex mutex;
-    FT_Library library_ = nullptr;
-    Line line_;
-    std::array<Hr, 12> hr_{};
-};
-
 // Unhinted outlines at exact advances: the same letters at every size.
 void setTextOptions(cairo_t* cr) {
     cairo_font_options_t* options = cairo_font_options_create();
@@ -147,20 +61,20 @@ void drawBars(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
 void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     if (d.lettered.empty())
         return;
-    const VectorFonts::Hr& hr = VectorFonts::shared().hr(d.family, d.heightLetter);
+    const text::Face& face = text::letteringFace(d.family, d.heightLetter);
     cairo_save(cr);
     const double baseline = y0 + d.y + d.barHeight;
     cairo_new_path(cr);
     cairo_rectangle(cr, x0, baseline, d.width, d.letteringDepth);
     cairo_clip(cr);
-    cairo_set_font_face(cr, hr.face);
+    cairo_set_font_face(cr, text::cairoFace(face));
     cairo_set_font_size(cr, d.module * faces::k_units_per_em / faces::k_module_units);
     setTextOptions(cr);
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     std::string utf8;
     for (const LetteredGlyph& l : d.lettered) {
-        const FT_UInt id = FT_Get_Char_Index(hr.ft, FT_ULong(d.fontString[l.index]));
+        const unsigned id = text::glyphOf(face, d.fontString[l.index]);
         if (id == 0)
             continue;
         glyphs.push_back({id, x0 + d.x + l.module * d.module, baseline});
@@ -174,39 +88,16 @@ void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
     cairo_restore(cr);
 }
 
-// The human-readable line, shaped as the SVG and EPS place it (shapeLine, in
-// font units) and scaled to its
-// em; its clusters tie the glyphs to the text, which a PDF reader copies.
+// The human-readable line, shaped as the SVG and EPS place it (in font
+// units) and scaled to its em; its clusters tie the glyphs to the text, which
+// a PDF reader copies.
 void drawLine(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
-    const VectorFonts::Line& line = VectorFonts::shared().line();
-    const double scale = d.lineEm / line.unitsPerEm;
-    const double baseline = y0 + d.lineTop + line.ascender * scale;
-    std::vector<cairo_glyph_t> glyphs;
-    std::vector<cairo_text_cluster_t> clusters;
-    std::string utf8;
-    // The glyphs of one cluster go together, with its characters (which
-    // shapeLine gives with the cluster's last glyph).
-    int glyphsOfCluster = 0;
-    for (const outlines::Glyph& g : outlines::shapeLine(outlines::lineFace(), d.text)) {
-        glyphs.push_back({g.id, x0 + d.lineX + g.x * scale, baseline - g.y * scale});
-        ++glyphsOfCluster;
-        if (g.text.empty())
-            continue;
-        const std::string text = ToUtf8(g.text);
-        utf8 += text;
-        clusters.push_back({int(text.size()), glyphsOfCluster});
-        glyphsOfCluster = 0;
-    }
-    if (glyphsOfCluster > 0)
-        clusters.push_back({0, glyphsOfCluster});
-
-    cairo_save(cr);
-    cairo_set_font_face(cr, line.face);
-    cairo_set_font_size(cr, d.lineEm);
-    setTextOptions(cr);
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
-                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
-    cairo_restore(cr);
+    const text::Face& face = text::builtInLineFace();
+    const double scale = d.lineEm / face.unitsPerEm;
+    const double baseline = y0 + d.lineTop + face.ascender * scale;
+    text::TextShaper& shaper = text::TextShaper::shared();
+    shaper.draw(cr, shaper.shape(d.text, text::humanReadableLineFont(face.unitsPerEm)),
+                x0 + d.lineX, baseline, scale);
 }
 
 // Draws on a cairo_t, the page's top-left at (x0, y0).
@@ -296,11 +187,11 @@ VectorLayout vectorLayout(const ExportInput& input, double modulePt, double barH
     if (input.humanReadableLine && !input.humanReadableText.empty()) {
         // As in the pictures: Liberation Sans at 7/24 of the bar code face's
         // em, a module under the face's descent, from the first bar on.
-        const outlines::Face& line = outlines::lineFace();
+        const text::Face& line = text::builtInLineFace();
         d.line = true;
         d.text = input.humanReadableText;
         d.lineEm = modulePt * faces::k_units_per_em / faces::k_module_units * 7 / 24;
-        d.lineHeight = (line.ascender - line.descender) / line.unitsPerEm * d.lineEm;
+        d.lineHeight = (line.ascender + line.descender) / line.unitsPerEm * d.lineEm;
         d.lineX = faces::k_quiet_modules * modulePt;
         d.lineTop = barHeightPt + (faces::k_bars_descent_modules + 1) * modulePt;
         d.height = d.lineTop + d.lineHeight;

@@ -576,6 +576,22 @@ TEST(NoDisplay, PicturesWhateverDisplayHolds) {
         ::unsetenv("DISPLAY");
 }
 
+// The human-readable line is shaped in the program's own face: a picture or
+// an SVG or EPS file with the line loads no fontconfig (its configuration
+// costs a process about 10 ms). The loader's trace names what is loaded.
+TEST(PictureLibraries, LineWithoutFontconfig) {
+    for (const char* extension : {"png", "svg", "eps"}) {
+        const std::string path = ScratchDir() + "/libraries." + extension;
+        ::setenv("LD_DEBUG", "libs", 1);
+        const RunResult r = RunEncoder(
+            {"--mode", "SSCC18", "--human-readable", "--export", path, "01234567890123456"});
+        ::unsetenv("LD_DEBUG");
+        EXPECT_EQ(r.status, 0) << extension << ": " << r.err;
+        EXPECT_NE(r.err.find("libharfbuzz"), std::string::npos) << extension << ": " << r.err;
+        EXPECT_EQ(r.err.find("libfontconfig"), std::string::npos) << extension;
+    }
+}
+
 // --- Messages that echo input ----------------------------------------------------
 
 TEST(VisibleControls, MessagesShowControlCharacters) {

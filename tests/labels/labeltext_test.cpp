@@ -1,7 +1,9 @@
 // Label text goes through the one shaping path (tavimo/picture/text.h):
 // Hebrew is laid out right to left, a combining accent stays on its base, a
 // character no installed face has is reported with its record and line, and
-// the shaped words reach the PDF as text.
+// the shaped words reach the PDF as text. The pictures' line is shaped there
+// too, in the program's own face.
+#include <tavimo/encoder.h>
 #include <tavimo/labels/records.h>
 #include <tavimo/labels/render.h>
 #include <tavimo/labels/run.h>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -77,6 +80,69 @@ TEST(LabelText, FallbackAndMissing) {
     EXPECT_EQ(glyphs, 3u);
     EXPECT_EQ(shaper.missingCharacters("plain", Liberation()), std::u32string());
     EXPECT_EQ(text::describeCharacters(U"\U000E0000"), "U+E0000 (\U000E0000)");
+}
+
+// The program's own face of the pictures' line shapes alone: no other face
+// stands in, a character it lacks keeps its place (the face's missing glyph,
+// as the pictures have always drawn it) and is named.
+TEST(LineFace, ShapedAloneMissingNamed) {
+    const struct {
+        std::u32string text;
+        std::u32string missing;
+    } rows[] = {
+        {U"(00) 012345678901234560", U""},
+        {U"Café ½", U""},
+        {U"aאbא", U"א"},
+        {U"x󠀀", U"󠀀"},
+    };
+    const text::Face& face = text::builtInLineFace();
+    text::FontSpec font;
+    font.face = &face;
+    font.size = 8;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(tavimo::ToUtf8(row.text));
+        const auto line = text::TextShaper::shared().shape(row.text, font);
+        EXPECT_EQ(line.missing, row.missing);
+        std::size_t glyphs = 0;
+        for (const auto& run : line.runs) {
+            EXPECT_EQ(run.face, &face);
+            glyphs += run.glyphs.size();
+        }
+        EXPECT_EQ(glyphs, row.text.size());
+        EXPECT_GT(line.width, 0.0);
+    }
+}
+
+// Subdivisions put every position on the grid (a picture's 1/64 pixel),
+// each advance rounded there: the line's width stays within a grid step a
+// glyph of the exact one.
+TEST(LineFace, SubdivisionsPutPositionsOnTheGrid) {
+    text::FontSpec font;
+    font.face = &text::builtInLineFace();
+    font.size = 35;
+    const std::u32string digits = U"(00) 012345678901234560";
+    const double exact = text::TextShaper::shared().shape(digits, font).width;
+    font.subdivisions = 64;
+    const auto line = text::TextShaper::shared().shape(digits, font);
+    for (const auto& g : line.runs.at(0).glyphs)
+        EXPECT_DOUBLE_EQ(g.x * 64, std::round(g.x * 64)) << g.x;
+    EXPECT_NEAR(line.width, exact, double(digits.size()) / 64);
+}
+
+// Each glyph's text is its cluster's, on the cluster's last glyph: read in
+// logical order, the texts give the line back.
+TEST(LabelText, GlyphTextsGiveTheTextBack) {
+    for (const char* utf8 : {"Cafe\xCC\x81 AV", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"}) {
+        const auto line = text::TextShaper::shared().shape(utf8, Liberation());
+        ASSERT_EQ(line.runs.size(), 1u) << utf8;
+        const auto& run = line.runs[0];
+        const std::vector<std::u32string> texts = text::glyphTexts(run);
+        ASSERT_EQ(texts.size(), run.glyphs.size());
+        std::u32string joined;
+        for (std::size_t n = 0; n < texts.size(); ++n)
+            joined += texts[run.backward ? texts.size() - 1 - n : n];
+        EXPECT_EQ(joined, tavimo::FromUtf8(utf8));
+    }
 }
 
 // The run reports the record with the missing character and draws the others.

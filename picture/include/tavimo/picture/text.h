@@ -1,12 +1,15 @@
-// Text drawn into Cairo: a line of UTF-8 shaped by HarfBuzz on FreeType faces
-// that fontconfig finds, and drawn as glyphs with the text attached (a PDF's
-// words can be searched and copied). Right-to-left scripts are laid out right
-// to left, combining marks stay on their base, and a character the asked face
+// The one text shaper: a line shaped by HarfBuzz into one value (glyphs,
+// positions, clusters, missing characters) that every renderer draws — Cairo
+// (label sheets, label designs, the PDF's human-readable line) with draw()
+// below, the pictures' raster glyphs (exportrender.cpp) and the SVG and EPS
+// outlines (svgeps.cpp). The faces are fontconfig's, for a family asked by
+// name, or the program's own face of the human-readable line, built in and
+// found without fontconfig (a picture loads no fontconfig: its configuration
+// costs a process about 10 ms). Right-to-left scripts are laid out right to
+// left, combining marks stay on their base, and a character the asked face
 // lacks comes from the next face fontconfig offers for the pattern; a
 // character no installed face has is left out of the drawing and named in the
-// shaped line's `missing`, for the caller to report. Plain C++ without Qt,
-// shared by every part that puts text on a Cairo surface (the vector files'
-// human-readable line, label sheets and label designs).
+// shaped line's `missing`, for the caller to report. Plain C++ without Qt.
 #pragma once
 
 #include <memory>
@@ -18,23 +21,42 @@ typedef struct _cairo cairo_t;
 
 namespace tavimo::text {
 
-// What fontconfig is asked for.
+struct Face; // a loaded face, owned by the shaper
+
+// The program's own face of the human-readable line ("Tavimo Line Sans":
+// Liberation Sans cut down to printable ASCII and Latin-1), loaded once
+// without FreeType or fontconfig. Throws PictureError when it cannot be read.
+const Face& builtInLineFace();
+
+// What fontconfig is asked for, or the face to use.
 struct FontSpec {
+    // A face of the program's own (builtInLineFace()): the text is shaped in
+    // it alone, without fontconfig; a character it lacks is drawn as its
+    // missing-character glyph and named in `missing`. Null: fontconfig's.
+    const Face* face = nullptr;
     std::string family = "Sans";
     // A face file to use first (the face a drawing was measured with); the
     // family's faces give what it lacks. Empty: the family's best face.
     std::string file;
-    double size = 10; // points (em)
+    // The em, in the unit the shaped line's positions come in: points for a
+    // page, pixels for a picture, the face's units per em for font units.
+    double size = 10;
+    // The text's language (a BCP 47 tag, "en"); empty: the process's locale's.
+    std::string language;
     bool bold = false;
     bool italic = false;
     // Every glyph's advance and offset rounded to a whole point, as Pango
     // lays text out (gLabels' designs are measured that way).
     bool wholePointAdvances = false;
+    // Positions on a grid of 1/subdivisions of the size's unit: the face
+    // scaled to size x subdivisions (taken as a whole number) and every
+    // advance and offset rounded there, as FreeType places a picture's glyphs
+    // at 1/64 pixel. 0: exact.
+    int subdivisions = 0;
 };
 
-struct Face; // a loaded face, owned by the shaper
-
-// One glyph, its origin from the line's start on the baseline, in points.
+// One glyph, its origin from the line's start on the baseline (y down), in
+// the unit of the font's size.
 struct PlacedGlyph {
     unsigned long index = 0;
     double x = 0;
@@ -51,11 +73,15 @@ struct ShapedRun {
     bool backward = false;                     // right to left: clusters from the end
 };
 
+// The characters each glyph of a run ends: for each glyph in visual order,
+// the text of its cluster on the cluster's last glyph, empty on the others.
+std::vector<std::u32string> glyphTexts(const ShapedRun& run);
+
 struct ShapedLine {
-    double size = 0;    // points
-    double width = 0;   // advance of the whole line, points
-    double ascent = 0;  // of the first face asked for, points
-    double descent = 0; // positive, points
+    double size = 0;    // the font's size
+    double width = 0;   // advance of the whole line, in the size's unit
+    double ascent = 0;  // of the first face asked for, in the size's unit
+    double descent = 0; // positive, in the size's unit
     std::vector<ShapedRun> runs;
     std::u32string missing; // characters no installed face has, each once
 };
@@ -71,9 +97,12 @@ public:
     // surfaces may hold on to them), and its calls may come from any thread.
     static TextShaper& shared();
 
-    // Shapes one line (no line breaks; control characters are skipped).
-    // Text that is not UTF-8 is read with U+FFFD for its bad bytes.
+    // Shapes one line (no line breaks; control characters are skipped,
+    // except in a face of the program's own). Text that is not UTF-8 is read
+    // with U+FFFD for its bad bytes. A run of characters of no script of
+    // their own (digits, spaces, punctuation) is shaped as Latin.
     ShapedLine shape(std::string_view utf8, const FontSpec& font);
+    ShapedLine shape(std::u32string_view text, const FontSpec& font);
 
     // The characters of utf8 that no installed face has (each once), without
     // shaping: a check made before a record's labels are drawn.
