@@ -17,6 +17,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -134,7 +135,81 @@ void setTextOptions(cairo_t* cr) {
     cairo_font_options_destroy(options);
 }
 
+// The bars of a PDF's bar codes as the glyphs of a font made here (a Type 3
+// font in the file): each glyph one bar and the space after it, a module wide
+// a unit, as tall as its em, so that a bar code is one line of text, not the
+// four corners of every bar (Cairo prints each coordinate with printf, and a
+// page of labels has thousands). The glyphs stand for spaces, so a reader
+// copies no text from the bars.
+class BarFaces {
+public:
+    // The face of bars narrowed by reduction (in modules).
+    static cairo_font_face_t* face(double reduction) {
+        static std::mutex mutex;
+        static std::vector<std::pair<double, cairo_font_face_t*>> faces;
+        std::lock_guard lock(mutex);
+        for (const auto& [r, f] : faces)
+            if (r == reduction)
+                return f;
+        cairo_font_face_t* f = cairo_user_font_face_create();
+        cairo_user_font_face_set_render_glyph_func(f, renderGlyph);
+        cairo_font_face_set_user_data(f, &key, new double(reduction),
+                                      [](void* r) { delete static_cast<double*>(r); });
+        faces.emplace_back(reduction, f);
+        return f;
+    }
+
+    static unsigned long glyph(int bar, int space) {
+        return (unsigned long)(bar) * 16 + (unsigned long)(std::clamp(space, 0, 15));
+    }
+
+private:
+    static cairo_status_t renderGlyph(cairo_scaled_font_t* font, unsigned long glyph, cairo_t* cr,
+                                      cairo_text_extents_t* extents) {
+        const double reduction = *static_cast<const double*>(
+            cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &key));
+        const double bar = double(glyph / 16);
+        cairo_rectangle(cr, reduction / 2, 0, bar - reduction, 1);
+        cairo_fill(cr);
+        extents->x_advance = bar + double(glyph % 16);
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    static inline const cairo_user_data_key_t key{};
+};
+
 void drawBars(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
+    if (d.bars.empty())
+        return;
+    // Upright only: Cairo 1.16 gives a turned or mirrored Type 3 glyph a box
+    // that is not its own, which readers clip the bar to.
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF &&
+        ctm.xy == 0 && ctm.yx == 0 && ctm.xx > 0 && ctm.yy > 0) {
+        std::vector<cairo_glyph_t> glyphs;
+        glyphs.reserve(d.bars.size());
+        for (std::size_t i = 0; i < d.bars.size(); ++i) {
+            const BarRun& run = d.bars[i];
+            const int space =
+                i + 1 < d.bars.size() ? d.bars[i + 1].start - run.start - run.modules : 0;
+            glyphs.push_back({BarFaces::glyph(run.modules, space),
+                              x0 + d.x + run.start * d.module, y0 + d.y});
+        }
+        const std::string spaces(glyphs.size(), ' ');
+        const std::vector<cairo_text_cluster_t> clusters(glyphs.size(), {1, 1});
+        cairo_save(cr);
+        cairo_set_font_face(cr, BarFaces::face(d.barReduction / d.module));
+        cairo_matrix_t size;
+        cairo_matrix_init_scale(&size, d.module, d.barHeight);
+        cairo_set_font_matrix(cr, &size);
+        setTextOptions(cr);
+        cairo_show_text_glyphs(cr, spaces.data(), int(spaces.size()), glyphs.data(),
+                               int(glyphs.size()), clusters.data(), int(clusters.size()),
+                               cairo_text_cluster_flags_t(0));
+        cairo_restore(cr);
+        return;
+    }
     cairo_new_path(cr);
     for (const BarRun& run : d.bars)
         cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2,
