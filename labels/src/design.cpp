@@ -72,6 +72,21 @@ double lengthOf(const xmlNode* node, const char* name, const std::string& what,
     return points;
 }
 
+// A position, which may lie left of or above the label (an object partly off
+// it, as gLabels lets one drag it).
+double positionOf(const xmlNode* node, const char* name, const std::string& what) {
+    if (!has(node, name))
+        return 0;
+    const std::string text = attribute(node, name);
+    const std::size_t sign = text.find_first_not_of(' ');
+    if (sign == std::string::npos || text[sign] != '-')
+        return lengthOf(node, name, what);
+    double points = 0;
+    if (!parseLength(text.substr(sign + 1), points))
+        throw LabelsError(what + ": " + name + " \"" + text + "\" is no length");
+    return -points;
+}
+
 double numberOf(const xmlNode* node, const char* name, const std::string& what, double fallback) {
     if (!has(node, name))
         return fallback;
@@ -143,8 +158,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 
 void readCommon(const xmlNode* n, DesignObject& o) {
-    o.x = lengthOf(n, "x", o.what);
-    o.y = lengthOf(n, "y", o.what);
+    o.x = positionOf(n, "x", o.what);
+    o.y = positionOf(n, "y", o.what);
     static const char* names[6] = {"a0", "a1", "a2", "a3", "a4", "a5"};
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     for (int i = 0; i < 6; ++i)
