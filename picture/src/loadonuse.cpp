@@ -302,6 +302,8 @@ TAVIMO_ON_USE(cairo, void, cairo_get_matrix, (cairo_t * cr, cairo_matrix_t* matr
 TAVIMO_ON_USE(cairo, void, cairo_matrix_init_scale, (cairo_matrix_t * matrix, double sx, double sy),
               (matrix, sx, sy))
 TAVIMO_ON_USE(cairo, cairo_surface_t*, cairo_get_target, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_identity_matrix, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_user_to_device, (cairo_t * cr, double* x, double* y), (cr, x, y))
 TAVIMO_ON_USE(cairo, cairo_surface_type_t, cairo_surface_get_type, (cairo_surface_t * surface),
               (surface))
 TAVIMO_ON_USE(cairo, cairo_font_face_t*, cairo_ft_font_face_create_for_ft_face,

@@ -415,6 +415,8 @@ def main():
     compare_with_glabels("products", 6)
     compare_with_glabels("coasters", 5)
     compare_with_glabels("shipping", 3)
+    # Bar codes turned a quarter, a half and three quarters.
+    compare_with_glabels("turns", 2)
     # A CD label: a filled box over the hole and an ellipse over the disc's
     # edge (placed partly off the label), both clipped: the hole and the
     # corner outside the disc stay white.
