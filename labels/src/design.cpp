@@ -425,8 +425,9 @@ Box inkBox(const PreparedObject& p) {
             const Box l{line.x - across, line.baseline - line.shaped.ascent - up,
                         line.x + line.shaped.width + across,
                         line.baseline + line.shaped.descent + up};
-            b = first ? l : Box{std::min(b.x0, l.x0), std::min(b.y0, l.y0), std::max(b.x1, l.x1),
-                                std::max(b.y1, l.y1)};
+            b = first ? l
+                      : Box{std::min(b.x0, l.x0), std::min(b.y0, l.y0), std::max(b.x1, l.x1),
+                            std::max(b.y1, l.y1)};
             first = false;
         }
         return b;
@@ -458,8 +459,9 @@ bool insideShape(const Box& b, const Product& p) {
         const double r = std::min({p.cornerRadius, w / 2, h / 2});
         if (r <= 0)
             return true;
-        const bool left = b.x0 < r, right = b.x1 > w - r, top = b.y0 < r, bottom = b.y1 > h - r;
-        return !((left || right) && (top || bottom));
+        const bool nearSide = b.x0 < r || b.x1 > w - r;
+        const bool nearEnd = b.y0 < r || b.y1 > h - r;
+        return !(nearSide && nearEnd);
     }
     case LabelShape::Round:
     case LabelShape::Ellipse:

@@ -170,7 +170,8 @@ public:
     }
 
     static unsigned long glyph(int bar, int space) {
-        return (unsigned long)(bar) * 16 + (unsigned long)(std::clamp(space, 0, 15));
+        return static_cast<unsigned long>(bar) * 16 +
+               static_cast<unsigned long>(std::clamp(space, 0, 15));
     }
 
 private:
