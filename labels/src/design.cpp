@@ -72,6 +72,21 @@ double lengthOf(const xmlNode* node, const char* name, const std::string& what,
     return points;
 }
 
+// A position, which may lie left of or above the label (an object partly off
+// it, as gLabels lets one drag it).
+double positionOf(const xmlNode* node, const char* name, const std::string& what) {
+    if (!has(node, name))
+        return 0;
+    const std::string text = attribute(node, name);
+    const std::size_t sign = text.find_first_not_of(' ');
+    if (sign == std::string::npos || text[sign] != '-')
+        return lengthOf(node, name, what);
+    double points = 0;
+    if (!parseLength(text.substr(sign + 1), points))
+        throw LabelsError(what + ": " + name + " \"" + text + "\" is no length");
+    return -points;
+}
+
 double numberOf(const xmlNode* node, const char* name, const std::string& what, double fallback) {
     if (!has(node, name))
         return fallback;
@@ -143,8 +158,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 
 void readCommon(const xmlNode* n, DesignObject& o) {
-    o.x = lengthOf(n, "x", o.what);
-    o.y = lengthOf(n, "y", o.what);
+    o.x = positionOf(n, "x", o.what);
+    o.y = positionOf(n, "y", o.what);
     static const char* names[6] = {"a0", "a1", "a2", "a3", "a4", "a5"};
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     for (int i = 0; i < 6; ++i)
@@ -384,7 +399,134 @@ struct PreparedObject {
 class PreparedLabel {
 public:
     std::vector<PreparedObject> objects;
+    // Whether anything may reach outside the label's shape: only then is the
+    // drawing clipped to it (a PDF repeats a clip with every drawing in it).
+    bool clipped = true;
 };
+
+namespace {
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// Where an object may leave ink, in its own coordinates: for text a fifth of
+// the em beside the advance and a sixth above and below the line (an italic
+// or accented glyph's ink passes them), a point more for a bar code moved
+// onto the printer's grid.
+Box inkBox(const PreparedObject& p) {
+    const DesignObject& o = *p.object;
+    switch (o.kind) {
+    case DesignObjectKind::Text: {
+        Box b{0, 0, 0, 0};
+        bool first = true;
+        for (const PreparedLine& line : p.lines) {
+            const double across = 0.2 * line.shaped.size, up = 0.15 * line.shaped.size;
+            const Box l{line.x - across, line.baseline - line.shaped.ascent - up,
+                        line.x + line.shaped.width + across,
+                        line.baseline + line.shaped.descent + up};
+            b = first ? l
+                      : Box{std::min(b.x0, l.x0), std::min(b.y0, l.y0), std::max(b.x1, l.x1),
+                            std::max(b.y1, l.y1)};
+            first = false;
+        }
+        return b;
+    }
+    case DesignObjectKind::Barcode:
+        return {p.barX - 1, p.barY - 1, p.barX + p.barCode.width + 1,
+                p.barY + p.barCode.height + 1};
+    case DesignObjectKind::Box:
+    case DesignObjectKind::Ellipse:
+    case DesignObjectKind::Line: {
+        const double pad = o.lineWidth / 2 + 0.5;
+        return {std::min(0.0, o.w) - pad, std::min(0.0, o.h) - pad, std::max(0.0, o.w) + pad,
+                std::max(0.0, o.h) + pad};
+    }
+    case DesignObjectKind::Image:
+        return {-0.5, -0.5, o.w + 0.5, o.h + 0.5};
+    }
+    return {0, 0, 0, 0};
+}
+
+// Whether the box (in the label's coordinates) lies inside the label's shape.
+bool insideShape(const Box& b, const Product& p) {
+    const double w = p.labelWidth, h = p.labelHeight;
+    if (b.x0 < 0 || b.y0 < 0 || b.x1 > w || b.y1 > h)
+        return false;
+    switch (p.shape) {
+    case LabelShape::Rectangle: {
+        // Clear of the rounded corners' squares.
+        const double r = std::min({p.cornerRadius, w / 2, h / 2});
+        if (r <= 0)
+            return true;
+        const bool nearSide = b.x0 < r || b.x1 > w - r;
+        const bool nearEnd = b.y0 < r || b.y1 > h - r;
+        return !(nearSide && nearEnd);
+    }
+    case LabelShape::Round:
+    case LabelShape::Ellipse:
+    case LabelShape::Cd: {
+        const double cx = w / 2, cy = h / 2;
+        for (const double x : {b.x0, b.x1})
+            for (const double y : {b.y0, b.y1}) {
+                const double dx = (x - cx) / cx, dy = (y - cy) / cy;
+                if (dx * dx + dy * dy > 1)
+                    return false;
+            }
+        if (p.shape == LabelShape::Cd && p.holeRadius > 0) {
+            // Clear of the hole: the box's nearest point to the centre.
+            const double nx = std::clamp(cx, b.x0, b.x1) - cx;
+            const double ny = std::clamp(cy, b.y0, b.y1) - cy;
+            if (nx * nx + ny * ny < p.holeRadius * p.holeRadius)
+                return false;
+        }
+        return true;
+    }
+    case LabelShape::Path:
+        return false;
+    }
+    return false;
+}
+
+// The transformation drawPage gives an object: the design's turn, the
+// object's place and its matrix.
+cairo_matrix_t objectMatrix(const DesignObject& o, bool rotate, const Product& product) {
+    cairo_matrix_t m;
+    cairo_matrix_init_identity(&m);
+    if (rotate) {
+        cairo_matrix_rotate(&m, std::numbers::pi / 2);
+        cairo_matrix_translate(&m, 0, -product.labelWidth);
+    }
+    cairo_matrix_translate(&m, o.x, o.y);
+    cairo_matrix_t own;
+    cairo_matrix_init(&own, o.matrix[0], o.matrix[1], o.matrix[2], o.matrix[3], o.matrix[4],
+                      o.matrix[5]);
+    cairo_matrix_multiply(&m, &own, &m);
+    return m;
+}
+
+bool insideLabel(const PreparedLabel& label, bool rotate, const Product& product) {
+    for (const PreparedObject& p : label.objects) {
+        const Box b = inkBox(p);
+        const cairo_matrix_t m = objectMatrix(*p.object, rotate, product);
+        Box onLabel{0, 0, 0, 0};
+        bool first = true;
+        for (const double x : {b.x0, b.x1})
+            for (const double y : {b.y0, b.y1}) {
+                double tx = x, ty = y;
+                cairo_matrix_transform_point(&m, &tx, &ty);
+                onLabel = first ? Box{tx, ty, tx, ty}
+                                : Box{std::min(onLabel.x0, tx), std::min(onLabel.y0, ty),
+                                      std::max(onLabel.x1, tx), std::max(onLabel.y1, ty)};
+                first = false;
+            }
+        if (!insideShape(onLabel, product))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 Design loadDesign(const std::string& path, const std::function<const Catalogue&()>& catalogue) {
     std::unique_ptr<xmlDoc, XmlDocFree> doc(
@@ -770,6 +912,7 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
         }
         label->objects.push_back(std::move(prepared));
     }
+    label->clipped = !insideLabel(*label, design_.rotate, design_.product);
     out = std::move(label);
     return {};
 }
@@ -900,9 +1043,11 @@ void DesignRun::drawPage(cairo_t* cr, const DesignPage& page) const {
         cairo_translate(cr, rect.x, rect.y);
         if (page.labels[i]) {
             cairo_save(cr);
-            labelPath(cr, product);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_clip(cr);
+            if (page.labels[i]->clipped) {
+                labelPath(cr, product);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_clip(cr);
+            }
             if (design_.rotate) {
                 cairo_rotate(cr, std::numbers::pi / 2);
                 cairo_translate(cr, 0, -product.labelWidth);

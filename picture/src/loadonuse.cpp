@@ -285,6 +285,24 @@ TAVIMO_ON_USE(cairo, cairo_status_t, cairo_font_face_set_user_data,
               (cairo_font_face_t * face, const cairo_user_data_key_t* key, void* data,
                cairo_destroy_func_t destroy),
               (face, key, data, destroy))
+TAVIMO_ON_USE(cairo, void*, cairo_font_face_get_user_data,
+              (cairo_font_face_t * face, const cairo_user_data_key_t* key), (face, key))
+TAVIMO_ON_USE(cairo, cairo_font_face_t*, cairo_scaled_font_get_font_face,
+              (cairo_scaled_font_t * font), (font))
+TAVIMO_ON_USE(cairo, cairo_font_face_t*, cairo_user_font_face_create, (void), ())
+TAVIMO_ON_USE(cairo, void, cairo_user_font_face_set_render_glyph_func,
+              (cairo_font_face_t * face, cairo_user_scaled_font_render_glyph_func_t render),
+              (face, render))
+TAVIMO_ON_USE(cairo, void, cairo_set_font_matrix, (cairo_t * cr, const cairo_matrix_t* matrix),
+              (cr, matrix))
+TAVIMO_ON_USE(cairo, void, cairo_get_matrix, (cairo_t * cr, cairo_matrix_t* matrix), (cr, matrix))
+TAVIMO_ON_USE(cairo, void, cairo_matrix_init_scale, (cairo_matrix_t * matrix, double sx, double sy),
+              (matrix, sx, sy))
+TAVIMO_ON_USE(cairo, cairo_surface_t*, cairo_get_target, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_identity_matrix, (cairo_t * cr), (cr))
+TAVIMO_ON_USE(cairo, void, cairo_user_to_device, (cairo_t * cr, double* x, double* y), (cr, x, y))
+TAVIMO_ON_USE(cairo, cairo_surface_type_t, cairo_surface_get_type, (cairo_surface_t * surface),
+              (surface))
 TAVIMO_ON_USE(cairo, cairo_font_face_t*, cairo_ft_font_face_create_for_ft_face,
               (FT_Face face, int flags), (face, flags))
 TAVIMO_ON_USE(cairo, const char*, cairo_status_to_string, (cairo_status_t status), (status))

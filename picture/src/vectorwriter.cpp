@@ -12,6 +12,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +50,122 @@ void setTextOptions(cairo_t* cr) {
     cairo_font_options_destroy(options);
 }
 
+// The bars of a PDF's bar codes as the glyphs of a font made here (a Type 3
+// font in the file): each glyph one bar and the space after it, so that a bar
+// code is one line of text, not the four corners of every bar (Cairo prints
+// each coordinate with printf, and a page of labels has thousands). The
+// glyphs stand for spaces, so a reader copies no text from the bars.
+//
+// The glyphs are drawn upright on the page, each already turned the way its
+// bar code runs: Cairo 1.16 gives a glyph of a turned or mirrored font a box
+// that is not its own, which readers clip the glyph to.
+struct BarGlyphs {
+    double reduction = 0; // in modules
+    bool alongX = true;   // the bar code runs along the page's x axis
+    int across = 1;       // the sign of the direction it runs in
+    int down = 1;         // the sign of the direction its bars grow in
+    bool operator==(const BarGlyphs&) const = default;
+};
+
+class BarFaces {
+public:
+    static cairo_font_face_t* face(const BarGlyphs& kind) {
+        static std::mutex mutex;
+        static std::vector<std::pair<BarGlyphs, cairo_font_face_t*>> faces;
+        std::lock_guard lock(mutex);
+        for (const auto& [k, f] : faces)
+            if (k == kind)
+                return f;
+        cairo_font_face_t* f = cairo_user_font_face_create();
+        cairo_user_font_face_set_render_glyph_func(f, renderGlyph);
+        cairo_font_face_set_user_data(f, &key, new BarGlyphs(kind),
+                                      [](void* k) { delete static_cast<BarGlyphs*>(k); });
+        faces.emplace_back(kind, f);
+        return f;
+    }
+
+    static unsigned long glyph(int bar, int space) {
+        return static_cast<unsigned long>(bar) * 16 +
+               static_cast<unsigned long>(std::clamp(space, 0, 15));
+    }
+
+private:
+    // A unit is a module along the bar code and the bar height across it.
+    static cairo_status_t renderGlyph(cairo_scaled_font_t* font, unsigned long glyph, cairo_t* cr,
+                                      cairo_text_extents_t* extents) {
+        const BarGlyphs& kind = *static_cast<const BarGlyphs*>(
+            cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &key));
+        const double bar = double(glyph / 16);
+        const double start = kind.across * kind.reduction / 2;
+        const double width = kind.across * (bar - kind.reduction);
+        if (kind.alongX)
+            cairo_rectangle(cr, start, 0, width, kind.down);
+        else
+            cairo_rectangle(cr, 0, start, kind.down, width);
+        cairo_fill(cr);
+        extents->x_advance = kind.alongX && kind.across > 0 ? bar + double(glyph % 16) : 0;
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    static inline const cairo_user_data_key_t key{};
+};
+
+// Draws the bars as glyphs when the target is a PDF and the bar code is
+// turned by a quarter turn or mirrored at most; false otherwise.
+bool drawBarGlyphs(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
+    if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF)
+        return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    BarGlyphs kind;
+    kind.reduction = d.barReduction / d.module;
+    double alongScale = 0, downScale = 0;
+    if (ctm.xy == 0 && ctm.yx == 0 && ctm.xx != 0 && ctm.yy != 0) {
+        kind.alongX = true;
+        kind.across = ctm.xx > 0 ? 1 : -1;
+        kind.down = ctm.yy > 0 ? 1 : -1;
+        alongScale = std::abs(ctm.xx);
+        downScale = std::abs(ctm.yy);
+    } else if (ctm.xx == 0 && ctm.yy == 0 && ctm.xy != 0 && ctm.yx != 0) {
+        kind.alongX = false;
+        kind.across = ctm.yx > 0 ? 1 : -1;
+        kind.down = ctm.xy > 0 ? 1 : -1;
+        alongScale = std::abs(ctm.yx);
+        downScale = std::abs(ctm.xy);
+    } else {
+        return false;
+    }
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(d.bars.size());
+    for (std::size_t i = 0; i < d.bars.size(); ++i) {
+        const BarRun& run = d.bars[i];
+        const int space = i + 1 < d.bars.size() ? d.bars[i + 1].start - run.start - run.modules : 0;
+        double x = x0 + d.x + run.start * d.module, y = y0 + d.y;
+        cairo_user_to_device(cr, &x, &y);
+        glyphs.push_back({BarFaces::glyph(run.modules, space), x, y});
+    }
+    const std::string spaces(glyphs.size(), ' ');
+    const std::vector<cairo_text_cluster_t> clusters(glyphs.size(), {1, 1});
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_font_face(cr, BarFaces::face(kind));
+    const double along = d.module * alongScale, down = d.barHeight * downScale;
+    cairo_matrix_t size;
+    if (kind.alongX)
+        cairo_matrix_init_scale(&size, along, down);
+    else
+        cairo_matrix_init_scale(&size, down, along);
+    cairo_set_font_matrix(cr, &size);
+    setTextOptions(cr);
+    cairo_show_text_glyphs(cr, spaces.data(), int(spaces.size()), glyphs.data(), int(glyphs.size()),
+                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+    cairo_restore(cr);
+    return true;
+}
+
 void drawBars(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
+    if (d.bars.empty() || drawBarGlyphs(cr, d, x0, y0))
+        return;
     cairo_new_path(cr);
     for (const BarRun& run : d.bars)
         cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2,

@@ -6,7 +6,9 @@ and by `glabels-3-batch`; the two PDFs must carry the same bar codes on every
 label (read back by zbarimg and ZXing-C++ from each label cut out of the
 300 dpi page) with ZXing's centres within 2 mm, the same words within
 1.5 mm (`pdftotext -bbox`), and the same lines and boxes (dark along every
-stroke the project draws, in both pictures). Then the command's own
+stroke the project draws, in both pictures), and white where the label's
+shape clips what covers it (a CD label's hole, the outside of its disc,
+reached by an object placed partly off the label). Then the command's own
 behaviour with designs: refusals before any page (exit 2), a record whose
 bar code cannot be made (named, its label blank), --stop-on-error, --data in
 the merge's place, --copies and --first-position, gzip-compressed projects,
@@ -185,7 +187,17 @@ def dark_along(image, x0, y0, x1, y1, rect):
     return True
 
 
-def compare_with_glabels(name, records):
+def blank_at(image, x, y, rect):
+    """Whether the page is white around (x, y) of the label at rect."""
+    scale = DPI / 72.0
+    px, py = (rect[0] + x) * scale, (rect[1] + y) * scale
+    window = image[int(py) - 2:int(py) + 3, int(px) - 2:int(px) + 3]
+    return window.size > 0 and window.min() > 200
+
+
+def compare_with_glabels(name, records, blank=()):
+    """blank: points of the label (in points) that the label's shape keeps
+    white although an object covers them (the clip)."""
     with tempfile.TemporaryDirectory() as folder:
         for f in os.listdir(DESIGNS):
             shutil.copy(os.path.join(DESIGNS, f), folder)
@@ -232,6 +244,11 @@ def compare_with_glabels(name, records):
                       "%s: gLabels has no stroke %r (the test's own geometry?)" % (where, s))
                 check(dark_along(page[0], *s, rects[key[1]]),
                       "%s: the line or box edge %r is missing" % (where, s))
+            for x, y in blank:
+                check(blank_at(page[1], x, y, rects[key[1]]),
+                      "%s: gLabels draws at %.1f,%.1f (the test's own geometry?)" % (where, x, y))
+                check(blank_at(page[0], x, y, rects[key[1]]),
+                      "%s: drawn at %.1f,%.1f, outside the label's shape" % (where, x, y))
         ow, rw = words(ours), words(ref)
         check(len(ow) == len(rw), "%s: %d words, gLabels %d" % (name, len(ow), len(rw)))
         unused = list(ow)
@@ -398,6 +415,14 @@ def main():
     compare_with_glabels("products", 6)
     compare_with_glabels("coasters", 5)
     compare_with_glabels("shipping", 3)
+    # Bar codes turned a quarter, a half and three quarters.
+    compare_with_glabels("turns", 2)
+    # A CD label: a filled box over the hole and an ellipse over the disc's
+    # edge (placed partly off the label), both clipped: the hole and the
+    # corner outside the disc stay white.
+    hole = 166.4
+    compare_with_glabels("discs", 3, blank=[(hole, hole), (hole - 50, hole), (hole, hole + 50),
+                                            (18, 18)])
     behaviour()
     for f in failures:
         print("FAIL:", f)
