@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -22,6 +23,7 @@ namespace tavimo::cli {
 
 // Written out once capacity bytes are held: one write a capacity. The room
 // beyond it takes the item that crosses the line without growing the buffer.
+// 64 KB stays in the cache while it fills (1 MB took a batch 4 % longer).
 FdWriter::FdWriter(int fd, std::size_t capacity) : fd_(fd), threshold_(capacity) {
     buffer_.reserve(capacity + capacity / 8);
 }
@@ -90,6 +92,12 @@ void LineReader::skipRestOfLine() {
     }
 }
 
+// Bytes read at a time. The buffer is larger (it holds the longest line), but
+// reading a little at a time into its start keeps the bytes in the cache
+// from the read to the encoding: a batch took 6 % longer reading 1 MB at a
+// time on a busy machine.
+constexpr std::size_t kReadChunk = 64 << 10;
+
 bool LineReader::fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -99,7 +107,7 @@ bool LineReader::fill() {
     if (end_ == buffer_.size())
         buffer_.resize(buffer_.size() * 2);
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        const ssize_t n = ::read(fd_, buffer_.data() + end_, std::min(buffer_.size() - end_, kReadChunk));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {

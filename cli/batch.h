@@ -14,10 +14,10 @@
 
 namespace tavimo::cli {
 
-// A file descriptor behind a large buffer, written with write(2).
+// A file descriptor behind a buffer, written with write(2).
 class FdWriter {
 public:
-    explicit FdWriter(int fd, std::size_t capacity = 1 << 20);
+    explicit FdWriter(int fd, std::size_t capacity = 64 << 10);
     ~FdWriter();
     FdWriter(const FdWriter&) = delete;
     FdWriter& operator=(const FdWriter&) = delete;
