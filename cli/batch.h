@@ -14,10 +14,10 @@
 
 namespace tavimo::cli {
 
-// A file descriptor behind a large buffer, written with write(2).
+// A file descriptor behind a buffer, written with write(2).
 class FdWriter {
 public:
-    explicit FdWriter(int fd, std::size_t capacity = 1 << 20);
+    explicit FdWriter(int fd, std::size_t capacity = 64 << 10);
     ~FdWriter();
     FdWriter(const FdWriter&) = delete;
     FdWriter& operator=(const FdWriter&) = delete;
@@ -62,6 +62,9 @@ public:
     bool next(std::string_view& line);
     // Whether the line next() gave last was cut at maxLine bytes.
     bool truncated() const { return truncated_; }
+    // Whether every byte of the line next() gave last is ASCII (found while
+    // looking for its end).
+    bool ascii() const { return !high_; }
     int errorNumber() const { return errno_; }
 
 private:
@@ -73,6 +76,8 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;   // first byte of the next line
     std::size_t scanned_ = 0; // bytes from begin_ known to hold no LF
+    bool scannedHigh_ = false; // whether those bytes hold one of 0x80 and above
+    bool high_ = false;        // whether the last line did
     std::size_t end_ = 0;     // end of the bytes read
     std::size_t maxLine_;
     bool eof_ = false;
@@ -119,7 +124,9 @@ public:
     // Encodes one item and passes it to the sinks; failures are also reported
     // on the error writer. Returns false when the item failed.
     // A line cut by LineReader (truncated) is refused as too long unread.
-    bool encode(std::string_view text, std::size_t number, bool truncated = false);
+    bool encode(std::string_view text, std::size_t number, bool truncated = false) {
+        return encode(text, number, truncated, IsAscii(text));
+    }
     // Encodes every line of fd. Returns false on a read error.
     bool encodeLines(int fd, int& readErrno);
 
@@ -128,6 +135,8 @@ public:
     bool flush();
 
 private:
+    // ascii: whether text is ASCII only, which is then encoded from its bytes.
+    bool encode(std::string_view text, std::size_t number, bool truncated, bool ascii);
     void fail(const Item& item);
     // Reports the warnings of an encoded item (GS1 pairing rules).
     void warn(const Item& item);

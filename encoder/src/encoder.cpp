@@ -5,6 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavimo {
 
@@ -15,14 +20,38 @@ constexpr int kStartValueB = 104;
 constexpr int kStartValueC = 105;
 constexpr int kFnc1Value = 102;
 
-constexpr bool isDigit(char32_t c) {
-    return c >= U'0' && c <= U'9';
+// The encoder reads its data as code points (char32_t) or as Latin-1 bytes
+// (char, one byte a character U+0000 to U+00FF); every step below is one
+// template over the two, so both entries share one encoder.
+constexpr char32_t code(char32_t c) {
+    return c;
+}
+constexpr char32_t code(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+template <class Char> constexpr bool isDigit(Char c) {
+    return code(c) >= U'0' && code(c) <= U'9';
 }
 
 // Subset C data may hold Code B (204), Code A (205) and FNC1 (206) besides
 // digits; each stands for its own value.
-constexpr bool isSubsetCSpecial(char32_t c) {
-    return c >= 204 && c <= 206;
+template <class Char> constexpr bool isSubsetCSpecial(Char c) {
+    return code(c) >= 204 && code(c) <= 206;
+}
+
+template <class Char> bool isDigitPair(std::basic_string_view<Char> text) {
+    return text.size() == 2 && isDigit(text[0]) && isDigit(text[1]);
+}
+
+template <class Char>
+bool subsetSwitchDue(std::basic_string_view<Char> window, AutoSubset current) {
+    if (current == AutoSubset::B)
+        return window.size() == 4 && isDigitPair(window.substr(0, 2)) &&
+               isDigitPair(window.substr(2, 2));
+    if (window.empty() || code(window[0]) == kFnc1C)
+        return false;
+    return window.size() == 1 || !isDigitPair(window.substr(0, 2));
 }
 
 using detail::Fail;
@@ -39,63 +68,139 @@ void appendAscii(std::u32string& out, std::string_view text) {
         out.push_back(char32_t(static_cast<unsigned char>(c)));
 }
 
-// The subset A and B encoder. Every character is checked before anything is
-// written. Characters below 32 have no value in these subsets as the fonts
-// are used (they would come out negative), so they are refused like any
-// other character outside the legal set.
-bool encodeSubsetAB(std::u32string_view data, const Options& o, Encoding& out) {
-    const bool subsetA = o.mode == Mode::SubsetA;
-    for (char32_t c : data) {
+template <class Char> void appendCodes(std::u32string& out, std::basic_string_view<Char> text) {
+    for (Char c : text)
+        out.push_back(code(c));
+}
+
+// Room for count more characters at the end of out's font string, written
+// through the pointer it returns; FontEnd gives the string its real length.
+// A font string is written a character at a time for millions of short items
+// in a batch, where a size check per character cost more than the rest.
+char32_t* fontRoom(Encoding& out, std::size_t count) {
+    const std::size_t size = out.fontString.size();
+    out.fontString.resize(size + count);
+    return out.fontString.data() + size;
+}
+void fontEnd(Encoding& out, const char32_t* end) {
+    out.fontString.resize(std::size_t(end - out.fontString.data()));
+}
+
+// What each character 0 to 255 draws in subsets A and B as the fonts use
+// them: its font character and symbol value packed as written << 8 | value,
+// or 0 where it has none. Only 32 to 126 and 199, 200, 202 to 205 have one;
+// characters below 32 would come out negative, so they are refused like any
+// other character outside the legal set. One table without and one with the
+// alternate quote.
+constexpr auto kDrawAB = [] {
+    std::array<std::array<std::uint32_t, 256>, 2> table{};
+    for (int c = 0; c < 256; ++c) {
         const bool legal = (c >= 32 && c <= 126) || c == 199 || c == 200 || (c >= 202 && c <= 205);
-        if (!legal) {
-            Fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, subsetA ? 'A' : 'B'));
-            return false;
-        }
+        if (!legal)
+            continue;
+        const int value = c <= 126 ? c - 32 : c - 103;
+        for (const bool quote : {false, true})
+            table[quote][c] = std::uint32_t(FontCharAB(value, quote)) << 8 | std::uint32_t(value);
     }
+    return table;
+}();
+
+// Printable ASCII (32 to 126) from the start of Latin-1 data in subsets A and
+// B, eight characters at a time with SSE2: writes their font characters to w
+// and adds position times value to sum, the first at position. Stops before
+// the first block of eight that holds anything else, and returns how many
+// characters it took; the caller's loop does the rest as it does any data.
+// Data of fewer than eight characters is left to the caller, and so is data
+// longer than kMaxSymbolCharacters: up to there positions and the sum fit
+// 16 and 32 bits.
+std::size_t drawPrintableAB(std::string_view data, bool alternateQuote, std::int64_t position,
+                            char32_t* w, std::int64_t& sum) {
+#if defined(__SSE2__)
+    const std::size_t n = data.size();
+    if (n < 8 || n > kMaxSymbolCharacters)
+        return 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i quoteShift = _mm_set1_epi16(alternateQuote ? kAltQuote - U'"' : 0);
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i sums = zero;
+    // One block: false when it holds a character outside 32 to 126. Lanes
+    // below skip were counted by the block before (the last block overlaps
+    // it): their characters are written again, the same, and not summed.
+    const auto block = [&](std::size_t i, short skip) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data.data() + i));
+        // Bytes of 128 and above are negative as signed bytes.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(32)),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(127)));
+        if ((_mm_movemask_epi8(outside) & 0xFF) != 0)
+            return false;
+        const __m128i c = _mm_unpacklo_epi8(bytes, zero);
+        // Each character is its own font character but the blank (228), the
+        // double quote with the alternate quote (226) and { | } ~ (194 to 197).
+        __m128i shift = _mm_and_si128(_mm_cmpeq_epi16(c, _mm_set1_epi16(' ')),
+                                      _mm_set1_epi16(short(228 - ' ')));
+        shift =
+            _mm_or_si128(shift, _mm_and_si128(_mm_cmpeq_epi16(c, _mm_set1_epi16('"')), quoteShift));
+        shift = _mm_or_si128(shift, _mm_and_si128(_mm_cmpgt_epi16(c, _mm_set1_epi16('z')),
+                                                  _mm_set1_epi16(194 - '{')));
+        const __m128i written = _mm_add_epi16(c, shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_unpacklo_epi16(written, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i + 4), _mm_unpackhi_epi16(written, zero));
+        const __m128i counted = _mm_cmpgt_epi16(lanes, _mm_set1_epi16(short(skip - 1)));
+        const __m128i values = _mm_and_si128(_mm_sub_epi16(c, _mm_set1_epi16(32)), counted);
+        const __m128i positions = _mm_add_epi16(_mm_set1_epi16(short(position + i)), lanes);
+        sums = _mm_add_epi32(sums, _mm_madd_epi16(values, positions));
+        return true;
+    };
+    std::size_t i = 0;
+    while (i + 8 <= n && block(i, 0))
+        i += 8;
+    if (i < n && i + 8 > n && block(n - 8, short(i + 8 - n)))
+        i = n;
+    alignas(16) std::int32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), sums);
+    sum += std::int64_t(parts[0]) + parts[1] + parts[2] + parts[3];
+    return i;
+#else
+    (void)data, (void)alternateQuote, (void)position, (void)w, (void)sum;
+    return 0;
+#endif
+}
+
+// The subset A and B encoder. The first character without a value fails the
+// encoding (Encode then drops what was written).
+template <class Char>
+bool encodeSubsetAB(std::basic_string_view<Char> data, const Options& o, Encoding& out) {
+    const bool subsetA = o.mode == Mode::SubsetA;
     out.family = Family::AB;
-    out.fontString.push_back(subsetA ? kStartA : kStartB);
+    // Start, FNC1, the data; checksum and stop follow in the finishing step.
+    char32_t* w = fontRoom(out, data.size() + 2);
+    *w++ = subsetA ? kStartA : kStartB;
     std::int64_t sum = subsetA ? kStartValueA : kStartValueB;
-    int position = 1;
+    std::int64_t position = 1;
     if (o.uccEan) {
-        out.fontString.push_back(kFnc1AB);
+        *w++ = kFnc1AB;
         sum += kFnc1Value;
         position = 2;
     }
-    for (char32_t c : data) {
-        int value;
-        char32_t written;
-        if (c <= 126) {
-            value = int(c) - 32;
-            switch (c) {
-            case U' ':
-                written = 228;
-                break;
-            case U'"':
-                written = o.noQuotes ? kAltQuote : c;
-                break;
-            case U'{':
-                written = 194;
-                break;
-            case U'|':
-                written = 195;
-                break;
-            case U'}':
-                written = 196;
-                break;
-            case U'~':
-                written = 197;
-                break;
-            default:
-                written = c;
-            }
-        } else {
-            value = int(c) - 103;
-            written = c;
+    if constexpr (std::is_same_v<Char, char>) {
+        const std::size_t done = drawPrintableAB(data, o.noQuotes, position, w, sum);
+        data.remove_prefix(done);
+        w += done;
+        position += std::int64_t(done);
+    }
+    const auto& draw = kDrawAB[o.noQuotes ? 1 : 0];
+    for (const Char ch : data) {
+        const char32_t c = code(ch);
+        const std::uint32_t drawn = c < 256 ? draw[c] : 0;
+        if (drawn == 0) {
+            Fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, subsetA ? 'A' : 'B'));
+            return false;
         }
-        out.fontString.push_back(written);
-        sum += position * value;
+        *w++ = drawn >> 8;
+        sum += position * std::int64_t(drawn & 0xFF);
         ++position;
     }
+    fontEnd(out, w);
     out.sum = sum;
     return true;
 }
@@ -104,9 +209,10 @@ bool encodeSubsetAB(std::u32string_view data, const Options& o, Encoding& out) {
 // the three special characters, then (subset C only) an odd digit count.
 // A special character between the two digits of a pair, which would leave
 // half a pair behind, is refused as well.
-bool checkSubsetC(std::u32string_view data, bool evenCount, Encoding& out) {
+template <class Char>
+bool checkSubsetC(std::basic_string_view<Char> data, bool evenCount, Encoding& out) {
     std::size_t digits = 0;
-    for (char32_t c : data) {
+    for (Char c : data) {
         if (isDigit(c))
             ++digits;
         else if (!isSubsetCSpecial(c)) {
@@ -133,26 +239,30 @@ bool checkSubsetC(std::u32string_view data, bool evenCount, Encoding& out) {
 
 // Writes checked subset C data after the start string; the sum starts with
 // the value of the start string.
-void encodeSubsetCData(std::u32string_view data, bool alternateQuote, std::int64_t sum,
+template <class Char>
+void encodeSubsetCData(std::basic_string_view<Char> data, bool alternateQuote, std::int64_t sum,
                        int position, Encoding& out) {
+    char32_t* w = fontRoom(out, data.size());
     for (std::size_t i = 0; i < data.size();) {
         int value;
         if (isSubsetCSpecial(data[i])) {
-            value = int(data[i]) - 104;
-            out.fontString.push_back(data[i]);
+            value = int(code(data[i])) - 104;
+            *w++ = code(data[i]);
             ++i;
         } else {
-            value = int(data[i] - U'0') * 10 + int(data[i + 1] - U'0');
-            out.fontString.push_back(FontCharC(value, alternateQuote));
+            value = int(code(data[i]) - U'0') * 10 + int(code(data[i + 1]) - U'0');
+            *w++ = FontCharC(value, alternateQuote);
             i += 2;
         }
         sum += position * value;
         ++position;
     }
+    fontEnd(out, w);
     out.sum = sum;
 }
 
-bool encodeSubsetC(std::u32string_view data, const Options& o, Encoding& out) {
+template <class Char>
+bool encodeSubsetC(std::basic_string_view<Char> data, const Options& o, Encoding& out) {
     if (!checkSubsetC(data, true, out))
         return false;
     out.family = Family::C;
@@ -169,9 +279,10 @@ bool encodeSubsetC(std::u32string_view data, const Options& o, Encoding& out) {
 // SCC-14 and SSCC-18: application identifier, the data and its modulo-10
 // check digit, in subset C with FNC1. The special characters that subset C
 // lets through are refused here: a check digit over them means nothing.
-bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
+template <class Char>
+bool encodeShipping(std::basic_string_view<Char> data, const Options& o, Encoding& out) {
     const bool scc14 = o.mode == Mode::SCC14;
-    for (char32_t c : data) {
+    for (Char c : data) {
         if (!isDigit(c)) {
             Fail(out, ErrorKind::BadCharacter, msg::OnlyNumbers);
             return false;
@@ -184,7 +295,7 @@ bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
     }
     int weighted = 0;
     for (std::size_t k = 0; k < data.size(); ++k)
-        weighted += int(data[k] - U'0') * ((k % 2 == 0) ? 3 : 1);
+        weighted += int(code(data[k]) - U'0') * ((k % 2 == 0) ? 3 : 1);
     const int r = weighted % 10;
     const char32_t check = char32_t(U'0' + (r == 0 ? 0 : 10 - r));
 
@@ -193,7 +304,7 @@ bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
     digits[0] = U'0';
     digits[1] = scc14 ? U'1' : U'0';
     for (std::size_t k = 0; k < data.size(); ++k)
-        digits[2 + k] = data[k];
+        digits[2 + k] = code(data[k]);
     digits[2 + data.size()] = check;
 
     out.family = Family::C;
@@ -207,15 +318,15 @@ bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
     std::u32string& hr = out.humanReadableText;
     hr.assign(scc14 ? U" (01) " : U" (00) ");
     if (scc14) {
-        hr.append(data.substr(0, 1));
+        appendCodes(hr, data.substr(0, 1));
         hr.push_back(U' ');
-        hr.append(data.substr(1, 2));
+        appendCodes(hr, data.substr(1, 2));
         hr.push_back(U' ');
-        hr.append(data.substr(3, 5));
+        appendCodes(hr, data.substr(3, 5));
         hr.push_back(U' ');
-        hr.append(data.substr(8, 5));
+        appendCodes(hr, data.substr(8, 5));
     } else {
-        hr.append(data);
+        appendCodes(hr, data);
     }
     hr.push_back(U' ');
     hr.push_back(check);
@@ -225,95 +336,86 @@ bool encodeShipping(std::u32string_view data, const Options& o, Encoding& out) {
 // AutoSense reads subset B characters 32 to 127 and FNC1 (206). Any other
 // character has no value in subset B and is refused before anything is
 // written, with the subset B message.
-bool encodeAutoSense(std::u32string_view data, const Options& o, Encoding& out) {
-    for (char32_t c : data) {
+template <class Char>
+bool encodeAutoSense(std::basic_string_view<Char> data, const Options& o, Encoding& out) {
+    for (Char ch : data) {
+        const char32_t c = code(ch);
         if (!((c >= 32 && c <= 127) || c == kFnc1C)) {
             Fail(out, ErrorKind::BadCharacter, IllegalCharacterMessage(c, 'B'));
             return false;
         }
     }
     out.family = Family::C;
+    // At most a switch before every character, start and FNC1 besides.
+    char32_t* w = fontRoom(out, 2 * data.size() + 2);
     AutoSubset subset;
     std::int64_t sum;
-    if (IsDigitPair(data.substr(0, 2))) {
-        out.fontString.push_back(kStartC);
+    if (isDigitPair(data.substr(0, 2))) {
+        *w++ = kStartC;
         subset = AutoSubset::C;
         sum = kStartValueC;
     } else {
-        out.fontString.push_back(kStartB);
+        *w++ = kStartB;
         subset = AutoSubset::B;
         sum = kStartValueB;
     }
     int position = 1;
     if (o.uccEan) {
-        out.fontString.push_back(kFnc1C);
+        *w++ = kFnc1C;
         sum += kFnc1Value;
         position = 2;
     }
     for (std::size_t i = 0; i < data.size();) {
-        if (SubsetSwitchDue(data.substr(i, 4), subset)) {
+        if (subsetSwitchDue(data.substr(i, 4), subset)) {
             if (subset == AutoSubset::C) {
-                out.fontString.push_back(204);
+                *w++ = 204;
                 sum += position * 100;
                 subset = AutoSubset::B;
             } else {
-                out.fontString.push_back(203);
+                *w++ = 203;
                 sum += position * 99;
                 subset = AutoSubset::C;
             }
             ++position;
         }
-        const char32_t c = data[i];
+        const char32_t c = code(data[i]);
         int value;
         if (c == kFnc1C) {
             value = kFnc1Value;
-            out.fontString.push_back(kFnc1C);
+            *w++ = kFnc1C;
             ++i;
         } else if (subset == AutoSubset::B) {
             value = int(c) - 32;
-            out.fontString.push_back(FontCharC(value, true));
+            *w++ = FontCharC(value, true);
             ++i;
         } else {
             // In subset C the switch test guarantees a digit pair here.
-            value = int(c - U'0') * 10 + int(data[i + 1] - U'0');
-            out.fontString.push_back(FontCharC(value, true));
+            value = int(c - U'0') * 10 + int(code(data[i + 1]) - U'0');
+            *w++ = FontCharC(value, true);
             i += 2;
         }
         sum += position * value;
         ++position;
     }
+    fontEnd(out, w);
     out.sum = sum;
     return true;
 }
 
-} // namespace
-
-bool IsDigitPair(std::u32string_view text) {
-    return text.size() == 2 && isDigit(text[0]) && isDigit(text[1]);
+// GS1-128 reads its element strings as code points; Latin-1 data is widened
+// for it (a GS1 line is short, and refused beyond the symbol's length).
+bool encodeGs1(std::u32string_view data, const Options& options, Encoding& out) {
+    return detail::EncodeGs1(data, options, out);
+}
+bool encodeGs1(std::string_view data, const Options& options, Encoding& out) {
+    thread_local std::u32string wide;
+    wide.clear();
+    appendCodes(wide, data);
+    return detail::EncodeGs1(wide, options, out);
 }
 
-bool SubsetSwitchDue(std::u32string_view window, AutoSubset current) {
-    if (current == AutoSubset::B)
-        return window.size() == 4 && IsDigitPair(window.substr(0, 2)) &&
-               IsDigitPair(window.substr(2, 2));
-    if (window.empty() || window[0] == kFnc1C)
-        return false;
-    return window.size() == 1 || !IsDigitPair(window.substr(0, 2));
-}
-
-std::string IllegalCharacterMessage(char32_t c, char subset) {
-    std::string m = "Error: input character \"";
-    AppendUtf8(std::u32string_view(&c, 1), m);
-    if (subset == 0) {
-        m += "\" not legal in bar code 128 subsets A and B";
-    } else {
-        m += "\" not legal in bar code 128 subset ";
-        m += subset;
-    }
-    return m;
-}
-
-void Encode(std::u32string_view data, const Options& options, Encoding& out) {
+template <class Char>
+void encode(std::basic_string_view<Char> data, const Options& options, Encoding& out) {
     out.ok = false;
     out.error.clear();
     out.fontString.clear();
@@ -359,7 +461,7 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
         encoded = detail::EncodeShortest(data, options, out);
         break;
     case Mode::GS1:
-        encoded = detail::EncodeGs1(data, options, out);
+        encoded = encodeGs1(data, options, out);
         break;
     }
     // The checksum and stop characters come next.
@@ -410,6 +512,36 @@ void Encode(std::u32string_view data, const Options& options, Encoding& out) {
         r.push_back(out.checksumChar);
     }
     out.ok = true;
+}
+
+} // namespace
+
+bool IsDigitPair(std::u32string_view text) {
+    return isDigitPair(text);
+}
+
+bool SubsetSwitchDue(std::u32string_view window, AutoSubset current) {
+    return subsetSwitchDue(window, current);
+}
+
+std::string IllegalCharacterMessage(char32_t c, char subset) {
+    std::string m = "Error: input character \"";
+    AppendUtf8(std::u32string_view(&c, 1), m);
+    if (subset == 0) {
+        m += "\" not legal in bar code 128 subsets A and B";
+    } else {
+        m += "\" not legal in bar code 128 subset ";
+        m += subset;
+    }
+    return m;
+}
+
+void Encode(std::u32string_view data, const Options& options, Encoding& out) {
+    encode(data, options, out);
+}
+
+void EncodeLatin1(std::string_view data, const Options& options, Encoding& out) {
+    encode(data, options, out);
 }
 
 Encoding Encode(std::u32string_view data, const Options& options) {

@@ -36,6 +36,8 @@ void EncodeShortestSymbols(const Symbol* symbols, std::size_t count, bool altern
                            Encoding& out);
 
 bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& out);
+// The same for Latin-1 data (a byte a character).
+bool EncodeShortest(std::string_view data, const Options& options, Encoding& out);
 bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out);
 
 } // namespace tavimo::detail

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "internal.h"
@@ -331,7 +332,10 @@ void EncodeShortestSymbols(const Symbol* symbols, std::size_t count, bool altern
     encodeSymbols(symbols, count, alternateQuote, out);
 }
 
-bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& out) {
+namespace {
+
+template <class Char>
+bool encodeShortest(std::basic_string_view<Char> data, const Options& options, Encoding& out) {
     Symbol stackSymbols[kStackSymbols];
     thread_local std::vector<Symbol> heapSymbols;
     std::size_t count = data.size() + (options.uccEan ? 1 : 0);
@@ -344,18 +348,19 @@ bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& 
     if (options.uccEan)
         symbols[k++] = kSymbolFnc1;
     for (std::size_t i = 0; i < data.size(); ++i) {
-        const char32_t c = data[i];
+        const char32_t c = static_cast<std::make_unsigned_t<Char>>(data[i]);
         Symbol s;
         if (c <= 255) {
             s = static_cast<Symbol>(c);
         } else if (c == kShortestFnc4) {
             // FNC4 makes the next character an extended one: FNC4 x is the
             // character x + 128, and is written as that character is.
-            if (i + 1 == data.size() || data[i + 1] > 127) {
+            if (i + 1 == data.size() ||
+                static_cast<std::make_unsigned_t<Char>>(data[i + 1]) > 127) {
                 Fail(out, ErrorKind::BadCharacter, msg::ShortestFnc4);
                 return false;
             }
-            s = static_cast<Symbol>(data[++i] + 128);
+            s = static_cast<Symbol>(static_cast<std::make_unsigned_t<Char>>(data[++i]) + 128);
         } else if (IsShortestFunction(c)) {
             s = static_cast<Symbol>(kSymbolFnc1 + (c - kShortestFnc1));
         } else {
@@ -383,6 +388,16 @@ bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& 
     count = k;
     EncodeShortestSymbols(symbols, count, options.noQuotes, out);
     return true;
+}
+
+} // namespace
+
+bool EncodeShortest(std::u32string_view data, const Options& options, Encoding& out) {
+    return encodeShortest(data, options, out);
+}
+
+bool EncodeShortest(std::string_view data, const Options& options, Encoding& out) {
+    return encodeShortest(data, options, out);
 }
 
 } // namespace tavimo::detail

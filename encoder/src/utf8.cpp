@@ -1,7 +1,12 @@
 #include "tavimo/encoder.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavimo {
 
@@ -122,38 +127,136 @@ void AppendUtf8(char32_t c, std::string& out) {
     }
 }
 
+namespace {
+
+// The UTF-8 bytes of the characters below 256, two a character (one of them
+// unused for ASCII): every character a font string holds is one of them.
+struct Utf8Bytes {
+    char bytes[2];
+    unsigned char length;
+};
+constexpr auto kUtf8Below256 = [] {
+    std::array<Utf8Bytes, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        if (c < 0x80) {
+            table[c] = {{char(c), 0}, 1};
+        } else {
+            table[c] = {{char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))}, 2};
+        }
+    }
+    return table;
+}();
+
+// Writes four or eight characters at p to o as bytes when all of them are
+// ASCII.
+bool appendAscii4(const char32_t* p, char* o) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_and_si128(a, _mm_set1_epi32(~0x7F));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i words = _mm_packs_epi32(a, a);
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(o, &bytes, 4);
+#else
+    if ((p[0] | p[1] | p[2] | p[3]) >= 0x80)
+        return false;
+    for (int k = 0; k < 4; ++k)
+        o[k] = char(p[k]);
+#endif
+    return true;
+}
+bool appendAscii8(const char32_t* p, char* o) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi32(~0x7F));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i words = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(words, words));
+    return true;
+#else
+    return appendAscii4(p, o) && appendAscii4(p + 4, o + 4);
+#endif
+}
+
+// Writes one character as UTF-8 at o; returns the end of what it wrote.
+char* appendUtf8(char32_t c, char* o) {
+    if (c < 256) {
+        // Both bytes copied, the length counted: no branch on the length.
+        std::memcpy(o, kUtf8Below256[c].bytes, 2);
+        return o + kUtf8Below256[c].length;
+    }
+    if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (c >> 18));
+        *o++ = char(0x80 | ((c >> 12) & 0x3F));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    return o;
+}
+
+} // namespace
+
 void AppendUtf8(std::u32string_view text, std::string& out) {
     const std::size_t start = out.size();
     out.resize(start + 4 * text.size()); // at most four bytes a character
     char* o = out.data() + start;
     const char32_t* p = text.data();
     const char32_t* end = p + text.size();
-    while (p < end) {
-        // ASCII four characters at a time where it can.
-        if (end - p >= 4 && (p[0] | p[1] | p[2] | p[3]) < 0x80) {
-            o[0] = char(p[0]), o[1] = char(p[1]), o[2] = char(p[2]), o[3] = char(p[3]);
+    // ASCII eight or four characters at a time where they are; four others
+    // one by one.
+    while (end - p >= 4) {
+        if (end - p >= 8 && appendAscii8(p, o)) {
+            o += 8;
+            p += 8;
+        } else if (appendAscii4(p, o)) {
             o += 4;
             p += 4;
-            continue;
-        }
-        const char32_t c = *p++;
-        if (c < 0x80) {
-            *o++ = char(c);
-        } else if (c < 0x800) {
-            *o++ = char(0xC0 | (c >> 6));
-            *o++ = char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *o++ = char(0xE0 | (c >> 12));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-            *o++ = char(0x80 | (c & 0x3F));
         } else {
-            *o++ = char(0xF0 | (c >> 18));
-            *o++ = char(0x80 | ((c >> 12) & 0x3F));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-            *o++ = char(0x80 | (c & 0x3F));
+            for (int k = 0; k < 4; ++k)
+                o = appendUtf8(*p++, o);
         }
     }
+    // The last one to three: when the last four characters are all ASCII,
+    // they go as one block over the ones before them, which were one byte
+    // each and are written again the same.
+    const std::size_t left = std::size_t(end - p);
+    if (left > 0 && text.size() >= 4 && appendAscii4(end - 4, o - (4 - left))) {
+        o += left;
+        p = end;
+    }
+    while (p < end)
+        o = appendUtf8(*p++, o);
     out.resize(std::size_t(o - out.data()));
+}
+
+bool IsAscii(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    std::uint64_t high = 0;
+    if (text.size() >= 8) {
+        // Eight bytes at a time, the last eight read again where they overlap.
+        std::uint64_t word;
+        for (; end - p > 8; p += 8) {
+            std::memcpy(&word, p, 8);
+            high |= word;
+        }
+        std::memcpy(&word, end - 8, 8);
+        high |= word;
+    } else {
+        for (; p < end; ++p)
+            high |= *p;
+    }
+    return (high & 0x8080808080808080u) == 0;
 }
 
 std::string ToUtf8(std::u32string_view text) {

@@ -192,6 +192,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "1: Error, SCC-14 data is 13 digits long plus a checksum that we calculate\n",
                   1},
         BatchCase{"CrLf", {}, "Bar Code\r\nBar Code\r\n", kBarCode + "\n" + kBarCode + "\n", "", 0},
+        // Lines of ASCII are encoded from their bytes: a letter of two bytes
+        // anywhere in a line (here across and after the reader's blocks of
+        // sixteen) keeps its line on the way of decoded UTF-8.
+        BatchCase{
+            "NonAsciiAnywhereInTheLine",
+            {},
+            "0123456789ABCDE\u00E9\nBar Code\n0123456789ABCDEFGHIJKLMNOPQRSTUVW\u00E9\n"
+            "Bar Code\n\u00E9Bar Code\nBar Code\n",
+            "\n" + kBarCode + "\n\n" + kBarCode + "\n\n" + kBarCode + "\n",
+            kE + "1: Error: input character \"\u00E9\" not legal in bar code 128 subset B\n" + kE +
+                "3: Error: input character \"\u00E9\" not legal in bar code 128 subset B\n" + kE +
+                "5: Error: input character \"\u00E9\" not legal in bar code 128 subset B\n",
+            1},
         BatchCase{"ByteOrderMark",
                   {},
                   "\xEF\xBB\xBF"

@@ -103,7 +103,16 @@ void CheckEncoding(const Encoding& e, const Options& o) {
 
 Encoding g_reused; // one object for every encoding, as a batch uses it
 
+Encoding g_latin1; // the same data read as Latin-1 bytes
+
 void CheckData(std::u32string_view data) {
+    // Data of characters 0 to 255 goes through EncodeLatin1 as well.
+    std::string bytes;
+    bool latin1 = true;
+    for (char32_t c : data) {
+        latin1 = latin1 && c <= 255;
+        bytes.push_back(char(c));
+    }
     static constexpr Mode kModes[] = {Mode::SubsetA, Mode::SubsetB,   Mode::SubsetC,  Mode::SCC14,
                                       Mode::SSCC18,  Mode::AutoSense, Mode::Shortest, Mode::GS1};
     for (Mode mode : kModes) {
@@ -125,6 +134,15 @@ void CheckData(std::u32string_view data) {
             CHECK(fresh.ok
                       ? fresh.fontString == g_reused.fontString && fresh.report == g_reused.report
                       : fresh.error == g_reused.error);
+            // Latin-1 data read as bytes: the same outcome.
+            if (latin1) {
+                tavimo::EncodeLatin1(bytes, o, g_latin1);
+                CHECK(g_latin1.ok == fresh.ok && g_latin1.error == fresh.error &&
+                      g_latin1.errorKind == fresh.errorKind &&
+                      g_latin1.fontString == fresh.fontString && g_latin1.report == fresh.report &&
+                      g_latin1.sum == fresh.sum &&
+                      g_latin1.humanReadableText == fresh.humanReadableText);
+            }
         }
     }
 }

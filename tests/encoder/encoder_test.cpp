@@ -447,3 +447,120 @@ TEST(Utf8, DecodesAndRefuses) {
 }
 
 } // namespace
+
+namespace {
+
+// Every field an encoding leaves, compared.
+void ExpectSameEncoding(const Encoding& a, const Encoding& b) {
+    EXPECT_EQ(a.ok, b.ok);
+    EXPECT_EQ(a.error, b.error);
+    EXPECT_EQ(a.errorKind, b.errorKind);
+    EXPECT_EQ(a.family, b.family);
+    EXPECT_EQ(codes(a.fontString), codes(b.fontString));
+    EXPECT_EQ(codes(a.report), codes(b.report));
+    EXPECT_EQ(a.sum, b.sum);
+    EXPECT_EQ(a.checksumValue, b.checksumValue);
+    EXPECT_EQ(a.checksumCode, b.checksumCode);
+    EXPECT_EQ(a.checksumChar, b.checksumChar);
+    EXPECT_EQ(a.shippingCode, b.shippingCode);
+    EXPECT_EQ(a.mod10Digit, b.mod10Digit);
+    EXPECT_EQ(codes(a.humanReadableText), codes(b.humanReadableText));
+    EXPECT_EQ(codes(a.elementString), codes(b.elementString));
+    EXPECT_EQ(a.elements.size(), b.elements.size());
+    EXPECT_EQ(a.warnings, b.warnings);
+}
+
+// Latin-1 data for EncodeLatin1: printable runs that end inside and at the
+// edges of the eight-character blocks of its fast loop, every byte 0 to 255
+// before, inside and after such a block, the characters that draw other
+// characters (blank, double quote, { | } ~), digits for subset C, the
+// shipping codes and AutoSense, GS1 element strings, and data as long as a
+// bar code holds and longer.
+std::vector<std::string> Latin1Data() {
+    std::vector<std::string> data = {"",
+                                     "Bar Code",
+                                     "(01)09501101530003(10)AB1",
+                                     "0123456789012",
+                                     "01234567890123456",
+                                     "12{FNC1}34",
+                                     "Say \"{|}~\" twice: \"{|}~\"",
+                                     "1234abcd5678"};
+    const std::string printable = "The quick {brown} fox | jumps \"over\" ~ 0123456789 lazy dogs";
+    for (std::size_t n : {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 40})
+        data.push_back(printable.substr(0, n));
+    for (int c = 0; c < 256; ++c) {
+        for (std::size_t at : {0, 5, 8, 12, 16}) {
+            std::string s = printable.substr(0, 17);
+            s[at] = char(c);
+            data.push_back(s);
+        }
+    }
+    for (std::size_t n : {5996, 5997, 5998, 6000, 6001, 12000, 12001}) {
+        std::string s;
+        while (s.size() < n)
+            s += printable;
+        s.resize(n);
+        data.push_back(s);
+    }
+    return data;
+}
+
+} // namespace
+
+TEST(Latin1, SameOutcomeAsCodePoints) {
+    static constexpr Mode kModes[] = {Mode::SubsetA, Mode::SubsetB,   Mode::SubsetC,  Mode::SCC14,
+                                      Mode::SSCC18,  Mode::AutoSense, Mode::Shortest, Mode::GS1};
+    Encoding latin1;
+    Encoding wide;
+    for (const std::string& text : Latin1Data()) {
+        std::u32string data;
+        for (char c : text)
+            data.push_back(static_cast<unsigned char>(c));
+        for (Mode mode : kModes) {
+            for (int flags = 0; flags < 8; ++flags) {
+                Options o = opt(mode, flags & 1, flags & 2);
+                o.showChecksum = flags & 4;
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << int(mode) << " flags " << flags << " data of "
+                             << text.size() << ": " << text.substr(0, 40));
+                EncodeLatin1(text, o, latin1);
+                Encode(data, o, wide);
+                ExpectSameEncoding(latin1, wide);
+            }
+        }
+    }
+}
+
+TEST(Utf8, AppendsFontStringsAndFindsAscii) {
+    // Characters of one and two bytes at every place around the blocks of
+    // four and eight that the conversion takes at a time, and longer ones.
+    const char32_t kChars[] = {U'|', U'A', 228, 0x7F, 0x80, 0xFF, 0x100, 0x7FF, 0x800, 0x1F600};
+    for (std::size_t n = 0; n <= 19; ++n) {
+        for (std::size_t at = 0; at < n; ++at) {
+            for (char32_t special : kChars) {
+                std::u32string text(n, U'x');
+                text[at] = special;
+                std::string expected = "prefix";
+                for (char32_t c : text)
+                    AppendUtf8(c, expected);
+                std::string out = "prefix";
+                AppendUtf8(text, out);
+                EXPECT_EQ(out, expected) << "length " << n << " at " << at;
+                std::u32string back;
+                EXPECT_TRUE(DecodeUtf8(std::string_view(out).substr(6), back));
+                EXPECT_EQ(back, text);
+            }
+        }
+    }
+    EXPECT_TRUE(IsAscii(""));
+    EXPECT_TRUE(IsAscii("Bar Code 0123456789"));
+    for (std::size_t n = 1; n <= 20; ++n) {
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string s(n, 'a');
+            s[at] = '\x80';
+            EXPECT_FALSE(IsAscii(s)) << n << " " << at;
+            s[at] = '\x7F';
+            EXPECT_TRUE(IsAscii(s)) << n << " " << at;
+        }
+    }
+}

@@ -189,6 +189,11 @@ std::string BarCodeFontName(Mode mode, bool humanReadable, char heightLetter);
 // that many characters before any other work.
 void Encode(std::u32string_view data, const Options& options, Encoding& out);
 Encoding Encode(std::u32string_view data, const Options& options);
+// The same encoder over Latin-1 data: each byte is one character, U+0000 to
+// U+00FF, so ASCII text is its own data and needs no decoding (the batch
+// encoder's lines of ASCII take this way). Results are those of Encode on the
+// same characters.
+void EncodeLatin1(std::string_view data, const Options& options, Encoding& out);
 
 // Failure messages.
 namespace msg {
@@ -257,6 +262,8 @@ void AppendUtf8(char32_t c, std::string& out);
 bool DecodeUtf8(std::string_view text, std::u32string& out);
 // Appends the UTF-8 form of text to out.
 void AppendUtf8(std::u32string_view text, std::string& out);
+// Whether every byte of text is ASCII (below 0x80).
+bool IsAscii(std::string_view text);
 std::string ToUtf8(std::u32string_view text);
 std::u32string FromUtf8(std::string_view text); // invalid bytes become U+FFFD
 // Appends UTF-8 text with its control characters (C0, DEL and C1) written
