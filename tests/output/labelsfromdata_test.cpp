@@ -774,6 +774,50 @@ private slots:
         QCOMPARE(dialog->runCount().labels, 0);
     }
 
+    // Return in a box of the dialog presses no button: no file dialog
+    // opens (the design project's box opened its chooser), nothing is saved
+    // or printed, and the dialog stays open.
+    void returnInABoxPressesNoButton_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("design");
+        QTest::newRow("design project") << "designFileEdit" << true;
+        QTest::newRow("CSV file") << "csvFileEdit" << false;
+        QTest::newRow("sheet search") << "productSearch" << false;
+        QTest::newRow("first number") << "sequenceFirstEdit" << false;
+        QTest::newRow("bar code field") << "barCodeFieldBox" << false;
+        QTest::newRow("text line 1") << "textLine1Box" << false;
+        QTest::newRow("copies") << "copiesBox" << false;
+    }
+    void returnInABoxPressesNoButton() {
+        QFETCH(QString, box);
+        QFETCH(bool, design);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        if (design)
+            QTest::mouseClick(in<QRadioButton>("designLayoutButton"), Qt::LeftButton);
+        QStringList asked;
+        dialog->chooseCsvFile = [&] { asked << "CSV"; return QString(); };
+        dialog->choosePdfFile = [&] { asked << "PDF"; return QString(); };
+        dialog->chooseSheetsFile = [&] { asked << "sheets"; return QString(); };
+        dialog->chooseDesignFile = [&] { asked << "design"; return QString(); };
+        QWidget* target = dialog->findChild<QWidget*>(box);
+        QVERIFY(target);
+        QVERIFY(target->isEnabled());
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(fake.printDialogs, 0);
+        QVERIFY(!dialog->running());
+        QVERIFY(dialog->isVisible());
+    }
+
     // Tab leaves the CSV table for the next control.
     void tabLeavesTheCsvTable() {
         dialog->show();
