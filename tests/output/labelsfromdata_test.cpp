@@ -590,6 +590,106 @@ private slots:
         QCOMPARE(images.size(), 2); // the list's two heading lines
     }
 
+    // Print to one of the system's printers sends the vector pages: the
+    // chosen pages once, in a temporary PDF handed to the printer's queue
+    // with lp (copies and their collation as lp's options), the file
+    // removed after; a queue that refuses the job is reported.
+    void printsToAPrinterQueue_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QString>("refusal"); // the queue's answer; empty: taken
+        QTest::addColumn<QStringList>("options"); // lp's between the queue and the file
+        QTest::addColumn<QList<int>>("pages");    // the run's page on each page sent
+        const QStringList tail{"-t", "Labels", "-o", "media=Letter"};
+        QTest::newRow("all pages")
+            << 0 << 0 << 1 << true << QString()
+            << QStringList{"-n", "1"} + tail + QStringList{"-o", "print-scaling=none"}
+            << QList<int>{0, 1};
+        QTest::newRow("page 2, 3 copies collated")
+            << 2 << 2 << 3 << true << QString()
+            << QStringList{"-n", "3", "-o", "collate=true"} + tail +
+                   QStringList{"-o", "print-scaling=none"}
+            << QList<int>{1};
+        QTest::newRow("2 copies uncollated")
+            << 0 << 0 << 2 << false << QString()
+            << QStringList{"-n", "2", "-o", "collate=false"} + tail +
+                   QStringList{"-o", "print-scaling=none"}
+            << QList<int>{0, 1};
+        QTest::newRow("the queue refuses")
+            << 0 << 0 << 1 << true
+            << "The printer Office did not take the job: lp: The printer or class does not exist."
+            << QStringList{"-n", "1"} + tail + QStringList{"-o", "print-scaling=none"}
+            << QList<int>{0, 1};
+    }
+    void printsToAPrinterQueue() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, options);
+        QFETCH(QList<int>, pages);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        fake.queue = QStringLiteral("Office");
+        fake.printJobs.clear();
+        fake.printFailure = refusal;
+        const auto restore = qScopeGuard([this] {
+            fake.queue.clear();
+            fake.printFailure.clear();
+        });
+        fake.printerChoice = [&](QPrinter& printer) {
+            if (from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(from, to);
+            }
+            printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
+            return true;
+        };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(60000));
+        QCOMPARE(fake.printJobs.size(), std::size_t(1));
+        const SentPrintJob& sent = fake.printJobs[0];
+        // lp -d Office ... -- FILE, an argument list.
+        QCOMPARE(sent.command.mid(0, 3), (QStringList{"lp", "-d", "Office"}));
+        QCOMPARE(sent.command.mid(3, sent.command.size() - 5), options);
+        QCOMPARE(sent.command.at(sent.command.size() - 2), QStringLiteral("--"));
+        QCOMPARE(sent.command.last(), sent.job.file);
+        // The temporary file and its folder are gone.
+        QVERIFY(!QFile::exists(sent.job.file));
+        QVERIFY(!QFileInfo::exists(QFileInfo(sent.job.file).absolutePath()));
+        // The vector pages, those chosen, once.
+        const QString got = scratch.filePath(QStringLiteral("sent.pdf"));
+        {
+            QFile f(got);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(sent.pdf);
+        }
+        QVERIFY(sent.pdf.startsWith("%PDF"));
+        QCOMPARE(pdfPages(got), int(pages.size()));
+        const QString batch = batchPdf();
+        for (int i = 0; i < int(pages.size()); ++i)
+            QCOMPARE(decodePage(got, i), decodePage(batch, pages[i]));
+        const QStringList images = QString::fromUtf8(run(QStringLiteral("pdfimages"),
+                                                         {QStringLiteral("-list"), got}))
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(images.size(), 2); // the list's two heading lines: no picture
+        if (refusal.isEmpty()) {
+            QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+            QVERIFY2(in<QLabel>("runSummary")->text().contains(QStringLiteral("printed")),
+                     qPrintable(in<QLabel>("runSummary")->text()));
+        } else {
+            QCOMPARE(fake.warnings, QStringList{refusal});
+            QCOMPARE(in<QLabel>("runSummary")->text(), QString());
+        }
+    }
+
     // Save as PDF settles the name (".pdf" added) before it asks about an
     // existing file, and asks about the file it writes.
     void saveAsksBeforeReplacing_data() {
