@@ -34,6 +34,9 @@ QString fromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// The most failures count() hands over at once (a page's more).
+constexpr std::size_t kFailureBatch = 2048;
+
 // How much of a CSV file is looked at to tell text from other files.
 constexpr qint64 kSniffBytes = 64 * 1024;
 
@@ -629,11 +632,13 @@ bool LabelRun::count(
         const qint64 copies = std::max(1, d->choices.copies);
         RunCount n;
         std::vector<LabelFailure> found;
+        found.reserve(kFailureBatch);
         // Records fail mostly for a few reasons: each message's text is made
         // once and shared by every failure that has it.
         std::unordered_map<std::string, QString> messages;
         s->setOnError([&](const labels::RecordError& e) {
-            const qint64 slot = first + (qint64(s->recordCount()) - 1) * copies;
+            const qint64 index = qint64(s->recordCount()) - 1;
+            const qint64 slot = first + index * copies;
             auto known = messages.find(e.message);
             if (known == messages.end()) {
                 if (messages.size() > 1000)
@@ -641,7 +646,7 @@ bool LabelRun::count(
                 known = messages.emplace(e.message, fromUtf8(e.message)).first;
             }
             found.push_back({qint64(e.line), known->second, int(slot / d->perSheet),
-                             int(slot % d->perSheet)});
+                             int(slot % d->perSheet), index});
             return true;
         });
         if (s->designRun)
@@ -662,10 +667,14 @@ bool LabelRun::count(
             if (cancel)
                 return false;
             ++n.pages;
-            if (Clock::now() >= due) {
+            // Now and then, and whenever a batch of failures is made: a
+            // run of nothing but failures hands them over in small
+            // batches, not tens of thousands at once.
+            if (Clock::now() >= due || found.size() >= kFailureBatch) {
                 update();
                 report(n, std::move(found));
                 found.clear();
+                found.reserve(kFailureBatch);
                 due = Clock::now() + std::chrono::milliseconds(100);
             }
         }

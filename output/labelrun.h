@@ -34,6 +34,7 @@ struct LabelFailure {
     QString message;
     int page = 0;  // from 0
     int label = 0; // its first position on that page, from 0
+    qint64 index = 0; // the record's place among the run's records, from 0
 };
 
 // What a run has gone through so far.

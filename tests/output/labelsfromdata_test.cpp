@@ -971,6 +971,79 @@ private slots:
                         .startsWith(QStringLiteral("Line %1:").arg(kBadLine)));
     }
 
+    // The list of failures names each record's line in the file, past empty
+    // lines and fields over two lines, and its label's page and place, with
+    // copies and a later first label; clicking the last shows its page.
+    void failureListKeepsLinesAndPlaces_data() {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("firstLabel");
+        QTest::newRow("one copy") << 1 << 1;
+        QTest::newRow("two copies") << 2 << 1;
+        QTest::newRow("three copies from label 7") << 3 << 7;
+    }
+    void failureListKeepsLinesAndPlaces() {
+        QFETCH(int, copies);
+        QFETCH(int, firstLabel);
+        // 80 records: every seventh from the third fails in subset C, every
+        // fifth has a name over two lines, an empty line before every
+        // eleventh.
+        QByteArray data = "sku,name\n";
+        int line = 2;
+        QList<qint64> lines;
+        QList<QPair<int, int>> places;
+        for (int r = 0; r < 80; ++r) {
+            if (r % 11 == 10) {
+                data += "\n";
+                ++line;
+            }
+            const bool fails = r % 7 == 3;
+            data += fails ? QByteArray("12AB") : QByteArray::number(100000 + r);
+            data += r % 5 == 4 ? QByteArray(",\"Item\nmore\"\n") : QByteArray(",Item\n");
+            if (fails) {
+                lines << line;
+                const int slot = firstLabel - 1 + r * copies;
+                places << qMakePair(slot / 30, slot % 30);
+            }
+            line += r % 5 == 4 ? 2 : 1;
+        }
+        const QString file = scratch.filePath(QStringLiteral("spread.csv"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(data);
+        }
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        dialog->chooseCsvFile = [&] { return file; };
+        QTest::mouseClick(in<QPushButton>("browseCsvButton"), Qt::LeftButton);
+        in<QComboBox>("barCodeFieldBox")->setCurrentText(QStringLiteral("{sku}"));
+        in<QComboBox>("textLine1Box")->setCurrentText(QStringLiteral("{name}"));
+        in<QSpinBox>("copiesBox")->setValue(copies);
+        in<QSpinBox>("firstPositionBox")->setValue(firstLabel);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        auto* list = in<QListView>("failureList");
+        QCOMPARE(list->model()->rowCount(), int(lines.size()));
+        for (int i = 0; i < int(lines.size()); ++i) {
+            const QModelIndex row = list->model()->index(i, 0);
+            QCOMPARE(row.data().toString(),
+                     QStringLiteral("Line %1: Error, you can only use numbers in bar code 128 "
+                                    "Subset C")
+                         .arg(lines[i]));
+            QCOMPARE(row.data(Qt::UserRole).toInt(), places[i].first);
+            QCOMPARE(row.data(Qt::UserRole + 1).toInt(), places[i].second);
+        }
+        const QModelIndex last = list->model()->index(int(lines.size()) - 1, 0);
+        list->scrollTo(last);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(last).center());
+        settle();
+        QCOMPARE(dialog->currentPage(), places.last().first);
+        QCOMPARE(dialog->markedLabel(), places.last().second);
+    }
+
     // A range that ends before it starts is refused, naming its box.
     void backwardRangeRefused() {
         dialog->show();
