@@ -470,7 +470,7 @@ void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
     saveFolder = c.saveFolder;
     if (c.sheetsFile != sheetsFile) {
         sheetsFile = c.sheetsFile;
-        catalogue.reset();
+        forgetSheets();
     }
     QRadioButton* kinds[] = {ui->csvDataButton, ui->sequenceDataButton, ui->barCodeDataButton};
     for (int i = 0; i < 3; ++i)
@@ -505,31 +505,71 @@ const labels::Product* LabelsFromDataDialog::product() const {
 // ---- The label sheet -------------------------------------------------------
 
 void LabelsFromDataDialog::loadCatalogue() {
-    if (catalogue)
+    if (catalogue || sheetsReading)
         return;
-    // The template database is a help, not a need: when it cannot be read,
-    // the built-in sheets remain and the reason is shown under the list.
-    // The user's own sheets file comes first; when it cannot be read, the
-    // others remain and the reason is shown the same way.
-    catalogueProblem.clear();
-    if (!sheetsFile.isEmpty()) {
-        try {
-            catalogue = std::make_unique<labels::Catalogue>(
-                labels::standardCatalogue(QFile::encodeName(sheetsFile).toStdString()));
-        } catch (const std::exception& e) {
-            catalogueProblem = QStringLiteral("Sheets file: ") + QString::fromUtf8(e.what());
-        }
+    // The template database is read in a thread of its own (38 files of
+    // gLabels' templates): the list fills when it is there, and the window
+    // answers meanwhile.
+    sheetsReading = true;
+    const quint64 generation = ++sheetsGeneration;
+    const QString reading = QStringLiteral("Reading the label sheets\u2026");
+    ui->sheetsFileLabel->setText(reading);
+    ui->productInfo->setText(reading);
+    {
+        QSignalBlocker block(ui->productList);
+        ui->productList->clear();
     }
-    if (!catalogue) {
-        try {
-            catalogue = std::make_unique<labels::Catalogue>(labels::standardCatalogue());
-        } catch (const std::exception& e) {
-            catalogue = std::make_unique<labels::Catalogue>();
-            catalogue->addDialogSheets();
-            if (catalogueProblem.isEmpty())
-                catalogueProblem = QString::fromUtf8(e.what());
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    startThread(cancel, [this, cancel, generation, own = sheetsFile, hold = whileReadingSheets] {
+        if (hold)
+            hold();
+        // The template database is a help, not a need: when it cannot be
+        // read, the built-in sheets remain and the reason is shown under the
+        // list. The user's own sheets file comes first; when it cannot be
+        // read, the others remain and the reason is shown the same way.
+        std::unique_ptr<labels::Catalogue> read;
+        QString problem;
+        if (!own.isEmpty()) {
+            try {
+                read = std::make_unique<labels::Catalogue>(
+                    labels::standardCatalogue(QFile::encodeName(own).toStdString()));
+            } catch (const std::exception& e) {
+                problem = QStringLiteral("Sheets file: ") + QString::fromUtf8(e.what());
+            }
         }
-    }
+        if (!read) {
+            try {
+                read = std::make_unique<labels::Catalogue>(labels::standardCatalogue());
+            } catch (const std::exception& e) {
+                read = std::make_unique<labels::Catalogue>();
+                read->addDialogSheets();
+                if (problem.isEmpty())
+                    problem = QString::fromUtf8(e.what());
+            }
+        }
+        if (*cancel)
+            return;
+        auto done = std::make_shared<std::unique_ptr<labels::Catalogue>>(std::move(read));
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, done, problem] { sheetsRead(generation, std::move(*done), problem); },
+            Qt::QueuedConnection);
+    });
+}
+
+void LabelsFromDataDialog::forgetSheets() {
+    catalogue.reset();
+    sheetsReading = false;
+    ++sheetsGeneration; // a reading under way is not taken
+}
+
+void LabelsFromDataDialog::sheetsRead(quint64 generation, std::unique_ptr<labels::Catalogue> read,
+                                      const QString& problem) {
+    if (generation != sheetsGeneration)
+        return;
+    sheetsReading = false;
+    catalogue = std::move(read);
+    catalogueProblem = problem;
     ui->sheetsFileLabel->setText(
         !catalogueProblem.isEmpty() ? catalogueProblem
         : sheetsFile.isEmpty()      ? QString()
@@ -541,6 +581,10 @@ void LabelsFromDataDialog::loadCatalogue() {
         const std::vector<labels::Product> sheets = labels::dialogSheets();
         selectedProduct = sheets.size() > 3 ? fromUtf8(sheets[3].name()) : QString();
     }
+    fillProducts();
+    if (isVisible() && !running())
+        refreshPreview();
+    emit sheetsReady();
 }
 
 void LabelsFromDataDialog::fillProducts() {
@@ -580,10 +624,8 @@ void LabelsFromDataDialog::browseSheetsFile() {
     if (chosen.isEmpty())
         return;
     sheetsFile = chosen;
-    catalogue.reset();
-    loadCatalogue();
-    fillProducts();
-    schedulePreview();
+    forgetSheets();
+    loadCatalogue(); // the list fills, and the preview follows, when it is read
 }
 
 // ---- The layout --------------------------------------------------------------
@@ -809,6 +851,15 @@ void LabelsFromDataDialog::refreshPreview() {
     counted = RunCount();
     mark = Mark();
     shownPage = QImage();
+    if (!catalogue) {
+        // The sheets are being read; the preview follows when they are.
+        message = QStringLiteral("Reading the label sheets\u2026");
+        ui->saveButton->setEnabled(false);
+        ui->printButton->setEnabled(false);
+        ui->failuresLabel->setText(QStringLiteral("Records that fail:"));
+        requestPage();
+        return;
+    }
     const labels::Product* p = product();
     const LabelsFromDataChoices c = choices();
     if (!p && !c.useDesign) {

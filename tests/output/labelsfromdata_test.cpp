@@ -30,7 +30,12 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #ifdef TAVIMO_HAVE_FONTS
@@ -206,6 +211,7 @@ class LabelsFromDataTest : public QObject {
 
     // The sheet of that name, chosen as a user does: searched and clicked.
     void chooseSheet(const QString& search, const QString& name) {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000);
         QTest::keyClicks(in<QLineEdit>("productSearch"), search);
         QListWidget* list = in<QListWidget>("productList");
         QListWidgetItem* found = nullptr;
@@ -251,6 +257,7 @@ class LabelsFromDataTest : public QObject {
     // choice, then the project through its button; the CSV file through
     // Browse, or none for the project's own merge.
     void chooseDesign(const QString& project, const QString& data) {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000);
         QTest::mouseClick(in<QRadioButton>("designLayoutButton"), Qt::LeftButton);
         QVERIFY(in<QRadioButton>("designLayoutButton")->isChecked());
         dialog->chooseDesignFile = [project] { return project; };
@@ -339,6 +346,7 @@ private slots:
                   "printButton",    "closeButton"})
                 in(name);
             // Eight sheets of the label dialog at least, each with its size.
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000);
             QVERIFY(in<QListWidget>("productList")->count() >= 8);
             QVERIFY(in<QLabel>("productInfo")->text().contains(QStringLiteral("on a sheet")));
             QVERIFY(in<QCheckBox>("followWindowBox")->isChecked());
@@ -355,6 +363,43 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QCOMPARE(QApplication::focusWidget(),
                  form->findChild<QWidget*>(QStringLiteral("dataEdit")));
+    }
+
+    // The label sheets are read in a thread of their own when the dialog
+    // first opens: the window answers meanwhile and says it is reading, and
+    // the list fills, with the preview, when they are read.
+    void sheetsAreReadOffTheWindowsThread() {
+        QSemaphore held;
+        std::atomic<QThread*> readIn{nullptr};
+        dialog->whileReadingSheets = [&] {
+            readIn = QThread::currentThread();
+            held.acquire();
+        };
+        const auto release = qScopeGuard([&] { held.release(); });
+        QElapsedTimer shown;
+        shown.start();
+        dialog->show();
+        QVERIFY(shown.elapsed() < 5000);
+        QTRY_VERIFY(readIn.load() != nullptr);
+        QVERIFY(readIn.load() != QThread::currentThread());
+        // The window answers while they are read: a timer of its thread fires.
+        bool answered = false;
+        QTimer::singleShot(10, dialog.get(), [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QVERIFY(dialog->readingSheets());
+        QCOMPARE(in<QListWidget>("productList")->count(), 0);
+        QVERIFY2(in<QLabel>("productInfo")->text().startsWith(QStringLiteral("Reading")),
+                 qPrintable(in<QLabel>("productInfo")->text()));
+        QVERIFY(!dialog->run());
+        QVERIFY(!in<QPushButton>("saveButton")->isEnabled());
+        QSignalSpy ready(dialog.get(), &LabelsFromDataDialog::sheetsReady);
+        held.release();
+        QVERIFY(ready.wait(30000) || ready.size() == 1);
+        QVERIFY(!dialog->readingSheets());
+        QVERIFY(in<QListWidget>("productList")->count() >= 8);
+        QVERIFY(in<QListWidget>("productList")->currentItem());
+        QVERIFY(in<QLabel>("productInfo")->text().contains(QStringLiteral("on a sheet")));
+        chooseOrders();
     }
 
     // The preview is the PDF's page: per label, the dark pixels of the
@@ -1079,6 +1124,7 @@ private slots:
         }
         dialog->chooseSheetsFile = [&] { return file; };
         QTest::mouseClick(in<QPushButton>("sheetsFileButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000); // read in a thread
         QCOMPARE(in<QListWidget>("productList")->item(0)->data(Qt::UserRole).toString(),
                  QStringLiteral("Acme Q-6"));
         QVERIFY(in<QLabel>("sheetsFileLabel")->text().contains(QStringLiteral("mine.xml")));
@@ -1101,6 +1147,7 @@ private slots:
         }
         dialog->chooseSheetsFile = [&] { return broken; };
         QTest::mouseClick(in<QPushButton>("sheetsFileButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000); // read in a thread
         QVERIFY2(in<QLabel>("sheetsFileLabel")->text().startsWith(QStringLiteral("Sheets file: ")),
                  qPrintable(in<QLabel>("sheetsFileLabel")->text()));
         QVERIFY(in<QListWidget>("productList")->count() >= 8); // the others remain
