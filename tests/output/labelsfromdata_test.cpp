@@ -783,14 +783,26 @@ private slots:
     }
 
     // A print to a PDF file that is cancelled leaves no file, or the old
-    // one as it was, and no temporary file.
+    // one as it was, and no temporary file; one to a printer sends nothing
+    // and leaves no temporary file either.
     void cancelledPrintLeavesNoFile_data() {
         QTest::addColumn<bool>("oldFile");
-        QTest::newRow("no file before") << false;
-        QTest::newRow("an old file") << true;
+        QTest::addColumn<QString>("queue"); // empty: to a PDF file
+        QTest::newRow("no file before") << false << QString();
+        QTest::newRow("an old file") << true << QString();
+        QTest::newRow("to a printer") << false << QStringLiteral("Office");
     }
     void cancelledPrintLeavesNoFile() {
         QFETCH(bool, oldFile);
+        QFETCH(QString, queue);
+        fake.queue = queue;
+        fake.printJobs.clear();
+        const auto restore = qScopeGuard([this] { fake.queue.clear(); });
+        const auto printFolders = [] {
+            return QDir(QDir::tempPath())
+                .entryList({QStringLiteral("tavimo-print-*")}, QDir::Dirs | QDir::Hidden);
+        };
+        const QStringList foldersBefore = printFolders();
         dialog->show();
         chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
         if (QTest::currentTestFailed())
@@ -822,6 +834,8 @@ private slots:
         if (oldFile)
             QCOMPARE(readAll(printed), QByteArray("old"));
         QCOMPARE(in<QLabel>("runSummary")->text(), QStringLiteral("Cancelled: nothing was printed."));
+        QCOMPARE(fake.printJobs.size(), std::size_t(0));
+        QCOMPARE(printFolders(), foldersBefore);
     }
 
     // A typed first number keeps its zeros, in the labels and the choices.
