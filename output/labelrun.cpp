@@ -1,5 +1,6 @@
 #include "labelrun.h"
 
+#include "platform.h"
 #include "usererror.h"
 
 #include <tavimo/modes.h>
@@ -10,9 +11,12 @@
 #include <tavimo/labels/run.h>
 #include <tavimo/labels/sheets.h>
 
+#include <QDir>
 #include <QFile>
-#include <QPainter>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <cairo.h>
@@ -29,6 +33,9 @@ namespace {
 QString fromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
+
+// The most failures count() hands over at once (a page's more).
+constexpr std::size_t kFailureBatch = 2048;
 
 // How much of a CSV file is looked at to tell text from other files.
 constexpr qint64 kSniffBytes = 64 * 1024;
@@ -472,6 +479,30 @@ struct LabelRun::Impl {
         }
         return true;
     }
+
+    // The selected pages as a PDF file, laid out for dpi (0: any module).
+    bool writePdf(const QString& path, const PageSelection& pages, int dpi,
+                  const RunProgress& progress, const std::atomic<bool>& cancel,
+                  RunCount* count) const {
+        try {
+            // Unfinished, the writer removes its temporary file and the old
+            // file stays.
+            labels::PdfWriter writer(QFile::encodeName(path).toStdString());
+            int done = 0;
+            if (!eachPage(pages, dpi, cancel, count, [&](const Stream& page) {
+                    page.write(writer);
+                    if (progress)
+                        progress(++done, 0);
+                }))
+                return false;
+            if (writer.pages() == 0)
+                throw UserError(QStringLiteral("There are no pages to save in that range."));
+            writer.finish();
+        } catch (const labels::LabelsError& e) {
+            throw UserError(QString::fromUtf8(e.what()));
+        }
+        return true;
+    }
 };
 
 LabelRun::LabelRun(const labels::Product& product, const LabelsFromDataChoices& choices,
@@ -601,11 +632,13 @@ bool LabelRun::count(
         const qint64 copies = std::max(1, d->choices.copies);
         RunCount n;
         std::vector<LabelFailure> found;
+        found.reserve(kFailureBatch);
         // Records fail mostly for a few reasons: each message's text is made
         // once and shared by every failure that has it.
         std::unordered_map<std::string, QString> messages;
         s->setOnError([&](const labels::RecordError& e) {
-            const qint64 slot = first + (qint64(s->recordCount()) - 1) * copies;
+            const qint64 index = qint64(s->recordCount()) - 1;
+            const qint64 slot = first + index * copies;
             auto known = messages.find(e.message);
             if (known == messages.end()) {
                 if (messages.size() > 1000)
@@ -613,7 +646,7 @@ bool LabelRun::count(
                 known = messages.emplace(e.message, fromUtf8(e.message)).first;
             }
             found.push_back({qint64(e.line), known->second, int(slot / d->perSheet),
-                             int(slot % d->perSheet)});
+                             int(slot % d->perSheet), index});
             return true;
         });
         if (s->designRun)
@@ -634,10 +667,14 @@ bool LabelRun::count(
             if (cancel)
                 return false;
             ++n.pages;
-            if (Clock::now() >= due) {
+            // Now and then, and whenever a batch of failures is made: a
+            // run of nothing but failures hands them over in small
+            // batches, not tens of thousands at once.
+            if (Clock::now() >= due || found.size() >= kFailureBatch) {
                 update();
                 report(n, std::move(found));
                 found.clear();
+                found.reserve(kFailureBatch);
                 due = Clock::now() + std::chrono::milliseconds(100);
             }
         }
@@ -669,25 +706,44 @@ QImage LabelRun::renderPage(int page, double dpi, const std::atomic<bool>& cance
 bool LabelRun::writePdf(const QString& path, const PageSelection& pages,
                         const RunProgress& progress, const std::atomic<bool>& cancel,
                         RunCount* count) const {
-    try {
-        // Unfinished, the writer removes its temporary file and the old
-        // file stays.
-        labels::PdfWriter writer(QFile::encodeName(path).toStdString());
-        int done = 0;
-        if (!d->eachPage(pages, d->saveDpi(), cancel, count, [&](const Impl::Stream& page) {
-                page.write(writer);
-                if (progress)
-                    progress(++done, 0);
-            }))
-            return false;
-        if (writer.pages() == 0)
-            throw UserError(QStringLiteral("There are no pages to save in that range."));
-        writer.finish();
-    } catch (const labels::LabelsError& e) {
-        throw UserError(QString::fromUtf8(e.what()));
-    }
-    return true;
+    return d->writePdf(path, pages, d->saveDpi(), progress, cancel, count);
 }
+
+namespace {
+
+// The CUPS options that keep a print job to what the print dialog chose: its
+// paper (the sheet's, unless the user chose another), its sides, and the
+// pages at their size, neither shrunk to the printer's margins nor moved,
+// so that the labels stand where the sheet has them.
+QStringList queueOptions(const QPrinter& printer) {
+    QStringList options;
+    const QPageSize paper = printer.pageLayout().pageSize();
+    if (paper.isValid()) {
+        if (paper.id() != QPageSize::Custom) {
+            options << QStringLiteral("media=") + paper.key();
+        } else {
+            const QSizeF points = paper.size(QPageSize::Point);
+            options << QStringLiteral("media=Custom.%1x%2")
+                           .arg(QString::number(points.width(), 'f', 2),
+                                QString::number(points.height(), 'f', 2));
+        }
+    }
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        break;
+    case QPrinter::DuplexShortSide:
+        options << QStringLiteral("sides=two-sided-short-edge");
+        break;
+    case QPrinter::DuplexAuto:
+    case QPrinter::DuplexLongSide:
+        options << QStringLiteral("sides=two-sided-long-edge");
+        break;
+    }
+    options << QStringLiteral("print-scaling=none");
+    return options;
+}
+
+} // namespace
 
 bool LabelRun::print(QPrinter& printer, const RunProgress& progress,
                      const std::atomic<bool>& cancel, RunCount* count) const {
@@ -696,61 +752,44 @@ bool LabelRun::print(QPrinter& printer, const RunProgress& progress,
         pages.from = printer.fromPage();
         pages.to = printer.toPage();
     }
+    pages.copies = std::max(1, printer.copyCount());
+    pages.collate = printer.collateCopies();
     // A PDF file gets the vector pages; copies are the program's to make.
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        pages.copies = printer.copyCount();
-        pages.collate = printer.collateCopies();
+    const QString queue = platform().printQueue(printer);
+    if (queue.isEmpty()) {
+        if (printer.outputFileName().isEmpty())
+            throw UserError(QStringLiteral("The print dialog chose neither a printer nor a file"));
         return writePdf(printer.outputFileName(), pages, progress, cancel, count);
     }
-    if (!printer.supportsMultipleCopies()) {
-        pages.copies = printer.copyCount();
-        pages.collate = printer.collateCopies();
-    }
-    // The labels laid out again for the printer's dots, so that every module
-    // is a whole number of them, and each page drawn by the label module in
-    // bands at that resolution.
-    const int dpi = printer.resolution();
-    constexpr int kBandRows = 256;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw UserError(QStringLiteral("The printer could not be started"));
-    int done = 0;
-    bool failed = false;
-    bool finished = false;
-    try {
-        finished = d->eachPage(pages, dpi, cancel, count, [&](const Impl::Stream& page) {
-            if (failed || (done > 0 && !printer.newPage())) {
-                failed = true;
-                return;
-            }
-            const QSize dots = page.dots(dpi);
-            for (int top = 0; top < dots.height() && !cancel; top += kBandRows) {
-                CairoImage band(QSize(dots.width(), std::min(kBandRows, dots.height() - top)));
-                band.draw([&page](cairo_t* cr) { page.draw(cr); }, dpi, top);
-                painter.drawImage(QPoint(0, top),
-                                  band.image.convertToFormat(QImage::Format_Grayscale8));
-            }
-            ++done;
-            if (progress)
-                progress(done, 0);
-            failed = failed || printer.printerState() == QPrinter::Error;
-        });
-    } catch (const labels::LabelsError& e) {
-        printer.abort();
-        painter.end();
-        throw UserError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        printer.abort();
-        painter.end();
-        throw;
-    }
-    if (!finished || cancel) {
-        printer.abort();
-        painter.end();
+    // A printer gets vector pages too: the chosen pages once, written as
+    // Save writes them into a file of its own, which the queue takes as it
+    // is (CUPS converts PDF for any printer) with the copies to make. Unless
+    // the dialog sets a resolution, the labels are laid out for the
+    // printer's, so that every module is a whole number of its dots. The
+    // file goes when the queue has it, or when the run stops.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tavimo-print-XXXXXX"));
+    if (!folder.isValid())
+        throw UserError(QStringLiteral("The labels could not be printed: no temporary file "
+                                       "could be made (%1)")
+                            .arg(folder.errorString()));
+    const QString file = folder.filePath(QStringLiteral("labels.pdf"));
+    PageSelection once = pages;
+    once.copies = 1;
+    const int dpi = d->saveDpi() > 0 ? d->saveDpi() : std::max(0, printer.resolution());
+    if (!d->writePdf(file, once, dpi, progress, cancel, count))
         return false;
-    }
-    if (failed || !painter.end() || printer.printerState() == QPrinter::Error)
-        throw UserError(QStringLiteral("The printer could not finish the labels"));
+    if (cancel)
+        return false;
+    PrintJob job;
+    job.queue = queue;
+    job.file = file;
+    job.title = printer.docName().isEmpty() ? QStringLiteral("Labels") : printer.docName();
+    job.copies = pages.copies;
+    job.collate = pages.collate;
+    job.options = queueOptions(printer);
+    const QString failure = platform().printPdf(job);
+    if (!failure.isEmpty())
+        throw UserError(failure);
     return true;
 }
 

@@ -34,6 +34,7 @@ struct LabelFailure {
     QString message;
     int page = 0;  // from 0
     int label = 0; // its first position on that page, from 0
+    qint64 index = 0; // the record's place among the run's records, from 0
 };
 
 // What a run has gone through so far.
@@ -122,10 +123,13 @@ public:
                   const std::atomic<bool>& cancel, RunCount* count = nullptr) const;
     // Prints the pages the printer's dialog chose (range, copies, collation).
     // To a PDF file: the vector pages of writePdf, the file whole or not at
-    // all. To a printer: each page drawn by the label module at the printer's
-    // resolution, so that every module is a whole number of dots. False when
-    // cancel was set (the job is aborted); throws UserError when the printer
-    // fails. May run in any thread.
+    // all. To a printer (one of the system's print queues): the same vector
+    // pages, laid out for the printer's resolution unless the choices set
+    // one, written once into a temporary PDF that the platform sends to the
+    // queue with the copies to make (platform().printPdf), and removed
+    // after. False when cancel was set (nothing is sent); throws UserError
+    // when the file cannot be written or the queue does not take the job.
+    // May run in any thread.
     bool print(QPrinter& printer, const RunProgress& progress, const std::atomic<bool>& cancel,
                RunCount* count = nullptr) const;
 

@@ -113,18 +113,21 @@ QString productInfo(const labels::Product& p) {
 
 } // namespace
 
-// The records that fail, as a list model: one compact row per record and
-// each message text kept once, so that hundreds of thousands of rows take a
-// few megabytes and the view draws only the rows it shows.
+// The records that fail, as a list model that makes each row's text when
+// the view asks for it. A row is 8 bytes: the record's place among the
+// run's records and its message's number, each message's text kept once;
+// the record's line follows from its place and the few points where the
+// distance between the two changes (a header row, a record range, empty
+// lines, fields over several lines), and its page and label from its place
+// and the sheet. So 200,000 failures take under 2 MB.
 class FailureListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    struct Row {
-        qint64 record;
-        qint32 page;
-        qint32 label;
-        qint32 message;
+    // Where a record's label stands: page and position on it, from 0.
+    struct Place {
+        int page;
+        int label;
     };
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
@@ -133,16 +136,37 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= int(rows.size()))
             return QVariant();
-        const Row& r = rows[std::size_t(index.row())];
         if (role == Qt::DisplayRole)
-            return QStringLiteral("Line %1: %2").arg(r.record).arg(messages[std::size_t(r.message)]);
+            return QStringLiteral("Line %1: %2")
+                .arg(line(index.row()))
+                .arg(messages[std::size_t(rows[std::size_t(index.row())] & kMessageMask)]);
         if (role == Qt::UserRole)
-            return r.page;
+            return place(index.row()).page;
         if (role == Qt::UserRole + 1)
-            return r.label;
+            return place(index.row()).label;
         return QVariant();
     }
-    const Row& at(int row) const { return rows[std::size_t(row)]; }
+
+    // The record's line in the data.
+    qint64 line(int row) const {
+        const qint64 index = recordIndex(row);
+        auto shift = std::upper_bound(shifts.begin(), shifts.end(), index,
+                                      [](qint64 i, const Shift& s) { return i < s.from; });
+        return index + (shift == shifts.begin() ? 0 : std::prev(shift)->lines);
+    }
+    Place place(int row) const {
+        const qint64 slot = first + recordIndex(row) * copies;
+        return {int(slot / perSheet), int(slot % perSheet)};
+    }
+
+    // The run whose failures come next: its first position (from 0), the
+    // copies of each record and the labels on a sheet.
+    void start(qint64 firstPosition, qint64 recordCopies, int labelsPerSheet) {
+        clear();
+        first = std::max<qint64>(0, firstPosition);
+        copies = std::max<qint64>(1, recordCopies);
+        perSheet = std::max(1, labelsPerSheet);
+    }
 
     void append(std::vector<LabelFailure>& found) {
         if (found.empty())
@@ -151,25 +175,53 @@ public:
         for (LabelFailure& f : found) {
             auto known = messageIndex.constFind(f.message);
             if (known == messageIndex.constEnd()) {
-                known = messageIndex.insert(f.message, qint32(messages.size()));
-                messages.push_back(std::move(f.message));
+                if (messages.size() > kMessageMask) {
+                    // More different messages than a row can number: the
+                    // rest share the last one's number and its text.
+                    known = messageIndex.insert(f.message, quint32(kMessageMask));
+                    messages[kMessageMask] =
+                        QStringLiteral("the record fails (one of too many different messages)");
+                } else {
+                    known = messageIndex.insert(f.message, quint32(messages.size()));
+                    messages.push_back(std::move(f.message));
+                }
             }
-            rows.push_back({f.record, f.page, f.label, *known});
+            const qint64 index = std::clamp<qint64>(f.index, 0, kIndexMax);
+            const qint64 lines = f.record - index;
+            if (shifts.empty() || shifts.back().lines != lines)
+                shifts.push_back({index, lines});
+            rows.push_back(quint64(index) << kMessageBits | *known);
         }
         endInsertRows();
     }
     void clear() {
         beginResetModel();
         rows = {};
+        shifts = {};
         messages = {};
         messageIndex.clear();
         endResetModel();
     }
 
 private:
-    std::deque<Row> rows; // grows in blocks, never copied whole
+    static constexpr int kMessageBits = 24;
+    static constexpr quint64 kMessageMask = (quint64(1) << kMessageBits) - 1;
+    static constexpr qint64 kIndexMax = (qint64(1) << (64 - kMessageBits)) - 1;
+
+    qint64 recordIndex(int row) const { return qint64(rows[std::size_t(row)] >> kMessageBits); }
+
+    // From the record `from` on, a record's line is its place plus `lines`.
+    struct Shift {
+        qint64 from;
+        qint64 lines;
+    };
+    std::deque<quint64> rows; // grows in blocks, never copied whole
+    std::vector<Shift> shifts;
     std::vector<QString> messages;
-    QHash<QString, qint32> messageIndex;
+    QHash<QString, quint32> messageIndex;
+    qint64 first = 0;
+    qint64 copies = 1;
+    int perSheet = 1;
 };
 
 namespace {
@@ -418,7 +470,7 @@ void LabelsFromDataDialog::applyChoices(const LabelsFromDataChoices& c) {
     saveFolder = c.saveFolder;
     if (c.sheetsFile != sheetsFile) {
         sheetsFile = c.sheetsFile;
-        catalogue.reset();
+        forgetSheets();
     }
     QRadioButton* kinds[] = {ui->csvDataButton, ui->sequenceDataButton, ui->barCodeDataButton};
     for (int i = 0; i < 3; ++i)
@@ -453,31 +505,71 @@ const labels::Product* LabelsFromDataDialog::product() const {
 // ---- The label sheet -------------------------------------------------------
 
 void LabelsFromDataDialog::loadCatalogue() {
-    if (catalogue)
+    if (catalogue || sheetsReading)
         return;
-    // The template database is a help, not a need: when it cannot be read,
-    // the built-in sheets remain and the reason is shown under the list.
-    // The user's own sheets file comes first; when it cannot be read, the
-    // others remain and the reason is shown the same way.
-    catalogueProblem.clear();
-    if (!sheetsFile.isEmpty()) {
-        try {
-            catalogue = std::make_unique<labels::Catalogue>(
-                labels::standardCatalogue(QFile::encodeName(sheetsFile).toStdString()));
-        } catch (const std::exception& e) {
-            catalogueProblem = QStringLiteral("Sheets file: ") + QString::fromUtf8(e.what());
-        }
+    // The template database is read in a thread of its own (38 files of
+    // gLabels' templates): the list fills when it is there, and the window
+    // answers meanwhile.
+    sheetsReading = true;
+    const quint64 generation = ++sheetsGeneration;
+    const QString reading = QStringLiteral("Reading the label sheets\u2026");
+    ui->sheetsFileLabel->setText(reading);
+    ui->productInfo->setText(reading);
+    {
+        QSignalBlocker block(ui->productList);
+        ui->productList->clear();
     }
-    if (!catalogue) {
-        try {
-            catalogue = std::make_unique<labels::Catalogue>(labels::standardCatalogue());
-        } catch (const std::exception& e) {
-            catalogue = std::make_unique<labels::Catalogue>();
-            catalogue->addDialogSheets();
-            if (catalogueProblem.isEmpty())
-                catalogueProblem = QString::fromUtf8(e.what());
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    startThread(cancel, [this, cancel, generation, own = sheetsFile, hold = whileReadingSheets] {
+        if (hold)
+            hold();
+        // The template database is a help, not a need: when it cannot be
+        // read, the built-in sheets remain and the reason is shown under the
+        // list. The user's own sheets file comes first; when it cannot be
+        // read, the others remain and the reason is shown the same way.
+        std::unique_ptr<labels::Catalogue> read;
+        QString problem;
+        if (!own.isEmpty()) {
+            try {
+                read = std::make_unique<labels::Catalogue>(
+                    labels::standardCatalogue(QFile::encodeName(own).toStdString()));
+            } catch (const std::exception& e) {
+                problem = QStringLiteral("Sheets file: ") + QString::fromUtf8(e.what());
+            }
         }
-    }
+        if (!read) {
+            try {
+                read = std::make_unique<labels::Catalogue>(labels::standardCatalogue());
+            } catch (const std::exception& e) {
+                read = std::make_unique<labels::Catalogue>();
+                read->addDialogSheets();
+                if (problem.isEmpty())
+                    problem = QString::fromUtf8(e.what());
+            }
+        }
+        if (*cancel)
+            return;
+        auto done = std::make_shared<std::unique_ptr<labels::Catalogue>>(std::move(read));
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, done, problem] { sheetsRead(generation, std::move(*done), problem); },
+            Qt::QueuedConnection);
+    });
+}
+
+void LabelsFromDataDialog::forgetSheets() {
+    catalogue.reset();
+    sheetsReading = false;
+    ++sheetsGeneration; // a reading under way is not taken
+}
+
+void LabelsFromDataDialog::sheetsRead(quint64 generation, std::unique_ptr<labels::Catalogue> read,
+                                      const QString& problem) {
+    if (generation != sheetsGeneration)
+        return;
+    sheetsReading = false;
+    catalogue = std::move(read);
+    catalogueProblem = problem;
     ui->sheetsFileLabel->setText(
         !catalogueProblem.isEmpty() ? catalogueProblem
         : sheetsFile.isEmpty()      ? QString()
@@ -489,6 +581,10 @@ void LabelsFromDataDialog::loadCatalogue() {
         const std::vector<labels::Product> sheets = labels::dialogSheets();
         selectedProduct = sheets.size() > 3 ? fromUtf8(sheets[3].name()) : QString();
     }
+    fillProducts();
+    if (isVisible() && !running())
+        refreshPreview();
+    emit sheetsReady();
 }
 
 void LabelsFromDataDialog::fillProducts() {
@@ -528,10 +624,8 @@ void LabelsFromDataDialog::browseSheetsFile() {
     if (chosen.isEmpty())
         return;
     sheetsFile = chosen;
-    catalogue.reset();
-    loadCatalogue();
-    fillProducts();
-    schedulePreview();
+    forgetSheets();
+    loadCatalogue(); // the list fills, and the preview follows, when it is read
 }
 
 // ---- The layout --------------------------------------------------------------
@@ -757,6 +851,15 @@ void LabelsFromDataDialog::refreshPreview() {
     counted = RunCount();
     mark = Mark();
     shownPage = QImage();
+    if (!catalogue) {
+        // The sheets are being read; the preview follows when they are.
+        message = QStringLiteral("Reading the label sheets\u2026");
+        ui->saveButton->setEnabled(false);
+        ui->printButton->setEnabled(false);
+        ui->failuresLabel->setText(QStringLiteral("Records that fail:"));
+        requestPage();
+        return;
+    }
     const labels::Product* p = product();
     const LabelsFromDataChoices c = choices();
     if (!p && !c.useDesign) {
@@ -784,8 +887,11 @@ void LabelsFromDataDialog::refreshPreview() {
                                  : productInfo(*shown));
     ui->failuresLabel->setText(QStringLiteral("Records that fail:"));
     ui->designNote->setText(designNoteText);
-    if (current)
+    if (current) {
+        failures->start(current->choices().firstPosition - 1, current->choices().copies,
+                        current->labelsPerSheet());
         startCount();
+    }
     page = current ? std::max(0, page) : 0;
     requestPage();
 }
@@ -993,12 +1099,12 @@ void LabelsFromDataDialog::drawPreview() {
 void LabelsFromDataDialog::failureClicked(const QModelIndex& index) {
     if (!index.isValid())
         return;
-    const FailureListModel::Row& row = failures->at(index.row());
-    mark = {row.page, row.label};
-    if (row.page == page && !shownPage.isNull())
+    const FailureListModel::Place place = failures->place(index.row());
+    mark = {place.page, place.label};
+    if (place.page == page && !shownPage.isNull())
         drawPreview();
     else
-        showPage(row.page);
+        showPage(place.page);
 }
 
 // ---- Save and print ----------------------------------------------------------

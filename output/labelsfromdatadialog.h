@@ -80,6 +80,12 @@ public:
     std::function<QString()> choosePdfFile;
     std::function<QString()> chooseSheetsFile;
     std::function<QString()> chooseDesignFile;
+    // Called in the thread that reads the label sheets, before it reads
+    // them (tests hold the reading there).
+    std::function<void()> whileReadingSheets;
+    // True while the label sheets (the template database) are being read,
+    // in a thread of their own; the list is empty until they are.
+    bool readingSheets() const { return sheetsReading; }
 
     // Commands.
     void browseCsv();
@@ -111,6 +117,8 @@ signals:
     void countEnded();
     // The preview shows its page (or why there is none).
     void pageShown();
+    // The label sheets have been read and listed.
+    void sheetsReady();
 
 protected:
     bool event(QEvent* event) override;
@@ -126,7 +134,12 @@ private:
     };
 
     void fitToScreen();
+    // Starts reading the label sheets unless they are read or being read.
     void loadCatalogue();
+    void sheetsRead(quint64 generation, std::unique_ptr<labels::Catalogue> read,
+                    const QString& problem);
+    // The sheets read are dropped (the user's sheets file changed).
+    void forgetSheets();
     void fillProducts();
     void productChanged();
     void layoutChanged();
@@ -164,6 +177,8 @@ private:
     FailureListModel* failures = nullptr;
     std::unique_ptr<labels::Catalogue> catalogue;
     QString catalogueProblem; // why the template database is missing from the list
+    bool sheetsReading = false;
+    quint64 sheetsGeneration = 0;
     QString selectedProduct;  // the product's name while the list is filtered
     BarCodeSnapshot window;   // the main window when the dialog opened
     std::shared_ptr<const LabelRun> current;

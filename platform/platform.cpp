@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QWidget>
 
 namespace tavimo {
@@ -24,6 +25,10 @@ Platform& platform() {
 void setPlatform(Platform* p) {
     current = p;
     setDesktop(p);
+}
+
+QString printerQueue(const QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
 }
 
 void showWarningBox(QWidget* mainWindow, const QString& text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "desktop.h"
+#include "printqueue.h"
 
 #include <QString>
 
@@ -27,6 +28,13 @@ public:
     // printer (any that CUPS knows, or a file) and its settings, which are
     // set on printer. False when the user cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // The system's print queue that printer prints to, as the print dialog
+    // chose it (printerQueue below); empty when it prints to a file.
+    virtual QString printQueue(const QPrinter& printer) = 0;
+    // Sends a PDF file to a print queue (sendToPrintQueue in printqueue.h).
+    // Empty when the queue took the job, else why not, for the user. May be
+    // called from any thread.
+    virtual QString printPdf(const PrintJob& job) = 0;
     // A question box "Confirm" with Yes and No buttons, placed as the warning
     // box from parent (No is the default button, and the close box's
     // answer); true when the user answered Yes.
@@ -38,6 +46,10 @@ Platform& platform();
 // Installs p (not owned) as the platform and as the desktop; nullptr returns
 // to the real ones.
 void setPlatform(Platform* p);
+
+// The queue of a printer that prints to one of the system's printers (its
+// QPrinter::printerName()); empty for a printer that writes a file.
+QString printerQueue(const QPrinter& printer);
 
 // Shows the warning box the way every warning of the program is shown.
 void showWarningBox(QWidget* mainWindow, const QString& text);

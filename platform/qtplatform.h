@@ -15,6 +15,8 @@ public:
     void information(QWidget* mainWindow, const QString& text) override;
     void errorBox(const QString& text) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    QString printQueue(const QPrinter& printer) override { return printerQueue(printer); }
+    QString printPdf(const PrintJob& job) override { return sendToPrintQueue(job); }
     bool question(QWidget* parent, const QString& text) override;
 
     void shellOpen(const QString& target, const QString& verb, const QString& workingFolder,

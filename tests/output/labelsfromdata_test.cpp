@@ -30,7 +30,12 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #ifdef TAVIMO_HAVE_FONTS
@@ -206,6 +211,7 @@ class LabelsFromDataTest : public QObject {
 
     // The sheet of that name, chosen as a user does: searched and clicked.
     void chooseSheet(const QString& search, const QString& name) {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000);
         QTest::keyClicks(in<QLineEdit>("productSearch"), search);
         QListWidget* list = in<QListWidget>("productList");
         QListWidgetItem* found = nullptr;
@@ -251,6 +257,7 @@ class LabelsFromDataTest : public QObject {
     // choice, then the project through its button; the CSV file through
     // Browse, or none for the project's own merge.
     void chooseDesign(const QString& project, const QString& data) {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000);
         QTest::mouseClick(in<QRadioButton>("designLayoutButton"), Qt::LeftButton);
         QVERIFY(in<QRadioButton>("designLayoutButton")->isChecked());
         dialog->chooseDesignFile = [project] { return project; };
@@ -339,6 +346,7 @@ private slots:
                   "printButton",    "closeButton"})
                 in(name);
             // Eight sheets of the label dialog at least, each with its size.
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000);
             QVERIFY(in<QListWidget>("productList")->count() >= 8);
             QVERIFY(in<QLabel>("productInfo")->text().contains(QStringLiteral("on a sheet")));
             QVERIFY(in<QCheckBox>("followWindowBox")->isChecked());
@@ -355,6 +363,43 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QCOMPARE(QApplication::focusWidget(),
                  form->findChild<QWidget*>(QStringLiteral("dataEdit")));
+    }
+
+    // The label sheets are read in a thread of their own when the dialog
+    // first opens: the window answers meanwhile and says it is reading, and
+    // the list fills, with the preview, when they are read.
+    void sheetsAreReadOffTheWindowsThread() {
+        QSemaphore held;
+        std::atomic<QThread*> readIn{nullptr};
+        dialog->whileReadingSheets = [&] {
+            readIn = QThread::currentThread();
+            held.acquire();
+        };
+        const auto release = qScopeGuard([&] { held.release(); });
+        QElapsedTimer shown;
+        shown.start();
+        dialog->show();
+        QVERIFY(shown.elapsed() < 5000);
+        QTRY_VERIFY(readIn.load() != nullptr);
+        QVERIFY(readIn.load() != QThread::currentThread());
+        // The window answers while they are read: a timer of its thread fires.
+        bool answered = false;
+        QTimer::singleShot(10, dialog.get(), [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QVERIFY(dialog->readingSheets());
+        QCOMPARE(in<QListWidget>("productList")->count(), 0);
+        QVERIFY2(in<QLabel>("productInfo")->text().startsWith(QStringLiteral("Reading")),
+                 qPrintable(in<QLabel>("productInfo")->text()));
+        QVERIFY(!dialog->run());
+        QVERIFY(!in<QPushButton>("saveButton")->isEnabled());
+        QSignalSpy ready(dialog.get(), &LabelsFromDataDialog::sheetsReady);
+        held.release();
+        QVERIFY(ready.wait(30000) || ready.size() == 1);
+        QVERIFY(!dialog->readingSheets());
+        QVERIFY(in<QListWidget>("productList")->count() >= 8);
+        QVERIFY(in<QListWidget>("productList")->currentItem());
+        QVERIFY(in<QLabel>("productInfo")->text().contains(QStringLiteral("on a sheet")));
+        chooseOrders();
     }
 
     // The preview is the PDF's page: per label, the dark pixels of the
@@ -590,6 +635,106 @@ private slots:
         QCOMPARE(images.size(), 2); // the list's two heading lines
     }
 
+    // Print to one of the system's printers sends the vector pages: the
+    // chosen pages once, in a temporary PDF handed to the printer's queue
+    // with lp (copies and their collation as lp's options), the file
+    // removed after; a queue that refuses the job is reported.
+    void printsToAPrinterQueue_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QString>("refusal"); // the queue's answer; empty: taken
+        QTest::addColumn<QStringList>("options"); // lp's between the queue and the file
+        QTest::addColumn<QList<int>>("pages");    // the run's page on each page sent
+        const QStringList tail{"-t", "Labels", "-o", "media=Letter"};
+        QTest::newRow("all pages")
+            << 0 << 0 << 1 << true << QString()
+            << QStringList{"-n", "1"} + tail + QStringList{"-o", "print-scaling=none"}
+            << QList<int>{0, 1};
+        QTest::newRow("page 2, 3 copies collated")
+            << 2 << 2 << 3 << true << QString()
+            << QStringList{"-n", "3", "-o", "collate=true"} + tail +
+                   QStringList{"-o", "print-scaling=none"}
+            << QList<int>{1};
+        QTest::newRow("2 copies uncollated")
+            << 0 << 0 << 2 << false << QString()
+            << QStringList{"-n", "2", "-o", "collate=false"} + tail +
+                   QStringList{"-o", "print-scaling=none"}
+            << QList<int>{0, 1};
+        QTest::newRow("the queue refuses")
+            << 0 << 0 << 1 << true
+            << "The printer Office did not take the job: lp: The printer or class does not exist."
+            << QStringList{"-n", "1"} + tail + QStringList{"-o", "print-scaling=none"}
+            << QList<int>{0, 1};
+    }
+    void printsToAPrinterQueue() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, options);
+        QFETCH(QList<int>, pages);
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        fake.queue = QStringLiteral("Office");
+        fake.printJobs.clear();
+        fake.printFailure = refusal;
+        const auto restore = qScopeGuard([this] {
+            fake.queue.clear();
+            fake.printFailure.clear();
+        });
+        fake.printerChoice = [&](QPrinter& printer) {
+            if (from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(from, to);
+            }
+            printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
+            return true;
+        };
+        QSignalSpy ended(dialog.get(), &LabelsFromDataDialog::runEnded);
+        QTest::mouseClick(in<QPushButton>("printButton"), Qt::LeftButton);
+        QVERIFY(ended.size() == 1 || ended.wait(60000));
+        QCOMPARE(fake.printJobs.size(), std::size_t(1));
+        const SentPrintJob& sent = fake.printJobs[0];
+        // lp -d Office ... -- FILE, an argument list.
+        QCOMPARE(sent.command.mid(0, 3), (QStringList{"lp", "-d", "Office"}));
+        QCOMPARE(sent.command.mid(3, sent.command.size() - 5), options);
+        QCOMPARE(sent.command.at(sent.command.size() - 2), QStringLiteral("--"));
+        QCOMPARE(sent.command.last(), sent.job.file);
+        // The temporary file and its folder are gone.
+        QVERIFY(!QFile::exists(sent.job.file));
+        QVERIFY(!QFileInfo::exists(QFileInfo(sent.job.file).absolutePath()));
+        // The vector pages, those chosen, once.
+        const QString got = scratch.filePath(QStringLiteral("sent.pdf"));
+        {
+            QFile f(got);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(sent.pdf);
+        }
+        QVERIFY(sent.pdf.startsWith("%PDF"));
+        QCOMPARE(pdfPages(got), int(pages.size()));
+        const QString batch = batchPdf();
+        for (int i = 0; i < int(pages.size()); ++i)
+            QCOMPARE(decodePage(got, i), decodePage(batch, pages[i]));
+        const QStringList images = QString::fromUtf8(run(QStringLiteral("pdfimages"),
+                                                         {QStringLiteral("-list"), got}))
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(images.size(), 2); // the list's two heading lines: no picture
+        if (refusal.isEmpty()) {
+            QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
+            QVERIFY2(in<QLabel>("runSummary")->text().contains(QStringLiteral("printed")),
+                     qPrintable(in<QLabel>("runSummary")->text()));
+        } else {
+            QCOMPARE(fake.warnings, QStringList{refusal});
+            QCOMPARE(in<QLabel>("runSummary")->text(), QString());
+        }
+    }
+
     // Save as PDF settles the name (".pdf" added) before it asks about an
     // existing file, and asks about the file it writes.
     void saveAsksBeforeReplacing_data() {
@@ -638,14 +783,26 @@ private slots:
     }
 
     // A print to a PDF file that is cancelled leaves no file, or the old
-    // one as it was, and no temporary file.
+    // one as it was, and no temporary file; one to a printer sends nothing
+    // and leaves no temporary file either.
     void cancelledPrintLeavesNoFile_data() {
         QTest::addColumn<bool>("oldFile");
-        QTest::newRow("no file before") << false;
-        QTest::newRow("an old file") << true;
+        QTest::addColumn<QString>("queue"); // empty: to a PDF file
+        QTest::newRow("no file before") << false << QString();
+        QTest::newRow("an old file") << true << QString();
+        QTest::newRow("to a printer") << false << QStringLiteral("Office");
     }
     void cancelledPrintLeavesNoFile() {
         QFETCH(bool, oldFile);
+        QFETCH(QString, queue);
+        fake.queue = queue;
+        fake.printJobs.clear();
+        const auto restore = qScopeGuard([this] { fake.queue.clear(); });
+        const auto printFolders = [] {
+            return QDir(QDir::tempPath())
+                .entryList({QStringLiteral("tavimo-print-*")}, QDir::Dirs | QDir::Hidden);
+        };
+        const QStringList foldersBefore = printFolders();
         dialog->show();
         chooseSheet(QStringLiteral("5160"), QStringLiteral("Avery 5160"));
         if (QTest::currentTestFailed())
@@ -677,6 +834,8 @@ private slots:
         if (oldFile)
             QCOMPARE(readAll(printed), QByteArray("old"));
         QCOMPARE(in<QLabel>("runSummary")->text(), QStringLiteral("Cancelled: nothing was printed."));
+        QCOMPARE(fake.printJobs.size(), std::size_t(0));
+        QCOMPARE(printFolders(), foldersBefore);
     }
 
     // A typed first number keeps its zeros, in the labels and the choices.
@@ -774,6 +933,50 @@ private slots:
         QCOMPARE(dialog->runCount().labels, 0);
     }
 
+    // Return in a box of the dialog presses no button: no file dialog
+    // opens (the design project's box opened its chooser), nothing is saved
+    // or printed, and the dialog stays open.
+    void returnInABoxPressesNoButton_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("design");
+        QTest::newRow("design project") << "designFileEdit" << true;
+        QTest::newRow("CSV file") << "csvFileEdit" << false;
+        QTest::newRow("sheet search") << "productSearch" << false;
+        QTest::newRow("first number") << "sequenceFirstEdit" << false;
+        QTest::newRow("bar code field") << "barCodeFieldBox" << false;
+        QTest::newRow("text line 1") << "textLine1Box" << false;
+        QTest::newRow("copies") << "copiesBox" << false;
+    }
+    void returnInABoxPressesNoButton() {
+        QFETCH(QString, box);
+        QFETCH(bool, design);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        if (design)
+            QTest::mouseClick(in<QRadioButton>("designLayoutButton"), Qt::LeftButton);
+        QStringList asked;
+        dialog->chooseCsvFile = [&] { asked << "CSV"; return QString(); };
+        dialog->choosePdfFile = [&] { asked << "PDF"; return QString(); };
+        dialog->chooseSheetsFile = [&] { asked << "sheets"; return QString(); };
+        dialog->chooseDesignFile = [&] { asked << "design"; return QString(); };
+        QWidget* target = dialog->findChild<QWidget*>(box);
+        QVERIFY(target);
+        QVERIFY(target->isEnabled());
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(fake.printDialogs, 0);
+        QVERIFY(!dialog->running());
+        QVERIFY(dialog->isVisible());
+    }
+
     // Tab leaves the CSV table for the next control.
     void tabLeavesTheCsvTable() {
         dialog->show();
@@ -827,6 +1030,79 @@ private slots:
                         .startsWith(QStringLiteral("Line %1:").arg(kBadLine)));
     }
 
+    // The list of failures names each record's line in the file, past empty
+    // lines and fields over two lines, and its label's page and place, with
+    // copies and a later first label; clicking the last shows its page.
+    void failureListKeepsLinesAndPlaces_data() {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("firstLabel");
+        QTest::newRow("one copy") << 1 << 1;
+        QTest::newRow("two copies") << 2 << 1;
+        QTest::newRow("three copies from label 7") << 3 << 7;
+    }
+    void failureListKeepsLinesAndPlaces() {
+        QFETCH(int, copies);
+        QFETCH(int, firstLabel);
+        // 80 records: every seventh from the third fails in subset C, every
+        // fifth has a name over two lines, an empty line before every
+        // eleventh.
+        QByteArray data = "sku,name\n";
+        int line = 2;
+        QList<qint64> lines;
+        QList<QPair<int, int>> places;
+        for (int r = 0; r < 80; ++r) {
+            if (r % 11 == 10) {
+                data += "\n";
+                ++line;
+            }
+            const bool fails = r % 7 == 3;
+            data += fails ? QByteArray("12AB") : QByteArray::number(100000 + r);
+            data += r % 5 == 4 ? QByteArray(",\"Item\nmore\"\n") : QByteArray(",Item\n");
+            if (fails) {
+                lines << line;
+                const int slot = firstLabel - 1 + r * copies;
+                places << qMakePair(slot / 30, slot % 30);
+            }
+            line += r % 5 == 4 ? 2 : 1;
+        }
+        const QString file = scratch.filePath(QStringLiteral("spread.csv"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(data);
+        }
+        dialog->show();
+        chooseOrders();
+        if (QTest::currentTestFailed())
+            return;
+        dialog->chooseCsvFile = [&] { return file; };
+        QTest::mouseClick(in<QPushButton>("browseCsvButton"), Qt::LeftButton);
+        in<QComboBox>("barCodeFieldBox")->setCurrentText(QStringLiteral("{sku}"));
+        in<QComboBox>("textLine1Box")->setCurrentText(QStringLiteral("{name}"));
+        in<QSpinBox>("copiesBox")->setValue(copies);
+        in<QSpinBox>("firstPositionBox")->setValue(firstLabel);
+        dialog->refreshPreview();
+        QVERIFY2(dialog->run(), qPrintable(dialog->previewMessage()));
+        settle();
+        auto* list = in<QListView>("failureList");
+        QCOMPARE(list->model()->rowCount(), int(lines.size()));
+        for (int i = 0; i < int(lines.size()); ++i) {
+            const QModelIndex row = list->model()->index(i, 0);
+            QCOMPARE(row.data().toString(),
+                     QStringLiteral("Line %1: Error, you can only use numbers in bar code 128 "
+                                    "Subset C")
+                         .arg(lines[i]));
+            QCOMPARE(row.data(Qt::UserRole).toInt(), places[i].first);
+            QCOMPARE(row.data(Qt::UserRole + 1).toInt(), places[i].second);
+        }
+        const QModelIndex last = list->model()->index(int(lines.size()) - 1, 0);
+        list->scrollTo(last);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(last).center());
+        settle();
+        QCOMPARE(dialog->currentPage(), places.last().first);
+        QCOMPARE(dialog->markedLabel(), places.last().second);
+    }
+
     // A range that ends before it starts is refused, naming its box.
     void backwardRangeRefused() {
         dialog->show();
@@ -862,6 +1138,7 @@ private slots:
         }
         dialog->chooseSheetsFile = [&] { return file; };
         QTest::mouseClick(in<QPushButton>("sheetsFileButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000); // read in a thread
         QCOMPARE(in<QListWidget>("productList")->item(0)->data(Qt::UserRole).toString(),
                  QStringLiteral("Acme Q-6"));
         QVERIFY(in<QLabel>("sheetsFileLabel")->text().contains(QStringLiteral("mine.xml")));
@@ -884,6 +1161,7 @@ private slots:
         }
         dialog->chooseSheetsFile = [&] { return broken; };
         QTest::mouseClick(in<QPushButton>("sheetsFileButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000); // read in a thread
         QVERIFY2(in<QLabel>("sheetsFileLabel")->text().startsWith(QStringLiteral("Sheets file: ")),
                  qPrintable(in<QLabel>("sheetsFileLabel")->text()));
         QVERIFY(in<QListWidget>("productList")->count() >= 8); // the others remain

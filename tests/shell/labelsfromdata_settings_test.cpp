@@ -73,6 +73,8 @@ private slots:
             QTRY_VERIFY(program.state.productFolderFound);
             LabelsFromDataDialog& d = program.labelsFromData;
             d.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!d.readingSheets(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!d.readingSheets(), 30000); // read in a thread
             control<QLineEdit>(d, "csvFileEdit")->setText(csv);
             d.chooseCsvFile = [&] { return csv; };
             QTest::mouseClick(control<QPushButton>(d, "browseCsvButton"), Qt::LeftButton);
@@ -108,6 +110,7 @@ private slots:
         QTRY_VERIFY(program.state.productFolderFound);
         LabelsFromDataDialog& d = program.labelsFromData;
         d.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!d.readingSheets(), 30000);
         QCOMPARE(control<QLineEdit>(d, "csvFileEdit")->text(), csv);
         QVERIFY(control<QRadioButton>(d, "csvDataButton")->isChecked());
         QCOMPARE(control<QComboBox>(d, "barCodeFieldBox")->currentText(),
@@ -147,6 +150,8 @@ private slots:
             QTRY_VERIFY(program.state.productFolderFound);
             LabelsFromDataDialog& d = program.labelsFromData;
             d.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!d.readingSheets(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!d.readingSheets(), 30000); // read in a thread
             d.chooseDesignFile = [&] { return project; };
             QTest::mouseClick(control<QPushButton>(d, "browseDesignButton"), Qt::LeftButton);
             QCOMPARE(control<QLineEdit>(d, "designFileEdit")->text(), QString());
@@ -167,6 +172,7 @@ private slots:
         QTRY_VERIFY(program.state.productFolderFound);
         LabelsFromDataDialog& d = program.labelsFromData;
         d.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!d.readingSheets(), 30000);
         QCOMPARE(control<QLineEdit>(d, "designFileEdit")->text(), project);
         QCOMPARE(control<QRadioButton>(d, "designLayoutButton")->isChecked(), design);
         QCOMPARE(control<QRadioButton>(d, "fixedLayoutButton")->isChecked(), !design);
