@@ -2,6 +2,14 @@
 
 namespace tavimo {
 
+std::vector<std::uint8_t> SymbolValuesOf(const Encoding& e) {
+    std::vector<std::uint8_t> symbols;
+    symbols.reserve(e.fontString.size());
+    for (const char32_t c : e.fontString)
+        symbols.push_back(std::uint8_t(SymbolValueOf(c, e.family)));
+    return symbols;
+}
+
 std::optional<MadeBarCode> MadeBarCodeOf(const Encoding& e, const Options& options) {
     if (!e.ok)
         return std::nullopt;
@@ -9,10 +17,7 @@ std::optional<MadeBarCode> MadeBarCodeOf(const Encoding& e, const Options& optio
     made.options = options;
     made.family = e.family;
     made.fontString = e.fontString;
-    made.symbols.reserve(e.fontString.size());
-    // The faces' maps read backwards, once, here.
-    for (const char32_t c : e.fontString)
-        made.symbols.push_back(std::uint8_t(SymbolValueOf(c, e.family)));
+    made.symbols = SymbolValuesOf(e);
     made.checksumReport = e.report;
     if (e.shippingCode || options.mode == Mode::GS1)
         made.humanReadableText = e.humanReadableText;

@@ -851,9 +851,8 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
             if (!made.ok)
                 return o.what + ": " + made.error;
             ExportInput input;
-            const std::size_t stop = made.fontString.find(kStop);
-            input.fontString =
-                made.fontString.substr(0, stop == std::u32string::npos ? stop : stop + 1);
+            input.symbols = SymbolValuesOf(made);
+            input.fontString = made.fontString;
             input.family = made.family;
             input.humanReadableLine = o.showText;
             if (o.showText)
@@ -861,7 +860,7 @@ std::string DesignRun::prepare(const Record& record, std::shared_ptr<const Prepa
                     made.humanReadableText.empty() ? decoded : made.humanReadableText;
             int total = 0;
             try {
-                total = symbolModules(input.fontString, input.family).modules;
+                total = symbolModulesOf(input).modules;
             } catch (const PictureError& e) {
                 return o.what + ": " + e.what();
             }

@@ -83,9 +83,9 @@ int shortestSymbolModules(int quietModules) {
 
 // The room the text lines take under the bars.
 double textBlock(const LabelStyle& style, std::size_t lineCount) {
-    return lineCount == 0 ? 0
-                          : style.textSize * kTextGap + style.textSize * kLineSpacing *
-                                                            double(lineCount);
+    return lineCount == 0
+               ? 0
+               : style.textSize * kTextGap + style.textSize * kLineSpacing * double(lineCount);
 }
 
 // The bar height the style gives within height for module, or a negative
@@ -94,10 +94,9 @@ double barHeightIn(const LabelStyle& style, double height, std::size_t lineCount
                    std::string* why) {
     const double text = textBlock(style, lineCount);
     const double barHeight =
-        style.barHeight > 0
-            ? style.barHeight
-            : std::min(height - text,
-                       std::max(kMaxDefaultBarHeight, kDefaultBarHeightModules * module));
+        style.barHeight > 0 ? style.barHeight
+                            : std::min(height - text, std::max(kMaxDefaultBarHeight,
+                                                               kDefaultBarHeightModules * module));
     if (barHeight < kMinBarHeight - 1e-9 || barHeight + text > height + 1e-6) {
         if (why)
             *why = "the label's printable height " + mm(std::max(height, 0.0)) + " leaves " +
@@ -138,8 +137,7 @@ Fit fitBarCode(const LabelStyle& style, double width, double height, int total,
     Fit fit;
     const double dot = style.dpi > 0 ? kPointsPerInch / style.dpi : 0;
     if (style.module > 0) {
-        fit.module =
-            dot > 0 ? std::max(1.0, std::round(style.module / dot)) * dot : style.module;
+        fit.module = dot > 0 ? std::max(1.0, std::round(style.module / dot)) * dot : style.module;
         if (fit.module * total > width + 1e-6) {
             fit.why = "the bar code needs " + mm(fit.module * total) + " (" +
                       std::to_string(total) + " modules with the quiet zones, at the module " +
@@ -156,8 +154,7 @@ Fit fitBarCode(const LabelStyle& style, double width, double height, int total,
             double smallest = style.minModule;
             if (dot > 0)
                 smallest = std::ceil(smallest / dot - 1e-9) * dot;
-            fit.why = "the bar code needs " + mm(smallest * total) + " (" +
-                      std::to_string(total) +
+            fit.why = "the bar code needs " + mm(smallest * total) + " (" + std::to_string(total) +
                       " modules with the quiet zones, at the smallest module " + mm(smallest) +
                       "); the label's printable width is " + mm(std::max(width, 0.0));
             return fit;
@@ -210,8 +207,8 @@ void checkLabelRoom(const Product& product, const LabelStyle& style, std::size_t
     const LabelRect area =
         printableArea(product, style, {0, 0, product.labelWidth, product.labelHeight});
     if (area.width <= 0 || area.height <= 0)
-        throw LabelsError("the margin " + mm(margin) + " leaves no room on the " +
-                          product.name() + "'s labels of " + mm(product.labelWidth) + " x " +
+        throw LabelsError("the margin " + mm(margin) + " leaves no room on the " + product.name() +
+                          "'s labels of " + mm(product.labelWidth) + " x " +
                           mm(product.labelHeight) + " (--margin)");
     if (style.maxModule > 0 && style.maxModule < style.minModule - 1e-9)
         throw LabelsError("the largest module " + mm(style.maxModule) +
@@ -252,11 +249,12 @@ LabelStatus layoutLabel(const Product& product, const LabelStyle& style, const L
 
     // The symbol's modules with its quiet zones, as the vector writer draws it.
     ExportInput input;
+    input.symbols = SymbolValuesOf(encoding);
     input.fontString = encoding.fontString;
     input.family = encoding.family;
     int total = 0;
     try {
-        total = symbolModules(input.fontString, input.family).modules;
+        total = symbolModulesOf(input).modules;
     } catch (const PictureError& e) {
         return LabelStatus::failed(e.what());
     }
@@ -283,7 +281,8 @@ LabelStatus layoutLabel(const Product& product, const LabelStyle& style, const L
 
     const double dot = style.dpi > 0 ? kPointsPerInch / style.dpi : 0;
     try {
-        out.barCode = vectorLayout(input, fit.module, fit.barHeight, dot > 0 ? kDotGridReduction : 0);
+        out.barCode =
+            vectorLayout(input, fit.module, fit.barHeight, dot > 0 ? kDotGridReduction : 0);
     } catch (const PictureError& e) {
         return LabelStatus::failed(e.what());
     }

@@ -11,17 +11,6 @@ namespace {
 
 constexpr int kStartAValue = 103;
 constexpr int kStopValue = 106;
-constexpr int kSpaceValue = -1; // the space: no bars, the width of a symbol
-constexpr int kNoValue = -2;
-
-// The symbol value a character of the font string draws in its family
-// (SymbolValueOf, the faces' maps read backwards); the space draws none.
-int symbolValue(char32_t c, Family family) {
-    if (c == U' ')
-        return kSpaceValue;
-    const int value = tavimo::SymbolValueOf(c, family);
-    return value < 0 ? kNoValue : value;
-}
 
 // The element widths of a value's glyph, and the white modules before and
 // after them (the quiet zones of the start and stop glyphs).
@@ -32,8 +21,6 @@ struct Glyph {
 };
 
 Glyph glyphOf(int value) {
-    if (value == kSpaceValue)
-        return {"", faces::k_symbol_modules, 0};
     if (value == kStopValue)
         return {faces::k_stop_pattern, 0, faces::k_quiet_modules};
     if (value >= kStartAValue)
@@ -45,8 +32,6 @@ Glyph glyphOf(int value) {
 // faces the character of the value read in subset B (value 0 a blank), in the
 // C faces the two digits; nothing under the function characters and switches.
 std::u32string letteringOf(int value, Family family) {
-    if (value < 0)
-        return {};
     if (family == Family::AB) {
         if (value == 0)
             return U" ";
@@ -61,19 +46,17 @@ std::u32string letteringOf(int value, Family family) {
 
 } // namespace
 
-SymbolModules symbolModules(std::u32string_view fontString, Family family) {
+SymbolModules symbolModules(std::span<const std::uint8_t> symbols, Family family) {
     SymbolModules s;
-    s.glyphStart.reserve(fontString.size());
-    s.bars.reserve(fontString.size() * 3);
-    const std::size_t n = fontString.size();
+    s.glyphStart.reserve(symbols.size());
+    s.bars.reserve(symbols.size() * 3);
+    const std::size_t n = symbols.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const int value = symbolValue(fontString[i], family);
-        if (value == kNoValue) {
-            char message[160];
+        const int value = symbols[i];
+        if (value > kStopValue) {
+            char message[96];
             std::snprintf(message, sizeof message,
-                          "The bar code faces have no glyph for the character U+%04X of the "
-                          "font string.",
-                          unsigned(fontString[i]));
+                          "The bar code faces have no glyph for the symbol value %d.", value);
             throw PictureError(message);
         }
         s.glyphStart.push_back(s.modules);
@@ -94,6 +77,12 @@ SymbolModules symbolModules(std::u32string_view fontString, Family family) {
         s.modules = at + g.after;
     }
     return s;
+}
+
+SymbolModules symbolModulesOf(const ExportInput& input) {
+    if (input.fontString.size() != input.symbols.size())
+        throw PictureError("The font string does not match the bar code's symbols.");
+    return symbolModules(input.symbols, input.family);
 }
 
 BarCodeDrawing BarCodeDrawing::scaled(double factor) const {

@@ -1,5 +1,5 @@
-#include <tavimo/picture/exportchoices.h>
 #include <tavimo/modes.h>
+#include <tavimo/picture/exportchoices.h>
 
 #include <algorithm>
 #include <cctype>
@@ -39,14 +39,15 @@ std::optional<ImageFormat> formatOfFileName(std::string_view path) {
 
 namespace {
 
-ExportInput exportInputOf(std::u32string_view fontString, Family family, Mode mode,
-                          bool humanReadable, char height, int widthPoints, int dpi,
-                          std::u32string_view humanReadableText) {
+ExportInput exportInputOf(std::vector<std::uint8_t> symbols, std::u32string_view fontString,
+                          Family family, Mode mode, bool humanReadable, char height,
+                          int widthPoints, int dpi, std::u32string_view humanReadableText) {
     // The mode table says which faces and line the mode prints with: the
     // subsets' "hr" faces letter the data, the shipping codes and GS1-128
     // print their own line under the bars.
     const ModeInfo& row = InfoOf(mode);
     ExportInput in;
+    in.symbols = std::move(symbols);
     in.fontString = fontString;
     in.family = family;
     in.lettering = humanReadable && row.humanReadableFaces;
@@ -63,14 +64,14 @@ ExportInput exportInputOf(std::u32string_view fontString, Family family, Mode mo
 
 ExportInput makeExportInput(const MadeBarCode& made, bool humanReadable, char height,
                             int widthPoints, int dpi) {
-    return exportInputOf(made.fontString, made.family, made.options.mode, humanReadable, height,
-                         widthPoints, dpi, made.humanReadableText);
+    return exportInputOf(made.symbols, made.fontString, made.family, made.options.mode,
+                         humanReadable, height, widthPoints, dpi, made.humanReadableText);
 }
 
 ExportInput makeExportInput(const Encoding& made, Mode mode, bool humanReadable, char height,
                             int widthPoints, int dpi) {
-    return exportInputOf(made.fontString, made.family, mode, humanReadable, height, widthPoints,
-                         dpi, made.humanReadableText);
+    return exportInputOf(SymbolValuesOf(made), made.fontString, made.family, mode, humanReadable,
+                         height, widthPoints, dpi, made.humanReadableText);
 }
 
 } // namespace tavimo

@@ -222,7 +222,7 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
     layout.module =
         std::max(1, (layout.fontPixels * faces::k_module_units + faces::k_units_per_em / 2) /
                         faces::k_units_per_em);
-    SymbolModules symbol = symbolModules(input.fontString, input.family);
+    SymbolModules symbol = symbolModulesOf(input);
     layout.modules = symbol.modules;
     const int barModules = faces::k_height_modules[std::size_t(heightIndex(input.height))];
     const int descent =

@@ -168,8 +168,8 @@ void drawBars(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
         return;
     cairo_new_path(cr);
     for (const BarRun& run : d.bars)
-        cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2,
-                                   y0 + d.y, run.modules * d.module - d.barReduction, d.barHeight);
+        cairo_rectangle(cr, x0 + d.x + run.start * d.module + d.barReduction / 2, y0 + d.y,
+                        run.modules * d.module - d.barReduction, d.barHeight);
     cairo_fill(cr);
 }
 
@@ -199,9 +199,8 @@ void drawLettering(cairo_t* cr, const VectorLayout& d, double x0, double y0) {
         utf8 += text;
         clusters.push_back({int(text.size()), 1});
     }
-    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(),
-                                      int(glyphs.size()), clusters.data(), int(clusters.size()),
-                                      cairo_text_cluster_flags_t(0));
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
+                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
     cairo_restore(cr);
 }
 
@@ -282,7 +281,7 @@ VectorLayout vectorLayout(const ExportInput& input, double modulePt, double barH
         throw PictureError(format("The bar width reduction %.3f mm is not less than the module "
                                   "%.3f mm.",
                                   barReductionPt / kPointsPerMm, modulePt / kPointsPerMm));
-    SymbolModules symbol = symbolModules(input.fontString, input.family);
+    SymbolModules symbol = symbolModulesOf(input);
     VectorLayout d;
     d.module = modulePt;
     d.barHeight = barHeightPt;
@@ -367,15 +366,14 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
     const std::string creator = std::string("Tavimo ") + TAVIMO_VERSION;
     switch (fileFormat) {
     case ImageFormat::Pdf:
-        surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, layout.width,
-                                                                 layout.height);
+        surface =
+            cairo_pdf_surface_create_for_stream(appendBytes, &bytes, layout.width, layout.height);
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT,
-                                                  ("Code 128 bar code: " + sizes).c_str());
+                                       ("Code 128 bar code: " + sizes).c_str());
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS,
-                                                  ("Code 128; " + sizes).c_str());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR,
-                                                  creator.c_str());
+                                       ("Code 128; " + sizes).c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
         // No dates: the same bar code gives the same file.
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, "");

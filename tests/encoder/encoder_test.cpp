@@ -341,7 +341,7 @@ TEST(Report, BothFormats) {
         ASSERT_TRUE(e.ok);
         EXPECT_EQ(e.report, c.report);
         EXPECT_EQ(e.barTextOut(), e.fontString + c.report);
-        EXPECT_EQ(e.previewText(), e.fontString + U"  ");
+        EXPECT_EQ(MadeBarCodeOf(e, o)->previewText(), e.fontString + U"  ");
     }
 }
 
@@ -380,7 +380,7 @@ TEST(MadeBarCode, FieldsFollowTheMode) {
     EXPECT_EQ(shipping->checksumReport, scc.report);
     EXPECT_FALSE(shipping->checksumReport.empty());
     EXPECT_EQ(shipping->boxText(), scc.barTextOut());
-    EXPECT_EQ(shipping->previewText(), scc.previewText());
+    EXPECT_EQ(shipping->previewText(), scc.fontString + U"  ");
     EXPECT_EQ(shipping->checksumText, U"  74");
     EXPECT_EQ(shipping->checksumChar, U'k');
     EXPECT_EQ(shipping->mod10Digit, U'1');

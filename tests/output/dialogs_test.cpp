@@ -1,10 +1,10 @@
 // The label dialog and the export dialog, driven through the main window's
 // buttons and their own, with the desktop replaced by a FakePlatform.
 #include "application.h"
-#include "fakeplatform.h"
 #include "exportdialog.h"
-#include "mainwindow.h"
+#include "fakeplatform.h"
 #include "labeltemplatedialog.h"
+#include "mainwindow.h"
 #include <tavimo/picture/exportrender.h>
 
 #include <QCheckBox>
@@ -47,9 +47,8 @@ const char* const kListedTemplates[] = {"qf167.rtf", "qf570.rtf", "qf060.rtf", "
 
 // The label dialog's size button of a size 1 to 9 (9: the custom size).
 QString sizeButtonName(int size) {
-    static const char* const names[] = {"size5167", "size6570", "size5160",
-                                        "size5161", "size5162", "size5197",
-                                        "size5163", "size5164", "sizeCustom"};
+    static const char* const names[] = {"size5167", "size6570", "size5160", "size5161",  "size5162",
+                                        "size5197", "size5163", "size5164", "sizeCustom"};
     return QString::fromLatin1(names[size - 1]);
 }
 
@@ -183,8 +182,7 @@ private slots:
         QCOMPARE(sheetLabels.size(), 9);
         QCOMPARE(numberLabels.size(), 9);
         for (int i = 0; i < 9; ++i) {
-            const QRadioButton* size =
-                in<QRadioButton>(d, qPrintable(sizeButtonName(i + 1)));
+            const QRadioButton* size = in<QRadioButton>(d, qPrintable(sizeButtonName(i + 1)));
             QCOMPARE(size->text(), captions[i]);
             QCOMPARE(sheetLabels[i]->text(), sheets[i]);
             QCOMPARE(numberLabels[i]->text(), numbers[i]);
@@ -224,7 +222,9 @@ private slots:
         QStringList expectedOrder;
         for (int i = 1; i <= 9; ++i)
             expectedOrder << sizeButtonName(i);
-        expectedOrder << "explainPasteBox" << "returnButton" << "printButton";
+        expectedOrder << "explainPasteBox"
+                      << "returnButton"
+                      << "printButton";
         QCOMPARE(tabOrder, expectedOrder);
     }
 
@@ -244,8 +244,7 @@ private slots:
         QFETCH(int, selected);
         labels->setLabelSize(stored);
         QCOMPARE(labels->labelSize(), selected);
-        QCOMPARE(labels->findChild<QRadioButton*>(sizeButtonName(selected))->isChecked(),
-                 true);
+        QCOMPARE(labels->findChild<QRadioButton*>(sizeButtonName(selected))->isChecked(), true);
         labels->setExplain(false);
         QVERIFY(!labels->explain());
         QVERIFY(!in<QCheckBox>(labels.get(), "explainPasteBox")->isChecked());
@@ -405,6 +404,8 @@ class ExportDialogTest : public DialogsFixture {
         const bool hr = w<QCheckBox>("humanReadableBox")->isChecked();
         const bool ab =
             w<QRadioButton>("SubsetA")->isChecked() || w<QRadioButton>("SubsetB")->isChecked();
+        for (const char32_t c : in.fontString)
+            in.symbols.push_back(std::uint8_t(SymbolValueOf(c, ab ? Family::AB : Family::C)));
         const bool shipping =
             w<QRadioButton>("SCC14")->isChecked() || w<QRadioButton>("SSCC18")->isChecked();
         in.family = ab ? Family::AB : Family::C;
@@ -440,7 +441,8 @@ private slots:
         QCOMPARE(convert->windowTitle(), QStringLiteral("Convert to bmp, gif, jpg, or png"));
         QCOMPARE(convert->minimumSize(), convert->maximumSize());
         QDialog* d = convert.get();
-        QCOMPARE(in<QGroupBox>(d, "resolutionGroup")->title(), QStringLiteral(" Bitmap Resolution "));
+        QCOMPARE(in<QGroupBox>(d, "resolutionGroup")->title(),
+                 QStringLiteral(" Bitmap Resolution "));
         QCOMPARE(in<QGroupBox>(d, "resolutionGroup")->toolTip(),
                  QStringLiteral("Set the resolution of the graphic you are about to make"));
         QCOMPARE(in<QRadioButton>(d, "dpi300")->text(), QStringLiteral("300 dpi"));
@@ -539,6 +541,7 @@ private slots:
         QCOMPARE(picture.size(), QSize(layout.width, layout.height));
         QCOMPARE(convert->exportInput().humanReadableLine, mode != QLatin1String("SubsetB"));
         QVERIFY(convert->exportInput().fontString == expectedInput(dpi).fontString);
+        QVERIFY(convert->exportInput().symbols == expectedInput(dpi).symbols);
         // White margins around black bars.
         QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::white));
         QCOMPARE(picture.pixelColor(picture.width() - 1, picture.height() - 1), QColor(Qt::white));
@@ -556,6 +559,7 @@ private slots:
         w<QLineEdit>("fontStringEdit")->setText(QStringLiteral("}typed~ over"));
         const ExportInput after = convert->exportInput();
         QVERIFY(after.fontString == made.fontString);
+        QVERIFY(after.symbols == form->madeBarCode()->symbols);
         QCOMPARE(after.family, Family::AB);
     }
 
@@ -574,12 +578,14 @@ private slots:
         QTest::newRow("B hr 300 D 18") << "SubsetB"
                                        << "B"
                                        << "Bar Code" << true << "heightD" << 300 << "18" << false;
-        QTest::newRow("B checksum report") << "SubsetB"
-                                           << "B"
-                                           << "Bar Code" << false << "heightB" << 600 << "22" << true;
-        QTest::newRow("C hr height A 1200") << "SubsetC"
-                                            << "C"
-                                            << "123456" << true << "heightA" << 1200 << "20" << false;
+        QTest::newRow("B checksum report")
+            << "SubsetB"
+            << "B"
+            << "Bar Code" << false << "heightB" << 600 << "22" << true;
+        QTest::newRow("C hr height A 1200")
+            << "SubsetC"
+            << "C"
+            << "123456" << true << "heightA" << 1200 << "20" << false;
         QTest::newRow("SSCC-18 line 300")
             << "SSCC18"
             << "SSCC18"

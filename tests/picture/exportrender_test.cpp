@@ -3,12 +3,14 @@
 // human-readable line under the bars.
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/exportrender.h>
+#include <tavimo/picture/vectorwriter.h>
 
 #include <tavimo/encoder.h>
 #include <tavimo/madebarcode.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,6 +115,10 @@ TEST(ExportChoices, InputFromAMadeBarCode) {
         // The encoding's factory (tavimo-encode) gives the same input.
         const ExportInput batch = makeExportInput(encoded, row.mode, row.hr, 'a', 18, 555);
         EXPECT_EQ(batch.fontString, in.fontString);
+        EXPECT_EQ(batch.symbols, in.symbols);
+        ASSERT_EQ(in.symbols.size(), in.fontString.size());
+        EXPECT_EQ(in.symbols.front(), SymbolValueOf(in.fontString.front(), in.family));
+        EXPECT_EQ(in.symbols.back(), 106);
         EXPECT_EQ(batch.family, in.family);
         EXPECT_EQ(batch.lettering, in.lettering);
         EXPECT_EQ(batch.humanReadableLine, in.humanReadableLine);
@@ -143,10 +149,21 @@ TEST(ExportPixels, PointsToPixelsAt96DpiRounded) {
 
 // Start B, "ABC", the checksum "!" and the stop: 21 + 33 + 11 + 23 modules.
 const std::u32string kFontString = U"|ABC!~";
+const std::vector<std::uint8_t> kSymbols = {104, 33, 34, 35, 1, 106};
 constexpr int kModules = 88;
+
+// The symbols a font string of the AB faces writes (255 for a character that
+// writes none).
+std::vector<std::uint8_t> symbolsOf(std::u32string_view fontString) {
+    std::vector<std::uint8_t> symbols;
+    for (const char32_t c : fontString)
+        symbols.push_back(std::uint8_t(SymbolValueOf(c, Family::AB)));
+    return symbols;
+}
 
 ExportInput input(int width, int dpi, char height, bool line = false, bool lettering = false) {
     ExportInput in;
+    in.symbols = kSymbols;
     in.fontString = kFontString;
     in.family = Family::AB;
     in.lettering = lettering;
@@ -292,8 +309,8 @@ TEST(RenderExport, BarsFromThePatternsInWholeModules) {
 }
 
 // With the line, every bar ends on the same row and the line lies below them,
-// from the first bar on, in black and white (or antialiased when asked); the cells of the hr faces' checksum
-// character stay white under the bars.
+// from the first bar on, in black and white (or antialiased when asked); the cells of the hr faces'
+// checksum character stay white under the bars.
 TEST(RenderExport, LineAndLetteringBelowTheBars) {
     for (bool lettering : {false, true}) {
         SCOPED_TRACE(lettering ? "lettering" : "line");
@@ -378,18 +395,32 @@ TEST(RenderExport, Refusals) {
         {U"|A~", 2147483647,
          "The Width 2147483647 is too large to export a picture. Choose a Width of at most "
          "9999."},
-        {U"|A\u00e9~", 22,
-         "The bar code faces have no glyph for the character U+00E9 of the font string."},
+        {U"|A\u00e9~", 22, "The bar code faces have no glyph for the symbol value 255."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.width);
         ExportInput in = input(row.width, 1200, 'd');
         in.fontString = row.text;
+        in.symbols = symbolsOf(row.text);
         try {
             renderExport(in);
             ADD_FAILURE() << "no refusal";
         } catch (const PictureError& e) {
             EXPECT_EQ(e.what(), row.message);
+        }
+    }
+    // The lettering stands under the symbols: a font string of another
+    // length than the symbols is refused, by the raster and the vector layout.
+    ExportInput mismatched = input(22, 300, 'd', false, true);
+    mismatched.fontString.pop_back();
+    for (const auto& layout :
+         {std::function<void()>([&] { renderExport(mismatched); }),
+          std::function<void()>([&] { vectorLayout(mismatched, 0.33, 15); })}) {
+        try {
+            layout();
+            ADD_FAILURE() << "no refusal";
+        } catch (const PictureError& e) {
+            EXPECT_STREQ(e.what(), "The font string does not match the bar code's symbols.");
         }
     }
 }

@@ -169,8 +169,6 @@ struct Encoding {
 
     // The text of the font string box: font string and report.
     std::u32string barTextOut() const { return fontString + report; }
-    // The preview: font string and two blanks.
-    std::u32string previewText() const { return fontString + U"  "; }
     // "  %d" of the checksum value.
     std::u32string checksumText() const;
 };

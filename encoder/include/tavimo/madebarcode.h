@@ -39,6 +39,11 @@ struct MadeBarCode {
     std::u32string previewText() const { return fontString + U"  "; }
 };
 
+// The symbol values of a successful encoding, start to stop: its font string
+// read through the faces' maps backwards (SymbolValueOf), one value a
+// character.
+std::vector<std::uint8_t> SymbolValuesOf(const Encoding& encoding);
+
 // The bar code a successful encoding of options made; nothing for a failed
 // one.
 std::optional<MadeBarCode> MadeBarCodeOf(const Encoding& encoding, const Options& options);

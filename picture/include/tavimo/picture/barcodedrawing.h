@@ -6,8 +6,10 @@
 #pragma once
 
 #include <tavimo/encoder.h>
+#include <tavimo/picture/exportchoices.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,15 +25,15 @@ struct BarRun {
     bool operator==(const BarRun&) const = default;
 };
 
-// One lettered glyph of an "hr" face: the font string character under which
-// it stands, its left edge in modules and the text it shows ("A", "07").
+// One lettered glyph of an "hr" face: the symbol (and font string character)
+// under which it stands, its left edge in modules and the text it shows ("A", "07").
 struct LetteredGlyph {
     std::size_t index = 0;
     int module = 0;
     std::u32string text;
 };
 
-// The modules of a font string drawn by the faces of family.
+// The modules of a bar code's symbols drawn by the faces of family.
 struct SymbolModules {
     int modules = 0;                     // quiet zones included
     std::vector<BarRun> bars;            // left to right
@@ -39,8 +41,14 @@ struct SymbolModules {
     std::vector<LetteredGlyph> lettered; // the data glyphs with lettering in an "hr" face
 };
 
-// Throws PictureError when a character of the font string is no face's glyph.
-SymbolModules symbolModules(std::u32string_view fontString, Family family);
+// The modules of symbol values, start to stop (a made bar code's symbols).
+// Throws PictureError for a value no glyph draws (above 106).
+SymbolModules symbolModules(std::span<const std::uint8_t> symbols, Family family);
+
+// The modules of an export's symbols. Throws PictureError when its font string
+// is not one character a symbol (the lettering stands under the symbols), or
+// for a symbol value no glyph draws.
+SymbolModules symbolModulesOf(const ExportInput& input);
 
 // The whole drawing, in the surface's unit.
 struct BarCodeDrawing {

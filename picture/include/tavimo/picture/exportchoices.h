@@ -8,9 +8,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tavimo/encoder.h>
 #include <tavimo/madebarcode.h>
@@ -71,11 +73,12 @@ std::optional<ImageFormat> formatOfFileName(std::string_view path);
 
 // What the renderer draws: plain values, taken when the picture is made.
 struct ExportInput {
-    std::u32string fontString;  // start, data, checksum, stop; never the checksum report
-    Family family = Family::AB; // the face's character map
-    bool lettering = false;     // an "hr" face: text under the data glyphs
-    char height = 'd';          // the height letter 'a' to 'f'
-    int widthPoints = 0;        // the Width box value
+    std::vector<std::uint8_t> symbols; // the symbol values, start to stop: the bars
+    std::u32string fontString;         // the same symbols as the faces' characters (the lettering)
+    Family family = Family::AB;        // the face's character map
+    bool lettering = false;            // an "hr" face: text under the data glyphs
+    char height = 'd';                 // the height letter 'a' to 'f'
+    int widthPoints = 0;               // the Width box value
     int dpi = kExportDefaultDpi;
     bool humanReadableLine = false; // SCC-14 or SSCC-18 with "Human readable"
     std::u32string humanReadableText;
