@@ -195,9 +195,18 @@ def blank_at(image, x, y, rect):
     return window.size > 0 and window.min() > 200
 
 
-def compare_with_glabels(name, records, blank=()):
+def dark_at(image, x, y, rect):
+    """Whether the page is dark around (x, y) of the label at rect."""
+    scale = DPI / 72.0
+    px, py = (rect[0] + x) * scale, (rect[1] + y) * scale
+    window = image[int(py) - 2:int(py) + 3, int(px) - 2:int(px) + 3]
+    return window.size > 0 and window.max() < 100
+
+
+def compare_with_glabels(name, records, blank=(), ink=()):
     """blank: points of the label (in points) that the label's shape keeps
-    white although an object covers them (the clip)."""
+    white although an object covers them (the clip); ink: points beside the
+    shape that the clip lets a covering object reach (the template's waste)."""
     with tempfile.TemporaryDirectory() as folder:
         for f in os.listdir(DESIGNS):
             shutil.copy(os.path.join(DESIGNS, f), folder)
@@ -249,6 +258,12 @@ def compare_with_glabels(name, records, blank=()):
                       "%s: gLabels draws at %.1f,%.1f (the test's own geometry?)" % (where, x, y))
                 check(blank_at(page[0], x, y, rects[key[1]]),
                       "%s: drawn at %.1f,%.1f, outside the label's shape" % (where, x, y))
+            for x, y in ink:
+                check(dark_at(page[1], x, y, rects[key[1]]),
+                      "%s: gLabels leaves %.1f,%.1f white (the test's own geometry?)"
+                      % (where, x, y))
+                check(dark_at(page[0], x, y, rects[key[1]]),
+                      "%s: white at %.1f,%.1f, within the label's waste" % (where, x, y))
         ow, rw = words(ours), words(ref)
         check(len(ow) == len(rw), "%s: %d words, gLabels %d" % (name, len(ow), len(rw)))
         unused = list(ow)
@@ -423,6 +438,16 @@ def main():
     hole = 166.4
     compare_with_glabels("discs", 3, blank=[(hole, hole), (hole - 50, hole), (hole, hole + 50),
                                             (18, 18)])
+    # Avery L6043 allows 3.175 mm (9 pt) of waste: gLabels clips to the disc
+    # grown by it and to the hole shrunk by it. A black box over the hole and
+    # a black ellipse over the disc's edge reach into both rings; the hole's
+    # middle and the corner beyond the grown disc stay white.
+    diagonal = 0.5 ** 0.5
+    compare_with_glabels("wastes", 3,
+                         blank=[(hole, hole), (hole, hole - 45),
+                                (hole - 180 * diagonal, hole - 180 * diagonal)],
+                         ink=[(hole, hole - 54), (hole + 54, hole),
+                              (hole - 171 * diagonal, hole - 171 * diagonal)])
     behaviour()
     for f in failures:
         print("FAIL:", f)
