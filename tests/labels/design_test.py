@@ -468,6 +468,11 @@ def main():
                          ink=[(hole, hole - 54), (hole + 54, hole),
                               (hole - 171 * diagonal, hole - 171 * diagonal)],
                          outline=[(hole, 2 * hole)])
+    # A disc cut to a card (171 pt of a 216 pt disc) with 5 pt of waste: the
+    # disc grows to 113 pt and its cut edges with it (to -3.96 pt); an
+    # ellipse over the card's left side reaches past both, into the waste only.
+    compare_with_glabels("cards", 3, blank=[(-6, 108), (5, 20)],
+                         ink=[(-2, 108), (10, 30), (15, 108)])
     behaviour()
     for f in failures:
         print("FAIL:", f)
