@@ -338,41 +338,99 @@ std::string mm(double points) {
     return text;
 }
 
-// The outline of a label in its own coordinates.
-void labelPath(cairo_t* cr, const Product& p) {
+// A label's shape in its own coordinates as gLabels draws it: its outline
+// without the waste, and with it the clip of its drawing. Rectangles keep
+// their corners' radius; a round label grows its radius; a CD grows its disc
+// (and the straight edges of a disc cut to a card grow with it) and shrinks
+// its hole; an ellipse grows by the waste only up and to the left, its box
+// reaching from -waste to the label's width and height (gLabels' own path).
+struct ShapeGeometry {
+    LabelShape shape = LabelShape::Rectangle;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // the bounding box
+    double corner = 0;                     // a rectangle's corners' radius
+    double cx = 0, cy = 0, rx = 0, ry = 0; // round, ellipse and CD: centre and radii
+    double hole = 0;                       // a CD's hole, 0 for none
+};
+
+ShapeGeometry shapeGeometry(const Product& p, bool waste) {
     const double w = p.labelWidth, h = p.labelHeight;
+    const double wx = waste ? p.wasteX : 0, wy = waste ? p.wasteY : 0;
+    ShapeGeometry g;
     switch (p.shape) {
-    case LabelShape::Rectangle: {
-        const double r = std::min({p.cornerRadius, w / 2, h / 2});
-        if (r <= 0) {
-            cairo_rectangle(cr, 0, 0, w, h);
+    case LabelShape::Rectangle:
+    case LabelShape::Path:
+        g = {p.shape, -wx, -wy, w + wx, h + wy};
+        if (p.shape == LabelShape::Rectangle)
+            g.corner = std::min({p.cornerRadius, w / 2 + wx, h / 2 + wy});
+        break;
+    case LabelShape::Round: {
+        const double r = w / 2 + wx;
+        g = {p.shape, w / 2 - r, h / 2 - r, w / 2 + r, h / 2 + r, 0, w / 2, h / 2, r, r};
+        break;
+    }
+    case LabelShape::Ellipse: {
+        const double rx = (w + wx) / 2, ry = (h + wx) / 2;
+        g = {p.shape, -wx, -wx, w, h, 0, rx - wx, ry - wx, rx, ry};
+        break;
+    }
+    case LabelShape::Cd: {
+        const double r = p.outerRadius > 0 ? p.outerRadius : std::max(std::min(w, h) / 2, 1e-9);
+        const double grown = r + wx;
+        // The box the disc is cut to, grown in proportion with the disc.
+        const double halfW = std::min(w / 2, r) * grown / r, halfH = std::min(h / 2, r) * grown / r;
+        g = {p.shape, w / 2 - halfW, h / 2 - halfH, w / 2 + halfW, h / 2 + halfH,
+             0,       w / 2,         h / 2,         grown,         grown};
+        g.hole = std::max(0.0, p.holeRadius - wx);
+        break;
+    }
+    }
+    return g;
+}
+
+void shapePath(cairo_t* cr, const ShapeGeometry& g) {
+    switch (g.shape) {
+    case LabelShape::Rectangle:
+    case LabelShape::Path:
+        if (g.corner <= 0) {
+            cairo_rectangle(cr, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0);
         } else {
+            const double r = g.corner;
             cairo_new_sub_path(cr);
-            cairo_arc(cr, w - r, r, r, -std::numbers::pi / 2, 0);
-            cairo_arc(cr, w - r, h - r, r, 0, std::numbers::pi / 2);
-            cairo_arc(cr, r, h - r, r, std::numbers::pi / 2, std::numbers::pi);
-            cairo_arc(cr, r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+            cairo_arc(cr, g.x1 - r, g.y0 + r, r, -std::numbers::pi / 2, 0);
+            cairo_arc(cr, g.x1 - r, g.y1 - r, r, 0, std::numbers::pi / 2);
+            cairo_arc(cr, g.x0 + r, g.y1 - r, r, std::numbers::pi / 2, std::numbers::pi);
+            cairo_arc(cr, g.x0 + r, g.y0 + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
             cairo_close_path(cr);
         }
         break;
-    }
     case LabelShape::Round:
     case LabelShape::Ellipse:
-    case LabelShape::Cd:
         cairo_save(cr);
-        cairo_translate(cr, w / 2, h / 2);
-        cairo_scale(cr, w / 2, h / 2);
+        cairo_translate(cr, g.cx, g.cy);
+        cairo_scale(cr, g.rx, g.ry);
         cairo_new_sub_path(cr);
         cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
         cairo_restore(cr);
-        if (p.shape == LabelShape::Cd && p.holeRadius > 0) {
+        break;
+    case LabelShape::Cd: {
+        // The disc, its arcs cut by the box's straight edges when the box is
+        // narrower or lower than the disc.
+        const double r = g.rx;
+        const double t1 = std::acos(std::clamp((g.x1 - g.cx) / r, -1.0, 1.0));
+        const double t2 = std::asin(std::clamp((g.y1 - g.cy) / r, -1.0, 1.0));
+        const double pi = std::numbers::pi;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, g.cx, g.cy, r, t1, t2);
+        cairo_arc(cr, g.cx, g.cy, r, pi - t2, pi - t1);
+        cairo_arc(cr, g.cx, g.cy, r, pi + t1, pi + t2);
+        cairo_arc(cr, g.cx, g.cy, r, 2 * pi - t2, 2 * pi - t1);
+        cairo_close_path(cr);
+        if (g.hole > 0) {
             cairo_new_sub_path(cr);
-            cairo_arc(cr, w / 2, h / 2, p.holeRadius, 0, 2 * std::numbers::pi);
+            cairo_arc(cr, g.cx, g.cy, g.hole, 0, 2 * pi);
         }
         break;
-    case LabelShape::Path:
-        cairo_rectangle(cr, 0, 0, w, h);
-        break;
+    }
     }
 }
 
@@ -448,36 +506,34 @@ Box inkBox(const PreparedObject& p) {
     return {0, 0, 0, 0};
 }
 
-// Whether the box (in the label's coordinates) lies inside the label's shape.
-bool insideShape(const Box& b, const Product& p) {
-    const double w = p.labelWidth, h = p.labelHeight;
-    if (b.x0 < 0 || b.y0 < 0 || b.x1 > w || b.y1 > h)
+// Whether the box (in the label's coordinates) lies inside the shape.
+bool insideShape(const Box& b, const ShapeGeometry& g) {
+    if (b.x0 < g.x0 || b.y0 < g.y0 || b.x1 > g.x1 || b.y1 > g.y1)
         return false;
-    switch (p.shape) {
+    switch (g.shape) {
     case LabelShape::Rectangle: {
         // Clear of the rounded corners' squares.
-        const double r = std::min({p.cornerRadius, w / 2, h / 2});
+        const double r = g.corner;
         if (r <= 0)
             return true;
-        const bool nearSide = b.x0 < r || b.x1 > w - r;
-        const bool nearEnd = b.y0 < r || b.y1 > h - r;
+        const bool nearSide = b.x0 < g.x0 + r || b.x1 > g.x1 - r;
+        const bool nearEnd = b.y0 < g.y0 + r || b.y1 > g.y1 - r;
         return !(nearSide && nearEnd);
     }
     case LabelShape::Round:
     case LabelShape::Ellipse:
     case LabelShape::Cd: {
-        const double cx = w / 2, cy = h / 2;
         for (const double x : {b.x0, b.x1})
             for (const double y : {b.y0, b.y1}) {
-                const double dx = (x - cx) / cx, dy = (y - cy) / cy;
+                const double dx = (x - g.cx) / g.rx, dy = (y - g.cy) / g.ry;
                 if (dx * dx + dy * dy > 1)
                     return false;
             }
-        if (p.shape == LabelShape::Cd && p.holeRadius > 0) {
+        if (g.hole > 0) {
             // Clear of the hole: the box's nearest point to the centre.
-            const double nx = std::clamp(cx, b.x0, b.x1) - cx;
-            const double ny = std::clamp(cy, b.y0, b.y1) - cy;
-            if (nx * nx + ny * ny < p.holeRadius * p.holeRadius)
+            const double nx = std::clamp(g.cx, b.x0, b.x1) - g.cx;
+            const double ny = std::clamp(g.cy, b.y0, b.y1) - g.cy;
+            if (nx * nx + ny * ny < g.hole * g.hole)
                 return false;
         }
         return true;
@@ -506,6 +562,7 @@ cairo_matrix_t objectMatrix(const DesignObject& o, bool rotate, const Product& p
 }
 
 bool insideLabel(const PreparedLabel& label, bool rotate, const Product& product) {
+    const ShapeGeometry clip = shapeGeometry(product, true);
     for (const PreparedObject& p : label.objects) {
         const Box b = inkBox(p);
         const cairo_matrix_t m = objectMatrix(*p.object, rotate, product);
@@ -520,7 +577,7 @@ bool insideLabel(const PreparedLabel& label, bool rotate, const Product& product
                                       std::max(onLabel.x1, tx), std::max(onLabel.y1, ty)};
                 first = false;
             }
-        if (!insideShape(onLabel, product))
+        if (!insideShape(onLabel, clip))
             return false;
     }
     return true;
@@ -1043,7 +1100,7 @@ void DesignRun::drawPage(cairo_t* cr, const DesignPage& page) const {
         if (page.labels[i]) {
             cairo_save(cr);
             if (page.labels[i]->clipped) {
-                labelPath(cr, product);
+                shapePath(cr, shapeGeometry(product, true));
                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
                 cairo_clip(cr);
             }
@@ -1067,7 +1124,7 @@ void DesignRun::drawPage(cairo_t* cr, const DesignPage& page) const {
         }
         if (page.outlines) {
             cairo_new_path(cr);
-            labelPath(cr, product);
+            shapePath(cr, shapeGeometry(product, false));
             cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
             cairo_set_line_width(cr, 0.25);
             cairo_stroke(cr);

@@ -317,6 +317,13 @@ void Catalogue::readTemplate(const void* node, const std::string& path,
                 p.labelWidth = length(n, "width", what);
                 p.labelHeight = length(n, "height", what);
                 p.cornerRadius = length(n, "round", what, 0);
+                // One waste for both ways, or x_waste and y_waste apart.
+                if (hasAttribute(n, "waste")) {
+                    p.wasteX = p.wasteY = length(n, "waste", what);
+                } else {
+                    p.wasteX = length(n, "x_waste", what, 0);
+                    p.wasteY = length(n, "y_waste", what, 0);
+                }
             } else if (kind == "round" || kind == "cd") {
                 p.shape = kind == "round" ? LabelShape::Round : LabelShape::Cd;
                 const double r = length(n, "radius", what);
@@ -333,6 +340,8 @@ void Catalogue::readTemplate(const void* node, const std::string& path,
             } else {
                 p.shape = LabelShape::Path;
             }
+            if (p.shape != LabelShape::Rectangle)
+                p.wasteX = p.wasteY = length(n, "waste", what, 0);
             for (const xmlNode* c = n->children; c; c = c->next) {
                 if (named(c, "Markup-margin") && p.markupMargin < 0)
                     p.markupMargin = length(c, "size", what, 0);

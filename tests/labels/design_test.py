@@ -195,20 +195,41 @@ def blank_at(image, x, y, rect):
     return window.size > 0 and window.min() > 200
 
 
-def compare_with_glabels(name, records, blank=()):
+def dark_at(image, x, y, rect):
+    """Whether the page is dark around (x, y) of the label at rect."""
+    scale = DPI / 72.0
+    px, py = (rect[0] + x) * scale, (rect[1] + y) * scale
+    window = image[int(py) - 2:int(py) + 3, int(px) - 2:int(px) + 3]
+    return window.size > 0 and window.max() < 100
+
+
+def drawn_at(image, x, y, rect):
+    """Whether anything (a thin grey outline too) is drawn around (x, y) of
+    the label at rect."""
+    scale = DPI / 72.0
+    px, py = (rect[0] + x) * scale, (rect[1] + y) * scale
+    window = image[int(py) - 2:int(py) + 3, int(px) - 2:int(px) + 3]
+    return window.size > 0 and window.min() < 230
+
+
+def compare_with_glabels(name, records, blank=(), ink=(), outline=()):
     """blank: points of the label (in points) that the label's shape keeps
-    white although an object covers them (the clip)."""
+    white although an object covers them (the clip); ink: points beside the
+    shape that the clip lets a covering object reach (the template's waste);
+    outline: when given, both print outlines (--outlines, -l), and these
+    points of the label lie on them."""
     with tempfile.TemporaryDirectory() as folder:
         for f in os.listdir(DESIGNS):
             shutil.copy(os.path.join(DESIGNS, f), folder)
         glabels = os.path.join(folder, name + ".glabels")
         ours, ref = os.path.join(folder, "ours.pdf"), os.path.join(folder, "ref.pdf")
-        r = subprocess.run([LABELS, "--design", glabels, "-o", ours], capture_output=True,
+        r = subprocess.run([LABELS, "--design", glabels, "-o", ours] +
+                           (["--outlines"] if outline else []), capture_output=True,
                            text=True, cwd=folder)
         if not check(r.returncode == 0, "%s: tavimo-labels failed: %s" % (name, r.stderr)):
             return
-        r = subprocess.run(["glabels-3-batch", "-o", ref, glabels], capture_output=True,
-                           text=True, cwd=folder)
+        r = subprocess.run(["glabels-3-batch", "-o", ref] + (["-l"] if outline else []) +
+                           [glabels], capture_output=True, text=True, cwd=folder)
         if not check(r.returncode == 0 and os.path.exists(ref),
                      "%s: glabels-3-batch failed: %s" % (name, r.stderr)):
             return
@@ -249,6 +270,16 @@ def compare_with_glabels(name, records, blank=()):
                       "%s: gLabels draws at %.1f,%.1f (the test's own geometry?)" % (where, x, y))
                 check(blank_at(page[0], x, y, rects[key[1]]),
                       "%s: drawn at %.1f,%.1f, outside the label's shape" % (where, x, y))
+            for x, y in ink:
+                check(dark_at(page[1], x, y, rects[key[1]]),
+                      "%s: gLabels leaves %.1f,%.1f white (the test's own geometry?)"
+                      % (where, x, y))
+                check(dark_at(page[0], x, y, rects[key[1]]),
+                      "%s: white at %.1f,%.1f, within the label's waste" % (where, x, y))
+            for x, y in outline:
+                for image, who in ((page[1], "gLabels draws"), (page[0], "drawn")):
+                    check(drawn_at(image, x, y, rects[key[1]]),
+                          "%s: %s no outline at %.1f,%.1f" % (where, who, x, y))
         ow, rw = words(ours), words(ref)
         check(len(ow) == len(rw), "%s: %d words, gLabels %d" % (name, len(ow), len(rw)))
         unused = list(ow)
@@ -423,6 +454,25 @@ def main():
     hole = 166.4
     compare_with_glabels("discs", 3, blank=[(hole, hole), (hole - 50, hole), (hole, hole + 50),
                                             (18, 18)])
+    # Avery L6043 allows 3.175 mm (9 pt) of waste: gLabels clips to the disc
+    # grown by it and to the hole shrunk by it. A black box over the hole and
+    # a black ellipse over the disc's edge reach into both rings; the hole's
+    # middle and the corner beyond the grown disc stay white. The outline is
+    # the disc itself: at its lower edge, and white where the grown disc's
+    # edge would be.
+    diagonal = 0.5 ** 0.5
+    compare_with_glabels("wastes", 3,
+                         blank=[(hole, hole), (hole, hole - 45),
+                                (hole - 180 * diagonal, hole - 180 * diagonal),
+                                (hole, 2 * hole + 9)],
+                         ink=[(hole, hole - 54), (hole + 54, hole),
+                              (hole - 171 * diagonal, hole - 171 * diagonal)],
+                         outline=[(hole, 2 * hole)])
+    # A disc cut to a card (171 pt of a 216 pt disc) with 5 pt of waste: the
+    # disc grows to 113 pt and its cut edges with it (to -3.96 pt); an
+    # ellipse over the card's left side reaches past both, into the waste only.
+    compare_with_glabels("cards", 3, blank=[(-6, 108), (5, 20)],
+                         ink=[(-2, 108), (10, 30), (15, 108)])
     behaviour()
     for f in failures:
         print("FAIL:", f)

@@ -77,7 +77,7 @@ TEST(Catalogue, UserFileUnitsLayoutsAliasesAndShapes) {
     const auto file = folder.write("mine.xml", R"(<?xml version="1.0"?>
 <Glabels-templates xmlns="http://glabels.org/xmlns/3.0/">
   <Template brand="Acme" part="A-1" size="A4" _description="Two layouts">
-    <Label-rectangle id="0" width="70mm" height="1.5in" round="2mm">
+    <Label-rectangle id="0" width="70mm" height="1.5in" round="2mm" x_waste="1mm" y_waste="2">
       <Markup-margin size="9pt"/>
       <Layout nx="1" ny="2" x0="100mm" y0="10mm" dx="0" dy="50mm"/>
       <Layout nx="2" ny="1" x0="5mm" y0="30mm" dx="80mm" dy="0"/>
@@ -86,7 +86,12 @@ TEST(Catalogue, UserFileUnitsLayoutsAliasesAndShapes) {
   </Template>
   <Template brand="Acme" part="A-2" equiv="A-1"/>
   <Template brand="Acme" part="R-1" size="Other" width="4in" height="6in" _description="Round">
-    <Label-round id="0" radius="1in"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-round>
+    <Label-round id="0" radius="1in" waste="0.05in"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-round>
+  </Template>
+  <Template brand="Acme" part="W-1" size="A4" _description="One waste">
+    <Label-rectangle id="0" width="1in" height="1in" waste="3pt" x_waste="1mm">
+      <Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/>
+    </Label-rectangle>
   </Template>
   <Template brand="Acme" part="P-1" size="A4" _description="Free form">
     <Label-path id="0" d="M 0 0 L 10 0 L 5 10 Z"><Layout nx="1" ny="1" x0="0" y0="0" dx="0" dy="0"/></Label-path>
@@ -94,12 +99,14 @@ TEST(Catalogue, UserFileUnitsLayoutsAliasesAndShapes) {
 </Glabels-templates>)");
     Catalogue catalogue;
     catalogue.addFile(file.string());
-    ASSERT_EQ(catalogue.products().size(), 4u);
+    ASSERT_EQ(catalogue.products().size(), 5u);
     const Product& p = catalogue.find("ACME a-1b");
     EXPECT_EQ(p.part, "A-1");
     EXPECT_NEAR(p.pageWidth, 210 * kMm, 1e-6);
     EXPECT_NEAR(p.labelHeight, 108, 1e-9);
     EXPECT_NEAR(p.markupMargin, 9, 1e-9);
+    EXPECT_NEAR(p.wasteX, kMm, 1e-9); // x_waste and y_waste, a bare number in points
+    EXPECT_NEAR(p.wasteY, 2, 1e-9);
     EXPECT_EQ(p.labelsPerSheet(), 4);
     // Reading order over both layouts: (100,10), then the row at 30 mm left
     // to right, then (100,60).
@@ -114,6 +121,11 @@ TEST(Catalogue, UserFileUnitsLayoutsAliasesAndShapes) {
     EXPECT_TRUE(round.supported()); // round labels: the bar code in the largest rectangle
     EXPECT_FALSE(catalogue.find("Acme P-1").supported()); // free-form labels are not
     EXPECT_NEAR(round.pageHeight, 6 * 72, 1e-9);
+    EXPECT_NEAR(round.wasteX, 3.6, 1e-9);
+    EXPECT_NEAR(round.wasteY, 3.6, 1e-9);
+    // One waste for both ways wins over x_waste, as gLabels reads it.
+    EXPECT_NEAR(catalogue.find("Acme W-1").wasteX, 3, 1e-9);
+    EXPECT_NEAR(catalogue.find("Acme W-1").wasteY, 3, 1e-9);
     EXPECT_EQ(catalogue.search("acme TWO").size(), 2u);
     EXPECT_EQ(catalogue.search("acme round").size(), 1u);
 }

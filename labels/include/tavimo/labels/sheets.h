@@ -79,6 +79,11 @@ struct Product {
     double cornerRadius = 0;  // a rectangle's rounded corners
     std::vector<Grid> grids;  // one per layout
     std::string source;       // "built in", or the file it came from
+    // The template's waste: how far a design's drawing may pass the label's
+    // shape (and, on a CD label, reach into its hole). A rectangle may give
+    // it across and down apart; other shapes give one, held in both.
+    double wasteX = 0;
+    double wasteY = 0;
 
     std::string name() const { return brand + " " + part; }
     // Rectangles, round, elliptic and CD labels; free-form labels are not.
