@@ -1,4 +1,5 @@
 #include "tavimo/encoder.h"
+#include "tavimo/modes.h"
 
 #include "internal.h"
 
@@ -171,7 +172,6 @@ std::size_t drawPrintableAB(std::string_view data, bool alternateQuote, std::int
 template <class Char>
 bool encodeSubsetAB(std::basic_string_view<Char> data, const Options& o, Encoding& out) {
     const bool subsetA = o.mode == Mode::SubsetA;
-    out.family = Family::AB;
     // Start, FNC1, the data; checksum and stop follow in the finishing step.
     char32_t* w = fontRoom(out, data.size() + 2);
     *w++ = subsetA ? kStartA : kStartB;
@@ -265,7 +265,6 @@ template <class Char>
 bool encodeSubsetC(std::basic_string_view<Char> data, const Options& o, Encoding& out) {
     if (!checkSubsetC(data, true, out))
         return false;
-    out.family = Family::C;
     out.fontString.push_back(kStartC);
     if (o.uccEan) {
         out.fontString.push_back(kFnc1C);
@@ -307,7 +306,6 @@ bool encodeShipping(std::basic_string_view<Char> data, const Options& o, Encodin
         digits[2 + k] = code(data[k]);
     digits[2 + data.size()] = check;
 
-    out.family = Family::C;
     out.fontString.push_back(kStartC);
     out.fontString.push_back(kFnc1C);
     encodeSubsetCData(std::u32string_view(digits, data.size() + 3), o.noQuotes,
@@ -345,7 +343,6 @@ bool encodeAutoSense(std::basic_string_view<Char> data, const Options& o, Encodi
             return false;
         }
     }
-    out.family = Family::C;
     // At most a switch before every character, start and FNC1 besides.
     char32_t* w = fontRoom(out, 2 * data.size() + 2);
     AutoSubset subset;
@@ -441,6 +438,8 @@ void encode(std::basic_string_view<Char> data, const Options& options, Encoding&
         Fail(out, ErrorKind::TooLong, msg::TooLong);
         return;
     }
+    // The mode table says which faces the mode's font string is written for.
+    out.family = InfoOf(options.mode).family;
     bool encoded = false;
     switch (options.mode) {
     case Mode::SubsetA:

@@ -253,8 +253,8 @@ void encodeSymbols(const Input* data, std::size_t n, bool alternateQuote, Encodi
             state = kA;
     }
 
-    // The path of the chosen start state writes exactly its cost in symbols.
-    out.family = Family::C;
+    // The path of the chosen start state writes exactly its cost in symbols
+    // (in the C faces, as the mode table has it for the shortest mode and GS1-128).
     const std::size_t base = out.fontString.size();
     out.fontString.resize(base + 1 + next[state]);
     char32_t* p = out.fontString.data() + base;
