@@ -55,7 +55,7 @@ constexpr const char* kFooter = R"(
 Sheets:
   --sheet names a label sheet by maker and part number ("Avery 5160"), or by
   part number alone when one maker has it. The eight sheets of the label
-  dialog are built in (Avery 5167, 6570, 5160, 5161, 5162, 5197, 5163, 5164);
+  dialog are built in (Avery @DIALOG_SHEETS@);
   the gLabels template database (Debian's glabels-data, in
   /usr/share/libglabels-3.0/templates) adds about 1,750 products when it is
   installed, and --sheets-file adds your own file in its XML format (its
@@ -123,6 +123,20 @@ Examples:
   tavimo-labels --sheet 5161 --data orders.csv --barcode 2 -o out.pdf
   seq -f 'ITEM%05g' 1 300 | tavimo-labels --sheet 5161 --data - --no-header -o out.pdf
 )";
+
+// The help's footer, with the label dialog's sheets named from their table.
+std::string FooterText() {
+    std::string parts;
+    for (const DialogSheet& sheet : dialogSheetTable()) {
+        if (!parts.empty())
+            parts += ", ";
+        parts += sheet.part;
+    }
+    std::string footer = kFooter;
+    const std::string_view mark = "@DIALOG_SHEETS@";
+    footer.replace(footer.find(mark), mark.size(), parts);
+    return footer;
+}
 
 // Text from the command line or a file, its control characters written
 // visibly ("U+001B"), so that messages cannot drive a terminal; bytes that
@@ -243,8 +257,8 @@ void AddOptions(CLI::App& app, CommandLine& cl) {
     app.add_option_function<std::string>(
            "--rotate",
            [&cl](const std::string& text) {
-               cl.run.style.rotation = text == "90"    ? Rotation::Quarter
-                                       : text == "270" ? Rotation::ThreeQuarters
+               cl.run.style.rotation = text == "90"     ? Rotation::Quarter
+                                       : text == "270"  ? Rotation::ThreeQuarters
                                        : text == "auto" ? Rotation::Auto
                                                         : Rotation::None;
            },
@@ -322,15 +336,14 @@ void CheckOutputIsNotData(const CommandLine& cl) {
     if (cl.data.empty())
         return;
     struct stat data {};
-    const bool dataKnown = cl.data == "-" ? ::fstat(STDIN_FILENO, &data) == 0
-                                          : ::stat(cl.data.c_str(), &data) == 0;
+    const bool dataKnown =
+        cl.data == "-" ? ::fstat(STDIN_FILENO, &data) == 0 : ::stat(cl.data.c_str(), &data) == 0;
     struct stat out {};
-    const bool outExists = cl.output == "-" ? ::fstat(STDOUT_FILENO, &out) == 0
-                                            : ::stat(cl.output.c_str(), &out) == 0;
+    const bool outExists =
+        cl.output == "-" ? ::fstat(STDOUT_FILENO, &out) == 0 : ::stat(cl.output.c_str(), &out) == 0;
     if (dataKnown && outExists && S_ISREG(data.st_mode) && SameFile(data, out))
         throw LabelsError("the output " + (cl.output == "-" ? "standard output" : cl.output) +
-                          " is the data file " +
-                          (cl.data == "-" ? "standard input" : cl.data) +
+                          " is the data file " + (cl.data == "-" ? "standard input" : cl.data) +
                           ": the PDF would replace it (give another -o FILE)");
 }
 
@@ -377,7 +390,8 @@ std::unique_ptr<PdfWriter> OpenOutput(const CommandLine& cl) {
         return std::make_unique<PdfWriter>(STDOUT_FILENO, "standard output");
     auto writer = std::make_unique<PdfWriter>(cl.output);
     if (writer->temporaryPath().size() < sizeof gTemporary) {
-        std::memcpy(gTemporary, writer->temporaryPath().c_str(), writer->temporaryPath().size() + 1);
+        std::memcpy(gTemporary, writer->temporaryPath().c_str(),
+                    writer->temporaryPath().size() + 1);
         RemoveTemporaryOnSignals();
     }
     return writer;
@@ -466,10 +480,10 @@ int Run(CommandLine& cl, bool listing) {
     if (run.records() == 0)
         throw LabelsError(input + " has no records, only its header row: no PDF written");
     if (!writer) {
-        std::fprintf(stderr,
-                     "tavimo-labels: none of the %zu records of %s made a label: no PDF written%s\n",
-                     run.records(), Visible(input).c_str(),
-                     toStdout ? "" : (", " + Visible(cl.output) + " left as it was").c_str());
+        std::fprintf(
+            stderr, "tavimo-labels: none of the %zu records of %s made a label: no PDF written%s\n",
+            run.records(), Visible(input).c_str(),
+            toStdout ? "" : (", " + Visible(cl.output) + " left as it was").c_str());
         return kExitRecordFailed;
     }
     writer->finish();
@@ -488,7 +502,7 @@ int main(int argc, char** argv) {
                  "sequence, written as a vector PDF.",
                  "tavimo-labels"};
     app.set_version_flag("--version", "tavimo-labels " TAVIMO_VERSION);
-    app.footer(kFooter);
+    app.footer(FooterText());
     CommandLine cl;
     AddOptions(app, cl);
     app.get_formatter()->column_width(24);
