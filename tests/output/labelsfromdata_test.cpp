@@ -5,9 +5,9 @@
 #include "application.h"
 #include "fakeplatform.h"
 #include "labelrun.h"
-#include "placement.h"
-#include "mainwindow.h"
 #include "labelsfromdatadialog.h"
+#include "mainwindow.h"
+#include "placement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,15 +141,52 @@ std::vector<QRect> darkBoxes(const QImage& image, const std::vector<QRect>& rect
     return boxes;
 }
 
+// A sheet's labels as rects at dpi: columns x rows labels of width x height
+// inches, the first at (x0, y0), dx and dy apart (inches).
+std::vector<QRect> labelRects(double dpi, int columns, int rows, double x0, double y0, double dx,
+                              double dy, double width, double height) {
+    std::vector<QRect> rects;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns; ++col)
+            rects.emplace_back(int((x0 + col * dx) * dpi), int((y0 + row * dy) * dpi),
+                               int(width * dpi), int(height * dpi));
+    return rects;
+}
+
+// How many labels hold ink on the preview, where every label's ink on the
+// preview must stand where it stands on the printed page (within 2 pixels
+// each side); the first label that does not is named in fault.
+int labelsInkedAlike(const QImage& preview, const QImage& printed, const std::vector<QRect>& rects,
+                     QString& fault) {
+    const std::vector<QRect> a = darkBoxes(preview, rects);
+    const std::vector<QRect> b = darkBoxes(printed, rects);
+    int labels = 0;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (a[i].isNull() != b[i].isNull()) {
+            fault = QStringLiteral("label %1 inked on one picture only").arg(i);
+            return labels;
+        }
+        if (a[i].isNull())
+            continue;
+        ++labels;
+        if (std::abs(a[i].left() - b[i].left()) > 2 || std::abs(a[i].top() - b[i].top()) > 2 ||
+            std::abs(a[i].right() - b[i].right()) > 2 ||
+            std::abs(a[i].bottom() - b[i].bottom()) > 2) {
+            fault = QStringLiteral("label %1 moved").arg(i);
+            return labels;
+        }
+    }
+    return labels;
+}
+
 // The bar codes of one page of a PDF (from 0), sorted.
 QStringList decodePage(const QString& pdf, int page) {
     QTemporaryDir dir;
     const QString base = dir.path() + QStringLiteral("/p");
     run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
-         QStringLiteral("-f"), QString::number(page + 1), QStringLiteral("-l"),
-         QString::number(page + 1), QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
-         base});
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-f"),
+         QString::number(page + 1), QStringLiteral("-l"), QString::number(page + 1),
+         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, base});
     QStringList codes = QString::fromUtf8(run(QStringLiteral("zbarimg"),
                                               {QStringLiteral("-q"), QStringLiteral("--raw"),
                                                base + QStringLiteral(".png")}))
@@ -331,19 +368,56 @@ private slots:
             const QRect placed(form->frameGeometry().topLeft() + QPoint(40, 30),
                                dialog->frameGeometry().size());
             QCOMPARE(dialog->frameGeometry().topLeft(), keptOnScreen(placed, Keep::Whole));
-            for (const char* name :
-                 {"productSearch",  "productList",   "productInfo",  "csvDataButton",
-                  "sequenceDataButton",   "barCodeDataButton",   "csvFileEdit",      "browseCsvButton",
-                  "csvTable",       "sequenceFirstEdit", "sequenceStepBox", "sequenceCountBox",
-                  "sequenceDigitsBox", "barCodeCountBox",  "barCodeFieldBox", "textLine1Box",
-                  "textLine2Box",      "textLine3Box",     "followWindowBox", "modeBox",
-                  "humanReadableBox",  "uccEanBox",        "noQuotesBox",     "copiesBox",
-                  "firstPositionBox",  "previewArea",   "previewPage",  "previousPageButton",
-                  "pageNumberLabel",     "nextPageButton",      "zoomBox",         "failureList",
-                  "progressBar",       "cancelButton",     "helpButton",   "saveButton", "runSummary", "delimiterBox",
-                  "headerRowBox", "outlinesBox", "textSizeBox", "textLinesNote", "sheetsFileButton",
-                  "sheetsFileLabel", "recordFromBox", "recordToBox", "moduleBox", "dpiBox",
-                  "printButton",    "closeButton"})
+            for (const char* name : {"productSearch",
+                                     "productList",
+                                     "productInfo",
+                                     "csvDataButton",
+                                     "sequenceDataButton",
+                                     "barCodeDataButton",
+                                     "csvFileEdit",
+                                     "browseCsvButton",
+                                     "csvTable",
+                                     "sequenceFirstEdit",
+                                     "sequenceStepBox",
+                                     "sequenceCountBox",
+                                     "sequenceDigitsBox",
+                                     "barCodeCountBox",
+                                     "barCodeFieldBox",
+                                     "textLine1Box",
+                                     "textLine2Box",
+                                     "textLine3Box",
+                                     "followWindowBox",
+                                     "modeBox",
+                                     "humanReadableBox",
+                                     "uccEanBox",
+                                     "noQuotesBox",
+                                     "copiesBox",
+                                     "firstPositionBox",
+                                     "previewArea",
+                                     "previewPage",
+                                     "previousPageButton",
+                                     "pageNumberLabel",
+                                     "nextPageButton",
+                                     "zoomBox",
+                                     "failureList",
+                                     "progressBar",
+                                     "cancelButton",
+                                     "helpButton",
+                                     "saveButton",
+                                     "runSummary",
+                                     "delimiterBox",
+                                     "headerRowBox",
+                                     "outlinesBox",
+                                     "textSizeBox",
+                                     "textLinesNote",
+                                     "sheetsFileButton",
+                                     "sheetsFileLabel",
+                                     "recordFromBox",
+                                     "recordToBox",
+                                     "moduleBox",
+                                     "dpiBox",
+                                     "printButton",
+                                     "closeButton"})
                 in(name);
             // Eight sheets of the label dialog at least, each with its size.
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->readingSheets(), 30000);
@@ -428,25 +502,10 @@ private slots:
             QVERIFY(std::abs(preview.width() - printed.width()) <= 1);
             QVERIFY(std::abs(preview.height() - printed.height()) <= 1);
             // Avery 5160: 3 across and 10 down, 2.625 x 1 in, from (0.1875, 0.5) in.
-            std::vector<QRect> rects;
-            for (int row = 0; row < 10; ++row)
-                for (int col = 0; col < 3; ++col)
-                    rects.emplace_back(int((0.1875 + col * 2.75) * dpi), int((0.5 + row) * dpi),
-                                       int(2.625 * dpi), int(dpi));
-            const std::vector<QRect> a = darkBoxes(preview, rects);
-            const std::vector<QRect> b = darkBoxes(printed, rects);
-            int labels = 0;
-            for (std::size_t i = 0; i < rects.size(); ++i) {
-                QCOMPARE(a[i].isNull(), b[i].isNull());
-                if (a[i].isNull())
-                    continue;
-                ++labels;
-                const QMargins d(a[i].left() - b[i].left(), a[i].top() - b[i].top(),
-                                 a[i].right() - b[i].right(), a[i].bottom() - b[i].bottom());
-                QVERIFY2(std::abs(d.left()) <= 2 && std::abs(d.top()) <= 2 &&
-                             std::abs(d.right()) <= 2 && std::abs(d.bottom()) <= 2,
-                         qPrintable(QStringLiteral("label %1 of page %2").arg(i).arg(page)));
-            }
+            QString fault;
+            const int labels = labelsInkedAlike(
+                preview, printed, labelRects(dpi, 3, 10, 0.1875, 0.5, 2.75, 1, 2.625, 1), fault);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" of page %1").arg(page)));
             QCOMPARE(labels, page == 0 ? 30 : 5); // the bad record's place stays blank
         }
     }
@@ -548,8 +607,7 @@ private slots:
         QCOMPARE(dialog->runCount().labels, 25);
         QCOMPARE(dialog->runCount().pages, 2); // 20 a sheet
 
-        form->findChild<QLineEdit*>(QStringLiteral("dataEdit"))
-            ->setText(QStringLiteral("Lot 7"));
+        form->findChild<QLineEdit*>(QStringLiteral("dataEdit"))->setText(QStringLiteral("Lot 7"));
         dialog->hide();
         dialog->show(); // takes the window's data anew
         in<QRadioButton>("barCodeDataButton")->setChecked(true);
@@ -629,9 +687,9 @@ private slots:
         for (int i = 0; i < int(pages.size()); ++i)
             QCOMPARE(decodePage(printed, i), decodePage(batch, pages[i]));
         // Vector pages: no picture in the file.
-        const QStringList images = QString::fromUtf8(run(QStringLiteral("pdfimages"),
-                                                         {QStringLiteral("-list"), printed}))
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList images =
+            QString::fromUtf8(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), printed}))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(images.size(), 2); // the list's two heading lines
     }
 
@@ -644,7 +702,7 @@ private slots:
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("copies");
         QTest::addColumn<bool>("collate");
-        QTest::addColumn<QString>("refusal"); // the queue's answer; empty: taken
+        QTest::addColumn<QString>("refusal");     // the queue's answer; empty: taken
         QTest::addColumn<QStringList>("options"); // lp's between the queue and the file
         QTest::addColumn<QList<int>>("pages");    // the run's page on each page sent
         const QStringList tail{"-t", "Labels", "-o", "media=Letter"};
@@ -657,11 +715,10 @@ private slots:
             << QStringList{"-n", "3", "-o", "collate=true"} + tail +
                    QStringList{"-o", "print-scaling=none"}
             << QList<int>{1};
-        QTest::newRow("2 copies uncollated")
-            << 0 << 0 << 2 << false << QString()
-            << QStringList{"-n", "2", "-o", "collate=false"} + tail +
-                   QStringList{"-o", "print-scaling=none"}
-            << QList<int>{0, 1};
+        QTest::newRow("2 copies uncollated") << 0 << 0 << 2 << false << QString()
+                                             << QStringList{"-n", "2", "-o", "collate=false"} +
+                                                    tail + QStringList{"-o", "print-scaling=none"}
+                                             << QList<int>{0, 1};
         QTest::newRow("the queue refuses")
             << 0 << 0 << 1 << true
             << "The printer Office did not take the job: lp: The printer or class does not exist."
@@ -721,9 +778,9 @@ private slots:
         const QString batch = batchPdf();
         for (int i = 0; i < int(pages.size()); ++i)
             QCOMPARE(decodePage(got, i), decodePage(batch, pages[i]));
-        const QStringList images = QString::fromUtf8(run(QStringLiteral("pdfimages"),
-                                                         {QStringLiteral("-list"), got}))
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList images =
+            QString::fromUtf8(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), got}))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(images.size(), 2); // the list's two heading lines: no picture
         if (refusal.isEmpty()) {
             QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
@@ -745,7 +802,8 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::newRow("no extension, existing, No") << "keep" << true << false << true << false;
         QTest::newRow("no extension, existing, Yes") << "keep" << true << true << true << true;
-        QTest::newRow("with extension, existing, No") << "keep.pdf" << true << false << true << false;
+        QTest::newRow("with extension, existing, No")
+            << "keep.pdf" << true << false << true << false;
         QTest::newRow("new file") << "fresh" << false << true << false << true;
     }
     void saveAsksBeforeReplacing() {
@@ -833,7 +891,8 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), oldFile ? 1 : 0);
         if (oldFile)
             QCOMPARE(readAll(printed), QByteArray("old"));
-        QCOMPARE(in<QLabel>("runSummary")->text(), QStringLiteral("Cancelled: nothing was printed."));
+        QCOMPARE(in<QLabel>("runSummary")->text(),
+                 QStringLiteral("Cancelled: nothing was printed."));
         QCOMPARE(fake.printJobs.size(), std::size_t(0));
         QCOMPARE(printFolders(), foldersBefore);
     }
@@ -880,8 +939,8 @@ private slots:
         QTest::mouseClick(in<QPushButton>("saveButton"), Qt::LeftButton);
         QVERIFY(ended.size() == 1 || ended.wait(30000));
         QVERIFY2(fake.warnings.isEmpty(), qPrintable(fake.warnings.join('\n')));
-        const QString text = QString::fromUtf8(
-            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), saved, QStringLiteral("-")}));
+        const QString text = QString::fromUtf8(run(
+            QStringLiteral("pdftotext"), {QStringLiteral("-layout"), saved, QStringLiteral("-")}));
         QCOMPARE(text.count(QStringLiteral("Fragile")), kRecords - 1);
         QCOMPARE(text.count(QStringLiteral("Item 2 ")) + text.count(QStringLiteral("Item 2\n")), 1);
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("(^|\\s)2(\\s|$)"))));
@@ -899,10 +958,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no file chosen") << QByteArray("-") << "CSV file: choose the file";
         QTest::newRow("empty file") << QByteArray() << "is empty.";
-        QTest::newRow("binary file") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
-                                     << "is not a text file.";
-        QTest::newRow("header only") << QByteArray("sku,lot\n")
-                                     << "CSV file: the file has no records, only its header row.";
+        QTest::newRow("binary file")
+            << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "is not a text file.";
+        QTest::newRow("header only")
+            << QByteArray("sku,lot\n") << "CSV file: the file has no records, only its header row.";
     }
     void firstMessages() {
         QFETCH(QByteArray, content);
@@ -959,10 +1018,22 @@ private slots:
         if (design)
             QTest::mouseClick(in<QRadioButton>("designLayoutButton"), Qt::LeftButton);
         QStringList asked;
-        dialog->chooseCsvFile = [&] { asked << "CSV"; return QString(); };
-        dialog->choosePdfFile = [&] { asked << "PDF"; return QString(); };
-        dialog->chooseSheetsFile = [&] { asked << "sheets"; return QString(); };
-        dialog->chooseDesignFile = [&] { asked << "design"; return QString(); };
+        dialog->chooseCsvFile = [&] {
+            asked << "CSV";
+            return QString();
+        };
+        dialog->choosePdfFile = [&] {
+            asked << "PDF";
+            return QString();
+        };
+        dialog->chooseSheetsFile = [&] {
+            asked << "sheets";
+            return QString();
+        };
+        dialog->chooseDesignFile = [&] {
+            asked << "design";
+            return QString();
+        };
         QWidget* target = dialog->findChild<QWidget*>(box);
         QVERIFY(target);
         QVERIFY(target->isEnabled());
@@ -1178,16 +1249,18 @@ private slots:
         QTest::addColumn<QString>("summary");
         const QString designs = QStringLiteral(TAVIMO_DESIGNS_DIR "/");
         QTest::newRow("text, two bar codes, one turned; its CSV")
-            << designs + "products.glabels" << designs + "products.csv" << 0
-            << "612 x 792 pts" << "6 labels saved.";
+            << designs + "products.glabels" << designs + "products.csv" << 0 << "612 x 792 pts"
+            << "6 labels saved.";
         QTest::newRow("round labels, no header row")
             << designs + "coasters.glabels" << designs + "coasters.csv" << 0 << ""
             << "5 labels saved.";
         QTest::newRow("the project's own merge, tab separated")
-            << designs + "shipping.glabels" << QString() << 0 << "" << "3 labels saved.";
+            << designs + "shipping.glabels" << QString() << 0 << ""
+            << "3 labels saved.";
         QTest::newRow("a record that fails")
             << designs + "products.glabels" << QStringLiteral("bad-products") << 1
-            << "612 x 792 pts" << "2 labels saved, 1 record left blank.";
+            << "612 x 792 pts"
+            << "2 labels saved, 1 record left blank.";
     }
     void designSavesTheCommandLinesPdf() {
         QFETCH(QString, project);
@@ -1213,21 +1286,23 @@ private slots:
         QVERIFY(!in<QComboBox>("modeBox")->isEnabled());
         QVERIFY(in<QSpinBox>("copiesBox")->isEnabled());
         QVERIFY(in<QLabel>("designNote")->isVisible());
-        QVERIFY2(in<QLabel>("productInfo")->text().startsWith(QStringLiteral("The design's sheet: ")),
-                 qPrintable(in<QLabel>("productInfo")->text()));
+        QVERIFY2(
+            in<QLabel>("productInfo")->text().startsWith(QStringLiteral("The design's sheet: ")),
+            qPrintable(in<QLabel>("productInfo")->text()));
         // The preview shows the first page.
         QVERIFY(dialog->run());
         QVERIFY(!in<QLabel>("previewPage")->pixmap().isNull());
         QCOMPARE(in<QListView>("failureList")->model()->rowCount(), failures);
         QCOMPARE(dialog->runCount().failures, qint64(failures));
         if (failures > 0)
-            QVERIFY2(in<QListView>("failureList")
-                         ->model()
-                         ->index(0, 0)
-                         .data()
-                         .toString()
-                         .startsWith(QStringLiteral("Line 3: ")),
-                     qPrintable(in<QListView>("failureList")->model()->index(0, 0).data().toString()));
+            QVERIFY2(
+                in<QListView>("failureList")
+                    ->model()
+                    ->index(0, 0)
+                    .data()
+                    .toString()
+                    .startsWith(QStringLiteral("Line 3: ")),
+                qPrintable(in<QListView>("failureList")->model()->index(0, 0).data().toString()));
 
         const QString saved = scratch.filePath(QStringLiteral("design.pdf"));
         QFile::remove(saved);
@@ -1292,25 +1367,10 @@ private slots:
         QVERIFY(std::abs(preview.height() - printed.height()) <= 1);
         // The project's Avery 5160: 3 across from 0.15625 in, 2.78125 in
         // apart; 10 down from 0.5 in, 1 in apart; 2.625 x 1 in.
-        std::vector<QRect> rects;
-        for (int row = 0; row < 10; ++row)
-            for (int col = 0; col < 3; ++col)
-                rects.emplace_back(int((0.15625 + col * 2.78125) * dpi), int((0.5 + row) * dpi),
-                                   int(2.625 * dpi), int(dpi));
-        const std::vector<QRect> a = darkBoxes(preview, rects);
-        const std::vector<QRect> b = darkBoxes(printed, rects);
-        int labels = 0;
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-            QCOMPARE(a[i].isNull(), b[i].isNull());
-            if (a[i].isNull())
-                continue;
-            ++labels;
-            QVERIFY2(std::abs(a[i].left() - b[i].left()) <= 2 &&
-                         std::abs(a[i].top() - b[i].top()) <= 2 &&
-                         std::abs(a[i].right() - b[i].right()) <= 2 &&
-                         std::abs(a[i].bottom() - b[i].bottom()) <= 2,
-                     qPrintable(QStringLiteral("label %1").arg(i)));
-        }
+        QString fault;
+        const int labels = labelsInkedAlike(
+            preview, printed, labelRects(dpi, 3, 10, 0.15625, 0.5, 2.78125, 1, 2.625, 1), fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(labels, 6 * 7 + 2 - 30); // from the third place, 42 labels
     }
 
