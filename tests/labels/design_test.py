@@ -30,6 +30,8 @@ import xml.etree.ElementTree as ET
 import numpy as np
 import zxingcpp
 
+from pgm import read_pgm, write_pgm
+
 LABELS, SOURCE = sys.argv[1], sys.argv[2]
 DESIGNS = os.path.join(SOURCE, "tests", "labels", "designs")
 DPI = 300
@@ -50,20 +52,6 @@ def check(condition, message):
 def length(text):
     m = re.fullmatch(r"\s*(-?[0-9.]*)\s*([a-z]*)\s*", text or "")
     return float(m.group(1) or 0) * UNITS[m.group(2)]
-
-
-def read_pgm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, dims, depth, pixels = data.split(b"\n", 3)
-    w, h = map(int, dims.split())
-    return np.frombuffer(pixels, dtype=np.uint8)[: w * h].reshape(h, w)
-
-
-def write_pgm(path, image):
-    with open(path, "wb") as f:
-        f.write(b"P5\n%d %d\n255\n" % (image.shape[1], image.shape[0]))
-        f.write(np.ascontiguousarray(image).tobytes())
 
 
 def pages(pdf, folder, name, dpi=DPI):

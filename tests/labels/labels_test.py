@@ -26,6 +26,8 @@ import numpy as np
 from PIL import Image
 import zxingcpp
 
+from pgm import read_pgm, write_pgm
+
 LABELS, SOURCE = sys.argv[1], sys.argv[2]
 ONLY = sys.argv[3:]
 DPI = 300
@@ -97,21 +99,6 @@ def geometry(sheet):
     if brand == "Avery" and part in dialog_sheets():
         return dialog_sheet(part)
     return database_sheet(brand, part)
-
-
-def read_pgm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, dims, depth, pixels = data.split(b"\n", 3)
-    assert magic == b"P5" and depth == b"255"
-    w, h = map(int, dims.split())
-    return np.frombuffer(pixels, dtype=np.uint8)[: w * h].reshape(h, w)
-
-
-def write_pgm(path, image):
-    with open(path, "wb") as f:
-        f.write(b"P5\n%d %d\n255\n" % (image.shape[1], image.shape[0]))
-        f.write(np.ascontiguousarray(image).tobytes())
 
 
 def rasterise(pdf, page, folder):
