@@ -8,10 +8,13 @@
 
 namespace tavimo::faces {
 
+struct FaceTable; // facetables.h
+
 struct FaceFile {
     std::string_view fileName; // "StrivaneABhr-a.ttf"
     const unsigned char* begin;
     const unsigned char* end;
+    const FaceTable* table; // the face measured at build time
 };
 
 // StrivaneABhr-a to -f, then StrivaneChr-a to -f.

@@ -1,9 +1,11 @@
-// The glyphs of the shaper's faces (textface.h) as outlines, through
-// HarfBuzz alone: each glyph's outline written once as SVG or PostScript path
-// data in font units, its name, advance and ink box. The SVG and EPS writers
-// draw with these; no FreeType, fontconfig or Cairo is needed for them.
+// The glyphs of the program's own faces (textface.h) as outlines, read from
+// their tables (facetables.h, measured at build time): each glyph's outline
+// as SVG or PostScript path data in units of kOutlineGrid font units, its
+// name, advance and ink box. The SVG and EPS writers draw with these; no font
+// library is loaded for them.
 #pragma once
 
+#include "facetables.h"
 #include "textface.h"
 
 #include <string>
@@ -11,16 +13,14 @@
 namespace tavimo::outlines {
 
 using text::Face;
+using faces::kOutlineGrid;
 
-// The unit of the outlines' path data: this many font units (a 256-unit em
-// for a 2048-unit face: 0.4 % of the em, 0.03 pt at the line's usual 8 pt).
-inline constexpr int kOutlineGrid = 8;
-
-// A glyph's outline in units of kOutlineGrid font units, y up: SVG path data
-// with relative commands ("m", "l", "q", "c", "z"), or PostScript with the
-// procedures M (moveto, the first point), m (rmoveto), l (rlineto), q (a quadratic curve: control and end
-// point relative to the start) and c (rcurveto) from the origin, each contour
-// closed with h (closepath). Computed once per glyph and kept.
+// A glyph's outline, y up: SVG path data with relative commands ("m", "l",
+// "q", "c", "z"), or PostScript with the procedures M (moveto, the first
+// point), m (rmoveto), l (rlineto), q (a quadratic curve: control and end
+// point relative to the start) and c (rcurveto) from the origin, each
+// contour closed with h (closepath). Empty for a glyph without ink, and for
+// a face without a table.
 std::string svgPath(const Face& face, unsigned glyph);
 std::string postScriptPath(const Face& face, unsigned glyph);
 

@@ -1,6 +1,7 @@
 #include <tavimo/picture/text.h>
 
 #include "facefiles.h"
+#include "facetables.h"
 #include "textface.h"
 
 #include <tavimo/encoder.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -58,15 +60,14 @@ Face* faceOn(hb_blob_t* blob, int index) {
     return face;
 }
 
-// A face of the program's own, from its bytes in memory.
+// A face of the program's own, from its table; its bytes in memory are read
+// by HarfBuzz only when shaping needs them.
 Face* builtInFace(const faces::FaceFile& file) {
-    hb_blob_t* blob =
-        hb_blob_create(reinterpret_cast<const char*>(file.begin), unsigned(file.end - file.begin),
-                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    Face* face = faceOn(blob, 0);
-    hb_blob_destroy(blob);
-    if (!face)
-        return nullptr;
+    auto* face = new Face;
+    face->table = file.table;
+    face->unitsPerEm = file.table->unitsPerEm;
+    face->ascender = file.table->ascender;
+    face->descender = file.table->descender;
     face->bytes = file.begin;
     face->length = std::size_t(file.end - file.begin);
     face->name = std::string(file.fileName);
@@ -83,12 +84,7 @@ int heightIndex(char height) {
 // them until the process ends.
 const Face& builtInLineFace() {
     std::lock_guard lock(faceMutex());
-    static Face* face = nullptr;
-    if (!face) {
-        face = builtInFace(faces::lineFaceFile());
-        if (!face)
-            throw PictureError("The face of the human-readable line cannot be read.");
-    }
+    static Face* face = builtInFace(faces::lineFaceFile());
     return *face;
 }
 
@@ -96,14 +92,27 @@ const Face& letteringFace(Family family, char height) {
     std::lock_guard lock(faceMutex());
     static std::array<Face*, 12> loaded{};
     const std::size_t index = (family == Family::AB ? 0 : 6) + std::size_t(heightIndex(height));
-    if (!loaded[index]) {
-        const faces::FaceFile& file = faces::hrFaceFiles()[index];
-        loaded[index] = builtInFace(file);
-        if (!loaded[index])
-            throw PictureError("The bar code face " + std::string(file.fileName) +
-                               " cannot be read.");
-    }
+    if (!loaded[index])
+        loaded[index] = builtInFace(faces::hrFaceFiles()[index]);
     return *loaded[index];
+}
+
+hb_font_t* hbFont(const Face& face) {
+    std::lock_guard lock(faceMutex());
+    if (!face.shaper) {
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face.bytes),
+                                         unsigned(face.length), HB_MEMORY_MODE_READONLY, nullptr,
+                                         nullptr);
+        hb_face_t* hbFace = hb_face_create(blob, unsigned(face.index));
+        hb_blob_destroy(blob);
+        if (hb_face_get_glyph_count(hbFace) == 0) {
+            hb_face_destroy(hbFace);
+            throw PictureError("The face " + face.name + " cannot be read.");
+        }
+        face.shaper = hb_font_create(hbFace);
+        hb_face_destroy(hbFace);
+    }
+    return face.shaper;
 }
 
 FontSpec humanReadableLineFont(double size) {
@@ -115,6 +124,10 @@ FontSpec humanReadableLineFont(double size) {
 }
 
 unsigned glyphOf(const Face& face, char32_t c) {
+    if (face.table) {
+        const faces::MappedCharacter* entry = faces::findCharacter(*face.table, c);
+        return entry ? entry->glyph : 0;
+    }
     hb_codepoint_t glyph = 0;
     return hb_font_get_nominal_glyph(face.shaper, hb_codepoint_t(c), &glyph) ? unsigned(glyph) : 0;
 }
@@ -235,10 +248,10 @@ struct TextShaper::Impl {
     // A face's font at a scale of its own (units per em: the face's own).
     hb_font_t* scaledFont(const Face* face, long scale) {
         if (scale <= 0 || scale == long(face->unitsPerEm))
-            return face->shaper;
+            return hbFont(*face);
         hb_font_t*& font = scaledFonts[{face, scale}];
         if (!font) {
-            font = hb_font_create(hb_font_get_face(face->shaper));
+            font = hb_font_create(hb_font_get_face(hbFont(*face)));
             hb_font_set_scale(font, int(scale), int(scale));
         }
         return font;
@@ -407,9 +420,75 @@ ShapedLine TextShaper::shape(std::string_view utf8, const FontSpec& font) {
     return shape(FromUtf8(utf8), font);
 }
 
+namespace {
+
+// HarfBuzz's scaling of a value in font units to a font of scale units per
+// em: 16.16 fixed point, rounded half up.
+long scaledUnits(int value, std::int64_t multiplier) {
+    return long((value * multiplier + 32768) >> 16);
+}
+
+// Text wholly of a face's simple characters, in the language its pairs were
+// measured in, laid out from its table (facetables.h) as HarfBuzz lays it
+// out, without HarfBuzz: each character its glyph at its advance plus the
+// pair's adjustment, at the font's size or on its grid of subdivisions.
+bool shapeFromTable(std::u32string_view text, const FontSpec& font, ShapedLine& line) {
+    const Face& face = *font.face;
+    const faces::FaceTable* table = face.table;
+    if (!table || table->language.empty() || table->language != font.language)
+        return false;
+    std::vector<unsigned> glyphs(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const faces::MappedCharacter* entry = faces::findCharacter(*table, text[i]);
+        if (!entry || !entry->simple)
+            return false;
+        glyphs[i] = entry->glyph;
+    }
+    line.ascent = face.ascender * font.size / face.unitsPerEm;
+    line.descent = face.descender * font.size / face.unitsPerEm;
+    if (text.empty())
+        return true;
+    double scale = font.size / face.unitsPerEm;
+    std::int64_t multiplier = 0;
+    if (font.subdivisions > 0) {
+        // As the shaper's scaled fonts: none below one unit or at the em.
+        const long units = std::lround(font.size * font.subdivisions);
+        if (units > 0 && units != long(face.unitsPerEm))
+            multiplier = (std::int64_t(units) << 16) / table->unitsPerEm;
+        scale = 1.0 / font.subdivisions;
+    }
+    const auto points = [&font](double value) {
+        return font.wholePointAdvances ? std::round(value) : value;
+    };
+    ShapedRun run;
+    run.face = &face;
+    double pen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned glyph = glyphs[i];
+        const int advance = table->glyphs[glyph].advance;
+        const int adjustment =
+            i + 1 < text.size() ? faces::pairAdjustment(*table, glyph, glyphs[i + 1]) : 0;
+        const long xAdvance = multiplier ? scaledUnits(advance, multiplier) +
+                                               (adjustment ? scaledUnits(adjustment, multiplier) : 0)
+                                         : long(advance + adjustment);
+        run.glyphs.push_back({glyph, pen + points(0 * scale), -points(0 * scale)});
+        pen += points(double(xAdvance) * scale);
+        const std::size_t before = run.text.size();
+        AppendUtf8(text[i], run.text);
+        run.clusters.push_back({int(run.text.size() - before), 1});
+    }
+    line.runs.push_back(std::move(run));
+    line.width = pen;
+    return true;
+}
+
+} // namespace
+
 ShapedLine TextShaper::shape(std::u32string_view text, const FontSpec& font) {
     ShapedLine line;
     line.size = font.size;
+    if (font.face && shapeFromTable(text, font, line))
+        return line;
     std::lock_guard lock(impl_->mutex);
     if (!impl_->buffer)
         impl_->buffer = hb_buffer_create();
@@ -526,7 +605,7 @@ ShapedLine TextShaper::shape(std::u32string_view text, const FontSpec& font) {
         if (language != HB_LANGUAGE_INVALID)
             hb_buffer_set_language(buffer, language);
         hb_buffer_guess_segment_properties(buffer);
-        hb_font_t* shaper = face->shaper;
+        hb_font_t* shaper = hbFont(*face);
         double scale = font.size / face->unitsPerEm;
         if (font.subdivisions > 0) {
             shaper = impl_->scaledFont(face, std::lround(font.size * font.subdivisions));

@@ -1,9 +1,11 @@
 // The faces of the text shaper (tavimo/picture/text.h) as its renderers see
-// them: HarfBuzz's font for shaping, metrics and outlines, and on demand a
-// FreeType face (the pictures' raster glyphs) or a Cairo face (PDF pages).
-// Every face is read by HarfBuzz from its bytes: the program's own faces from
-// memory, fontconfig's from their files; FreeType and Cairo are loaded only
-// when a renderer asks for them.
+// them: the program's own faces carry their tables, measured at build time
+// (facetables.h: metrics, character map, outlines, the line face's pairs);
+// HarfBuzz's font serves shaping and metrics where no table does, and on
+// demand a FreeType face (the pictures' raster glyphs) or a Cairo face (PDF
+// pages). Every face is read by HarfBuzz from its bytes, the program's own
+// from memory and only when first needed, fontconfig's from their files;
+// FreeType and Cairo are loaded only when a renderer asks for them.
 #pragma once
 
 #include <tavimo/encoder.h>
@@ -17,10 +19,17 @@ typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
 typedef struct _cairo_font_face cairo_font_face_t;
 
+namespace tavimo::faces {
+struct FaceTable;
+}
+
 namespace tavimo::text {
 
 struct Face {
-    hb_font_t* shaper = nullptr; // HarfBuzz's own functions at the face's units per em
+    const faces::FaceTable* table = nullptr; // a face of the program's own
+    // HarfBuzz's own functions at the face's units per em; for a face of the
+    // program's own made when first needed (hbFont()).
+    mutable hb_font_t* shaper = nullptr;
     double unitsPerEm = 1000;
     double ascender = 0;  // font units
     double descender = 0; // font units, positive
@@ -41,6 +50,9 @@ const Face& letteringFace(Family family, char height);
 // The human-readable line's font: the program's own face at an em of size,
 // the text taken as English, positions exact.
 FontSpec humanReadableLineFont(double size);
+
+// HarfBuzz's font of the face, made on first use.
+hb_font_t* hbFont(const Face& face);
 
 // The glyph of a character in a face, 0 when it has none.
 unsigned glyphOf(const Face& face, char32_t c);

@@ -576,19 +576,34 @@ TEST(NoDisplay, PicturesWhateverDisplayHolds) {
         ::unsetenv("DISPLAY");
 }
 
-// The human-readable line is shaped in the program's own face: a picture or
-// an SVG or EPS file with the line loads no fontconfig (its configuration
-// costs a process about 10 ms). The loader's trace names what is loaded.
-TEST(PictureLibraries, LineWithoutFontconfig) {
-    for (const char* extension : {"png", "svg", "eps"}) {
-        const std::string path = ScratchDir() + "/libraries." + extension;
+// The human-readable line is laid out in the program's own face from its
+// table: a picture or an SVG or EPS file with the line loads no fontconfig
+// (its configuration costs a process about 10 ms) and no HarfBuzz; a picture
+// rasterises its glyphs with FreeType, a vector file of a given module
+// outlines them from the table and loads no font library at all. The
+// loader's trace names what is loaded.
+TEST(PictureLibraries, LineWithoutFontLibraries) {
+    const struct {
+        const char* extension;
+        std::vector<std::string> sizes;
+        bool freeType;
+    } rows[] = {
+        {"png", {}, true},
+        {"svg", {"--module", "0.33mm", "--bar-height", "15mm"}, false},
+        {"eps", {"--module", "0.33mm", "--bar-height", "15mm"}, false},
+    };
+    for (const auto& row : rows) {
+        const std::string path = ScratchDir() + "/libraries." + row.extension;
+        std::vector<std::string> args{"--mode", "SSCC18", "--human-readable"};
+        args.insert(args.end(), row.sizes.begin(), row.sizes.end());
+        args.insert(args.end(), {"--export", path, "01234567890123456"});
         ::setenv("LD_DEBUG", "libs", 1);
-        const RunResult r = RunEncoder(
-            {"--mode", "SSCC18", "--human-readable", "--export", path, "01234567890123456"});
+        const RunResult r = RunEncoder(args);
         ::unsetenv("LD_DEBUG");
-        EXPECT_EQ(r.status, 0) << extension << ": " << r.err;
-        EXPECT_NE(r.err.find("libharfbuzz"), std::string::npos) << extension << ": " << r.err;
-        EXPECT_EQ(r.err.find("libfontconfig"), std::string::npos) << extension;
+        EXPECT_EQ(r.status, 0) << row.extension << ": " << r.err;
+        EXPECT_EQ(r.err.find("libharfbuzz"), std::string::npos) << row.extension;
+        EXPECT_EQ(r.err.find("libfontconfig"), std::string::npos) << row.extension;
+        EXPECT_EQ(r.err.find("libfreetype") != std::string::npos, row.freeType) << row.extension;
     }
 }
 

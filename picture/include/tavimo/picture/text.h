@@ -5,7 +5,11 @@
 // outlines (svgeps.cpp). The faces are fontconfig's, for a family asked by
 // name, or the program's own face of the human-readable line, built in and
 // found without fontconfig (a picture loads no fontconfig: its configuration
-// costs a process about 10 ms). Right-to-left scripts are laid out right to
+// costs a process about 10 ms). A line of that face's plain characters (all
+// of printable ASCII and Latin-1 but the soft hyphen) is laid out from the
+// face's table, HarfBuzz's layout measured at build time, without loading
+// HarfBuzz (facetables.h); the same glyphs at the same positions, to the
+// bit, as HarfBuzz gives. Right-to-left scripts are laid out right to
 // left, combining marks stay on their base, and a character the asked face
 // lacks comes from the next face fontconfig offers for the pattern; a
 // character no installed face has is left out of the drawing and named in the
@@ -25,7 +29,8 @@ struct Face; // a loaded face, owned by the shaper
 
 // The program's own face of the human-readable line ("Tavimo Line Sans":
 // Liberation Sans cut down to printable ASCII and Latin-1), loaded once
-// without FreeType or fontconfig. Throws PictureError when it cannot be read.
+// without a font library: HarfBuzz reads it only when text needs shaping
+// beyond its table (then a PictureError is thrown should it be unreadable).
 const Face& builtInLineFace();
 
 // What fontconfig is asked for, or the face to use.
