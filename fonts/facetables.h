@@ -1,7 +1,7 @@
 // What the program needs to know of its own faces (the "hr" faces and the
 // human-readable line's face), measured at build time by make_face_tables
 // with HarfBuzz: metrics, character map, every glyph's advance, ink box, name
-// and outline as path data, and for the line's face how HarfBuzz spaces every
+// and outline, and for the line's face how HarfBuzz spaces every
 // pair of its characters. A picture, SVG or EPS file drawn in these faces then
 // needs no font library to lay out or outline its text. Plain data.
 #pragma once
@@ -27,14 +27,15 @@ struct GlyphEntry {
     int advance;         // horizontal, font units
     std::int16_t box[4]; // ink box: x min, y min, x max, y max, font units (y up)
     TableText name;      // "zero", "parenleft"; empty when the face names none
-    // The outline in units of kOutlineGrid font units, y up, each point
-    // rounded and relative to the rounded point before: SVG path data
-    // ("m", "l", "q", "c", "z"), and PostScript with the procedures M
-    // (moveto, the first point), m (rmoveto), l (rlineto), q (a quadratic
-    // curve: control and end point relative to the start), c (rcurveto) and
-    // h (closepath). Empty for a glyph without ink.
-    TableText svgPath;
-    TableText postScriptPath;
+    // The outline as commands in units of kOutlineGrid font units, y up:
+    // 'm' (move), 'l' (line), 'q' (quadratic curve), 'c' (cubic curve), each
+    // followed by its numbers (2, 2, 4 and 6: the points relative to the
+    // start, every point rounded and each command starting at the rounded
+    // end of the one before), and 'z' (close: back to the contour's first
+    // point). A number is zigzag coded (0, -1, 1, -2 … as 0, 1, 2, 3 …) in
+    // bytes of seven bits, low bits first, each but the last with its high
+    // bit set. Empty for a glyph without ink.
+    TableText outline;
 };
 
 struct MappedCharacter {

@@ -4,8 +4,8 @@
 //   make_face_tables OUTPUT.cpp LANGUAGE LINE_FACE.ttf HR_FACE.ttf...
 //
 // For every face: units per em, ascender and descender, the character map,
-// and every glyph's advance, ink box, name and outline (SVG and PostScript
-// path data on the grid of kOutlineGrid font units). For the line's face
+// and every glyph's advance, ink box, name and outline (commands on the grid
+// of kOutlineGrid font units). For the line's face
 // (the first), shaped in LANGUAGE as Latin text left to right as the text
 // shaper shapes it: which characters HarfBuzz shapes as their own glyph at
 // its own advance, and the adjustment of every pair of them. The pairs are
@@ -31,29 +31,26 @@ namespace {
 
 using tavimo::faces::kOutlineGrid;
 
-// The outline drawn into path data: every point rounded to whole units of
-// the grid, each command relative to the rounded point before, so no error
-// adds up.
-struct PathWriter {
-    bool postScript = false;
+// The outline as commands (facetables.h): every point rounded to whole units
+// of the grid, each command's numbers relative to the rounded point before,
+// so no error adds up.
+struct OutlineEncoder {
     std::string out;
     long x = 0; // the current point, rounded
     long y = 0;
     long startX = 0; // the contour's first point, where closing returns
     long startY = 0;
 
+    // A number: zigzag, seven bits a byte, the last byte's high bit clear.
     void number(long v) {
-        const std::string text = std::to_string(v);
-        if (!postScript && !out.empty() && v >= 0) {
-            const char last = out.back();
-            if ((last >= '0' && last <= '9') || last == '.')
-                out += ' ';
-        } else if (postScript && !out.empty() && out.back() != ' ' && out.back() != '\n') {
-            out += ' ';
+        unsigned long z = v < 0 ? ((unsigned long)(-(v + 1)) << 1) | 1 : (unsigned long)v << 1;
+        while (z >= 0x80) {
+            out += char(0x80 | (z & 0x7f));
+            z >>= 7;
         }
-        out += text;
+        out += char(z);
     }
-    // Appends the point relative to the current one and moves there.
+    // The point relative to the current one; moves there.
     void to(double px, double py) {
         const long rx = std::lround(px);
         const long ry = std::lround(py);
@@ -62,76 +59,50 @@ struct PathWriter {
         x = rx;
         y = ry;
     }
-    void command(const char* svg, const char* ps) {
-        if (postScript) {
-            if (*ps) {
-                out += ' ';
-                out += ps;
-            }
-        } else {
-            out += svg;
-        }
-    }
 };
 
 constexpr float kGrid = float(kOutlineGrid);
 
 void moveTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-    auto* w = static_cast<PathWriter*>(data);
-    x /= kGrid;
-    y /= kGrid;
-    // The first point is relative to the origin: in PostScript a moveto,
-    // since a glyph's procedure starts without a current point.
-    const bool first = w->out.empty();
-    if (!w->postScript)
-        w->command("m", "");
-    w->to(x, y);
+    auto* w = static_cast<OutlineEncoder*>(data);
+    w->out += 'm';
+    w->to(x / kGrid, y / kGrid);
     w->startX = w->x;
     w->startY = w->y;
-    if (w->postScript)
-        w->command("", first ? "M" : "m");
 }
 
 void lineTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-    auto* w = static_cast<PathWriter*>(data);
-    if (!w->postScript)
-        w->command("l", "");
+    auto* w = static_cast<OutlineEncoder*>(data);
+    w->out += 'l';
     w->to(x / kGrid, y / kGrid);
-    if (w->postScript)
-        w->command("", "l");
 }
 
 void quadraticTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x,
                  float y, void*) {
-    auto* w = static_cast<PathWriter*>(data);
-    // Both relative to the start: the control point and the end point (the
-    // EPS's q procedure takes them as SVG's q does).
-    w->command("q", "");
+    auto* w = static_cast<OutlineEncoder*>(data);
+    // Both relative to the start: the control point and the end point.
+    w->out += 'q';
     const long sx = w->x, sy = w->y;
     w->number(std::lround(cx / kGrid) - sx);
     w->number(std::lround(cy / kGrid) - sy);
     w->to(x / kGrid, y / kGrid);
-    w->command("", "q");
 }
 
 void cubicTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
              float c2y, float x, float y, void*) {
-    auto* w = static_cast<PathWriter*>(data);
-    if (!w->postScript)
-        w->command("c", "");
+    auto* w = static_cast<OutlineEncoder*>(data);
+    w->out += 'c';
     const long sx = w->x, sy = w->y;
     w->number(std::lround(c1x / kGrid) - sx);
     w->number(std::lround(c1y / kGrid) - sy);
     w->number(std::lround(c2x / kGrid) - sx);
     w->number(std::lround(c2y / kGrid) - sy);
     w->to(x / kGrid, y / kGrid);
-    if (w->postScript)
-        w->command("", "c");
 }
 
 void closePath(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
-    auto* w = static_cast<PathWriter*>(data);
-    w->command("z", "h");
+    auto* w = static_cast<OutlineEncoder*>(data);
+    w->out += 'z';
     w->x = w->startX;
     w->y = w->startY;
 }
@@ -150,11 +121,10 @@ hb_draw_funcs_t* drawFuncs() {
     return funcs;
 }
 
-std::string path(hb_font_t* font, unsigned glyph, bool postScript) {
-    PathWriter writer;
-    writer.postScript = postScript;
-    hb_font_get_glyph_shape(font, glyph, drawFuncs(), &writer);
-    return writer.out;
+std::string outline(hb_font_t* font, unsigned glyph) {
+    OutlineEncoder encoder;
+    hb_font_get_glyph_shape(font, glyph, drawFuncs(), &encoder);
+    return encoder.out;
 }
 
 std::string quoted(const std::string& text) {
@@ -317,19 +287,26 @@ void measurePairs(Face& face, hb_language_t language) {
     hb_buffer_destroy(buffer);
 }
 
-// A C++ string literal of text, in lines of about 100 characters.
-std::string literal(const std::string& text) {
+// A C++ string literal of bytes, in lines of about 100 characters: printable
+// ASCII as itself, other bytes as three-digit octal escapes.
+std::string literal(const std::string& bytes) {
     std::string out = "\"";
     std::size_t line = 0;
-    for (const char c : text) {
+    for (const char c : bytes) {
         if (line >= 100) {
             out += "\"\n    \"";
             line = 0;
         }
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-        ++line;
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7f && c != '"' && c != '\\' && c != '?') {
+            out += c;
+            ++line;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", u);
+            out += escape;
+            line += 4;
+        }
     }
     return out + "\"";
 }
@@ -359,8 +336,8 @@ void write(std::ostream& out, const Face& face, const std::string& language) {
         hb_font_get_glyph_extents(face.font, g, &e);
         out << "    {" << hb_font_get_glyph_h_advance(face.font, g) << ", {" << e.x_bearing << ", "
             << e.y_bearing + e.height << ", " << e.x_bearing + e.width << ", " << e.y_bearing
-            << "}, " << span(name) << ", " << span(outlined(g) ? path(face.font, g, false) : "")
-            << ", " << span(outlined(g) ? path(face.font, g, true) : "") << "},\n";
+            << "}, " << span(name) << ", " << span(outlined(g) ? outline(face.font, g) : "")
+            << "},\n";
     }
     out << "};\n\nconst char " << face.symbol << "_text[] =\n    " << literal(text) << ";\n";
     out << "\nconst MappedCharacter " << face.symbol << "_characters[] = {\n";
