@@ -30,7 +30,7 @@ struct Lengths {
 
     // Adds lengths low to high: a range joins the one before where they meet;
     // two single lengths stay apart ("6 or 7").
-    void add(std::size_t low, std::size_t high) {
+    constexpr void add(std::size_t low, std::size_t high) {
         if (count > 0) {
             auto& last = ranges[count - 1];
             const bool points = low == high && last.first == last.second;
@@ -64,22 +64,26 @@ struct Lengths {
 
 // A table entry made ready for checking.
 struct Row {
-    const Gs1AiInfo* info = nullptr;
+    short entry = 0; // in kTable
     Lengths lengths;
     bool allDigits = true;
     bool wholeCheckDigit = false; // one component ending in a check digit
+
+    const Gs1AiInfo& info() const { return kTable[std::size_t(entry)]; }
 };
 
 // 2-digit AIs at 0 to 99, 3-digit at 100 to 1099, 4-digit at 1100 to 11099.
 constexpr std::size_t kIndexSize = 11100;
 
+// Made when the program is compiled, so that no run builds it: constant
+// data without pointers, read from the program's file where it is used.
 struct Registry {
-    std::vector<Row> rows;
-    std::array<short, kIndexSize> index;
+    std::array<Row, std::size(kTable)> rows{};
+    std::array<short, kIndexSize> index{};
     bool valid = true;
 };
 
-bool IndexOf(std::string_view ai, std::size_t& slot) {
+constexpr bool IndexOf(std::string_view ai, std::size_t& slot) {
     if (ai.size() < 2 || ai.size() > 4)
         return false;
     std::size_t v = 0;
@@ -105,8 +109,9 @@ bool IndexOf(std::u32string_view ai, std::size_t& slot) {
     return IndexOf(std::string_view(text, ai.size()), slot);
 }
 
-bool CompileRow(const Gs1AiInfo& info, Row& row) {
-    row.info = &info;
+constexpr bool CompileRow(std::size_t entry, Row& row) {
+    const Gs1AiInfo& info = kTable[entry];
+    row.entry = short(entry);
     if (info.componentCount == 0 || info.componentCount > info.components.size())
         return false;
     std::size_t fixed = 0; // the length of the components before the current one
@@ -138,42 +143,40 @@ bool CompileRow(const Gs1AiInfo& info, Row& row) {
     return true;
 }
 
-const Registry& TheRegistry() {
-    static const Registry registry = [] {
-        Registry r;
-        r.index.fill(-1);
-        r.rows.resize(std::size(kTable));
-        for (std::size_t i = 0; i < std::size(kTable); ++i) {
-            const Gs1AiInfo& info = kTable[i];
-            if (!CompileRow(info, r.rows[i])) {
-                r.valid = false;
-                continue;
-            }
-            const std::size_t dash = info.ai.find('-');
-            const std::string_view first = info.ai.substr(0, dash);
-            const std::string_view last =
-                dash == std::string_view::npos ? first : info.ai.substr(dash + 1);
-            std::size_t from = 0;
-            std::size_t to = 0;
-            if (last.size() != first.size() || !IndexOf(first, from) || !IndexOf(last, to) ||
-                to < from) {
-                r.valid = false;
-                continue;
-            }
-            for (std::size_t slot = from; slot <= to; ++slot) {
-                if (r.index[slot] >= 0)
-                    r.valid = false; // two rows for one AI
-                r.index[slot] = short(i);
-            }
+constexpr Registry MakeRegistry() {
+    Registry r;
+    r.index.fill(-1);
+    for (std::size_t i = 0; i < std::size(kTable); ++i) {
+        const Gs1AiInfo& info = kTable[i];
+        if (!CompileRow(i, r.rows[i])) {
+            r.valid = false;
+            continue;
         }
-        return r;
-    }();
-    return registry;
+        const std::size_t dash = info.ai.find('-');
+        const std::string_view first = info.ai.substr(0, dash);
+        const std::string_view last =
+            dash == std::string_view::npos ? first : info.ai.substr(dash + 1);
+        std::size_t from = 0;
+        std::size_t to = 0;
+        if (last.size() != first.size() || !IndexOf(first, from) || !IndexOf(last, to) ||
+            to < from) {
+            r.valid = false;
+            continue;
+        }
+        for (std::size_t slot = from; slot <= to; ++slot) {
+            if (r.index[slot] >= 0)
+                r.valid = false; // two rows for one AI
+            r.index[slot] = short(i);
+        }
+    }
+    return r;
 }
 
+constexpr Registry kRegistry = MakeRegistry();
+
 const Row* RowAt(std::size_t slot) {
-    const Registry& r = TheRegistry();
-    return r.index[slot] < 0 ? nullptr : &r.rows[std::size_t(r.index[slot])];
+    return kRegistry.index[slot] < 0 ? nullptr
+                                     : &kRegistry.rows[std::size_t(kRegistry.index[slot])];
 }
 
 // The character sets of the X, Y and Z components.
@@ -248,7 +251,7 @@ public:
         out_.errorKind = kind;
         std::string& e = out_.error;
         e.assign("Error, ");
-        AppendAiName(e, ai_, row_ ? row_->info : nullptr);
+        AppendAiName(e, ai_, row_ ? &row_->info() : nullptr);
         return e;
     }
 
@@ -263,7 +266,7 @@ public:
             lengthError(value.size());
             return false;
         }
-        const Gs1AiInfo& info = *row_->info;
+        const Gs1AiInfo& info = row_->info();
         std::size_t at = 0;
         for (std::size_t k = 0; k < info.componentCount && at < value.size(); ++k) {
             const Gs1Component& part = info.components[k];
@@ -292,7 +295,7 @@ public:
     // predefined length (total: AI and data), whose end no separator marks.
     bool checkSyntax(std::u32string_view value, std::size_t total) {
         const bool digits = row_ ? row_->allDigits : total > 0;
-        if (row_ && !row_->info->separator && !row_->lengths.contains(value.size())) {
+        if (row_ && !row_->info().separator && !row_->lengths.contains(value.size())) {
             lengthError(value.size());
             return false;
         }
@@ -600,7 +603,7 @@ void CheckPairings(Encoding& out, const Row* const* rows) {
     for (std::size_t k = 0; k < n; ++k) {
         if (rows[k] == nullptr)
             continue;
-        const Gs1AiInfo& info = *rows[k]->info;
+        const Gs1AiInfo& info = rows[k]->info();
         Split(info.req, ' ', [&](std::string_view rule) {
             if (!RuleMet(out, rule))
                 WarnRequired(out, k, info, rule);
@@ -680,7 +683,7 @@ private:
 // element string and the elements; returns its index.
 std::size_t AppendElement(const RawElement& raw, char32_t extra, Encoding& out) {
     Gs1Element element;
-    element.title = raw.row ? raw.row->info->title : std::string_view();
+    element.title = raw.row ? raw.row->info().title : std::string_view();
     element.aiBegin = std::uint32_t(out.elementString.size());
     element.aiLength = std::uint32_t(raw.ai.size());
     out.elementString.append(raw.ai);
@@ -721,7 +724,7 @@ const Gs1AiInfo* FindGs1Ai(std::string_view ai) {
     if (!IndexOf(ai, slot))
         return nullptr;
     const Row* row = RowAt(slot);
-    return row ? row->info : nullptr;
+    return row ? &row->info() : nullptr;
 }
 
 std::size_t Gs1AiCount() {
@@ -733,7 +736,7 @@ const Gs1AiInfo& Gs1AiAt(std::size_t index) {
 }
 
 bool Gs1TableValid() {
-    return TheRegistry().valid;
+    return kRegistry.valid;
 }
 
 namespace detail {
@@ -776,7 +779,7 @@ bool EncodeGs1(std::u32string_view data, const Options& options, Encoding& out) 
         }
         // Reading stops once the symbol is full, so that a long line costs no
         // more than its first elements.
-        const bool separator = raw.row ? raw.row->info->separator : PredefinedLength(raw.ai) == 0;
+        const bool separator = raw.row ? raw.row->info().separator : PredefinedLength(raw.ai) == 0;
         if (!symbols.add(std::u32string_view(out.elementString).substr(out.elements[last].aiBegin),
                          separator)) {
             LimitError(out, symbols.total(), raw.next < data.size());
