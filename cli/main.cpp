@@ -521,18 +521,25 @@ int main(int argc, char** argv) {
     CLI::App app{"Encode data as Code 128 font strings for the Strivane bar code fonts.",
                  "tavimo-encode"};
     app.set_version_flag("--version", "tavimo-encode " TAVIMO_VERSION);
-    std::string footer = kFooter;
-    footer += "\nLength:\n  A bar code holds at most " +
-              std::to_string(tavimo::kMaxSymbolCharacters) +
-              " symbol characters (start to stop); longer data is\n  refused as too much data.\n";
+    // The help's footer, made only when the help is shown (a run that
+    // encodes does not build its 14 KB); CLI11 ends it with a line end.
+    app.footer([] {
+        std::string footer = kFooter;
+        footer += "\nLength:\n  A bar code holds at most " +
+                  std::to_string(tavimo::kMaxSymbolCharacters) +
+                  " symbol characters (start to stop); longer data is\n  refused as too much "
+                  "data.\n";
 #ifdef TAVIMO_PICTURES
-    footer += kPictureFooter;
+        footer += kPictureFooter;
 #endif
-    footer += kExitFooter;
+        footer += kExitFooter;
 #ifdef TAVIMO_PICTURES
-    footer += kPictureExamples;
+        footer += kPictureExamples;
 #endif
-    app.footer(footer);
+        if (!footer.empty() && footer.back() == '\n')
+            footer.pop_back();
+        return footer;
+    });
     app.get_formatter()->column_width(24);
 
     CommandLine cl;

@@ -139,8 +139,15 @@ std::string svgBars(const VectorLayout& d) {
            " 0)\" d=\"" + path + "\"/>\n";
 }
 
+// Room a file's text is given at once: grown by doubling, a few KB of
+// text take ten allocations, each on fresh pages of the heap (a process
+// writing one file then faults in three times the memory it needs).
+constexpr std::size_t kFileRoom = 16 << 10;
+constexpr std::size_t kPartRoom = 8 << 10;
+
 // The glyphs as outlines placed with <use>, each defined once in defs.
 struct SvgGlyphs {
+    SvgGlyphs() { defs.reserve(kPartRoom); }
     std::string defs;
     std::set<std::string> defined;
 
@@ -251,6 +258,7 @@ public:
         out += unit + " 0 0 " + unit + " 0 0] def\n";
         int bbox[4] = {0, 0, 0, 0};
         std::string glyphs;
+        glyphs.reserve(kPartRoom);
         std::string encoding;
         std::set<std::string> names;
         for (unsigned glyph : order) {
@@ -308,6 +316,7 @@ std::string svgFileBytes(const VectorLayout& d, const VectorFileTexts& texts) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" "
                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
+    out.reserve(kFileRoom);
     out += number(d.width) + "pt\" height=\"" + number(d.height) + "pt\" viewBox=\"0 0 " +
            number(d.width) + " " + number(d.height) + "\">\n";
     out += "<title>" + xmlEscaped(texts.title) + "</title>\n<desc>" +
@@ -318,6 +327,7 @@ std::string svgFileBytes(const VectorLayout& d, const VectorFileTexts& texts) {
 
     SvgGlyphs glyphs;
     std::string body;
+    body.reserve(kPartRoom);
     if (d.lettering && !d.lettered.empty()) {
         const outlines::Face& face = text::letteringFace(d.family, d.heightLetter);
         const double s = letteringScale(d);
@@ -351,6 +361,7 @@ std::string epsFileBytes(const VectorLayout& d, const VectorFileTexts& texts) {
     std::string out = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: " + dscText(texts.creator) +
                       "\n%%Title: " + dscText(texts.title) +
                       "\n%%BarCodeSizes: " + dscText(texts.sizes) + "\n";
+    out.reserve(kFileRoom);
     out += "%%BoundingBox: 0 0 " + std::to_string(long(std::ceil(d.width - 1e-9))) + " " +
            std::to_string(long(std::ceil(d.height - 1e-9))) + "\n";
     out += "%%HiResBoundingBox: 0 0 " + number(d.width) + " " + number(d.height) + "\n";
