@@ -68,6 +68,12 @@ struct FaceTable {
     // The script and language the pairs were measured in: text of simple
     // characters shaped in them is laid out from the table alone.
     std::string_view language; // "en"; empty: the pairs were not measured
+    // The line's height in whole pixels as FreeType gives it at an em of
+    // n + 1 pixels (its size's ascender less its descender, rounded up), for
+    // ems of 1 to lineHeightCount pixels; none for a face that is not the
+    // line's.
+    const std::uint16_t* lineHeights;
+    std::size_t lineHeightCount;
 };
 
 inline std::string_view textOf(const FaceTable& table, TableText text) {

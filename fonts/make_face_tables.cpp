@@ -14,6 +14,8 @@
 // then shaped by HarfBuzz at run time) and the tool says so.
 #include "facetables.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <hb.h>
 
 #include <cmath>
@@ -180,7 +182,29 @@ struct Face {
     std::map<std::pair<unsigned, unsigned>, int> pairs;
     bool pairsMeasured = false;
     bool shaped = false; // the line's face
+    std::vector<int> lineHeights; // FreeType's, at ems of 1, 2 … pixels
 };
+
+// The largest em in pixels whose line height the table keeps (a Width of
+// 842 points at 1200 dpi); FreeType gives the others.
+constexpr int kLineHeightEms = 4096;
+
+// The line's height in pixels, as the picture renderer takes it from
+// FreeType, at every em the table keeps.
+void measureLineHeights(Face& face, const std::string& file) {
+    FT_Library library = nullptr;
+    FT_Face ft = nullptr;
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, file.c_str(), 0, &ft) != 0)
+        fail("FreeType cannot read " + file);
+    for (int em = 1; em <= kLineHeightEms; ++em) {
+        if (FT_Set_Char_Size(ft, 0, FT_F26Dot6(em) * 64, 72, 72) != 0)
+            fail("FreeType cannot set " + file + " at " + std::to_string(em) + " pixels");
+        const FT_Size_Metrics& metrics = ft->size->metrics;
+        face.lineHeights.push_back(int((metrics.ascender - metrics.descender + 63) / 64));
+    }
+    FT_Done_Face(ft);
+    FT_Done_FreeType(library);
+}
 
 Face load(const std::string& file, const std::string& symbol) {
     hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
@@ -364,12 +388,20 @@ void write(std::ostream& out, const Face& face, const std::string& language) {
     std::ostringstream numbers;
     numbers.precision(17);
     numbers << ascender << ", " << descender;
+    if (!face.lineHeights.empty()) {
+        out << "const std::uint16_t " << face.symbol << "_line_heights[] = {";
+        for (std::size_t i = 0; i < face.lineHeights.size(); ++i)
+            out << (i % 16 == 0 ? "\n    " : " ") << face.lineHeights[i] << ",";
+        out << "\n};\n\n";
+    }
     out << "const FaceTable " << face.symbol << "_table{" << upem << ", " << numbers.str() << ", "
         << face.symbol << "_characters, " << face.characters.size() << ", " << face.symbol
         << "_glyphs, " << glyphCount << ", "
         << (face.pairs.empty() ? std::string("nullptr") : face.symbol + "_pairs") << ", "
         << face.pairs.size() << ", " << face.symbol << "_text, "
-        << quoted(face.pairsMeasured ? language : "") << "};\n\n";
+        << quoted(face.pairsMeasured ? language : "") << ", "
+        << (face.lineHeights.empty() ? std::string("nullptr") : face.symbol + "_line_heights")
+        << ", " << face.lineHeights.size() << "};\n\n";
 }
 
 } // namespace
@@ -381,6 +413,7 @@ int main(int argc, char** argv) {
     std::vector<Face> faces;
     faces.push_back(load(argv[3], "line"));
     faces.front().shaped = true;
+    measureLineHeights(faces.front(), argv[3]);
     measurePairs(faces.front(), hb_language_from_string(language.c_str(), -1));
     for (int i = 4; i < argc; ++i)
         faces.push_back(load(argv[i], "hr" + std::to_string(i - 4)));

@@ -1,6 +1,7 @@
 #include <tavimo/picture/exportrender.h>
 
 #include "facegeometry.h"
+#include "facetables.h"
 #include "textface.h"
 #include <tavimo/picture/text.h>
 #include <tavimo/units.h>
@@ -238,10 +239,19 @@ ExportLayout ExportRenderer::layout(const ExportInput& input) {
     if (layout.hasHumanReadable) {
         // A very small Width gives 0 points; the line is then one pixel high.
         layout.hrFontPixels = std::max(1, exportPixels(points * 7 / 24));
-        Fonts::Loaded& line = fonts->face(text::builtInLineFace());
-        fonts->setSize(line, long(layout.hrFontPixels) * 64);
-        const FT_Size_Metrics& metrics = line.face->size->metrics;
-        layout.Hh = int((metrics.ascender - metrics.descender + 63) / 64);
+        // FreeType's height of the line at its em: measured at build time up
+        // to the table's largest em, beyond any the picture's size limit
+        // lets through (a layout alone, as a vector file's, then loads no
+        // font library); asked of FreeType should a larger em come.
+        const faces::FaceTable& table = *text::builtInLineFace().table;
+        if (std::size_t(layout.hrFontPixels) <= table.lineHeightCount) {
+            layout.Hh = table.lineHeights[layout.hrFontPixels - 1];
+        } else {
+            Fonts::Loaded& line = fonts->face(text::builtInLineFace());
+            fonts->setSize(line, long(layout.hrFontPixels) * 64);
+            const FT_Size_Metrics& metrics = line.face->size->metrics;
+            layout.Hh = int((metrics.ascender - metrics.descender + 63) / 64);
+        }
         // The line stands under the bar code's cell, from the first bar on.
         layout.gap = layout.module;
         layout.humanReadableAt = {m.left + faces::k_quiet_modules * layout.module,

@@ -579,9 +579,10 @@ TEST(NoDisplay, PicturesWhateverDisplayHolds) {
 // The human-readable line is laid out in the program's own face from its
 // table: a picture or an SVG or EPS file with the line loads no fontconfig
 // (its configuration costs a process about 10 ms) and no HarfBuzz; a picture
-// rasterises its glyphs with FreeType, a vector file of a given module
-// outlines them from the table and loads no font library at all. The
-// loader's trace names what is loaded.
+// rasterises its glyphs with FreeType, a vector file outlines them from the
+// table and loads no font library at all (sized by its module, or by the
+// picture's layout, whose line height the table holds for every em a
+// picture can have). The loader's trace names what is loaded.
 TEST(PictureLibraries, LineWithoutFontLibraries) {
     const struct {
         const char* extension;
@@ -591,6 +592,8 @@ TEST(PictureLibraries, LineWithoutFontLibraries) {
         {"png", {}, true},
         {"svg", {"--module", "0.33mm", "--bar-height", "15mm"}, false},
         {"eps", {"--module", "0.33mm", "--bar-height", "15mm"}, false},
+        {"svg", {}, false},
+        {"eps", {"--resolution", "300", "--width", "500"}, false}, // a large line
     };
     for (const auto& row : rows) {
         const std::string path = ScratchDir() + "/libraries." + row.extension;

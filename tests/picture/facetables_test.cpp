@@ -8,6 +8,8 @@
 #include <tavimo/encoder.h>
 #include <tavimo/picture/text.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <hb.h>
 
@@ -77,6 +79,27 @@ TEST(FaceTables, LineCharactersAreSimple) {
         ASSERT_NE(entry, nullptr) << unsigned(c);
         EXPECT_EQ(entry->simple, c != 0xAD) << unsigned(c);
     }
+}
+
+// The line's heights, measured at build time, are FreeType's now at every em
+// the table keeps; the other faces keep none.
+TEST(FaceTables, LineHeightsAreFreeTypes) {
+    const faces::FaceFile& file = faces::lineFaceFile();
+    const faces::FaceTable& table = *file.table;
+    ASSERT_EQ(table.lineHeightCount, 4096u);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Memory_Face(library, file.begin, FT_Long(file.end - file.begin), 0, &face), 0);
+    for (std::size_t em = 1; em <= table.lineHeightCount; ++em) {
+        ASSERT_EQ(FT_Set_Char_Size(face, 0, FT_F26Dot6(em) * 64, 72, 72), 0);
+        const FT_Size_Metrics& metrics = face->size->metrics;
+        ASSERT_EQ(table.lineHeights[em - 1], (metrics.ascender - metrics.descender + 63) / 64) << em;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    for (const faces::FaceFile& hr : faces::hrFaceFiles())
+        EXPECT_EQ(hr.table->lineHeightCount, 0u) << hr.fileName;
 }
 
 // HarfBuzz's layout of the text, as the shaper places HarfBuzz's glyphs.
