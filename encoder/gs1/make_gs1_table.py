@@ -162,14 +162,14 @@ def main(argv):
 
     codes = (head % "Debian's iso-codes (ISO 3166-1, ISO 4217)") + \
         "// ISO 3166-1 numeric country codes.\n" + numbers("kIso3166Numeric", numeric) + \
-        "// ISO 3166-1 alpha-2 country codes.\nconstexpr std::string_view kIso3166Alpha2[] = {\n" + \
+        "// ISO 3166-1 alpha-2 country codes.\nconstexpr char kIso3166Alpha2[][3] = {\n" + \
         "".join('    "%s",\n' % a for a in alpha2) + "};\n" + \
         "// ISO 4217 numeric currency codes.\n" + numbers("kIso4217Numeric", money)
 
     package_types = read_code_list(packagetype, r"[0-9A-Z]{1,3}", 300)
     media_types = read_code_list(mediatype, r"[0-9]{2}", 10)
     codes += "// GS1 PackageTypeCode list (AI 7041), from GS1's Barcode Syntax Engine.\n" + \
-        "constexpr std::string_view kGs1PackageTypes[] = {\n" + \
+        "constexpr char kGs1PackageTypes[][4] = {\n" + \
         "".join('    "%s",\n' % c for c in package_types) + "};\n" + \
         "// GS1 AIDC media types (AI 7241), from GS1's Barcode Syntax Engine.\n" + \
         numbers("kGs1MediaTypes", sorted(int(c) for c in media_types))

@@ -152,10 +152,10 @@ constexpr Registry MakeRegistry() {
             r.valid = false;
             continue;
         }
-        const std::size_t dash = info.ai.find('-');
-        const std::string_view first = info.ai.substr(0, dash);
+        const std::size_t dash = info.ai().find('-');
+        const std::string_view first = info.ai().substr(0, dash);
         const std::string_view last =
-            dash == std::string_view::npos ? first : info.ai.substr(dash + 1);
+            dash == std::string_view::npos ? first : info.ai().substr(dash + 1);
         std::size_t from = 0;
         std::size_t to = 0;
         if (last.size() != first.size() || !IndexOf(first, from) || !IndexOf(last, to) ||
@@ -233,9 +233,9 @@ void AppendAiName(std::string& e, std::u32string_view ai, const Gs1AiInfo* info)
     e.append("AI (");
     AppendUtf8(ai, e);
     e.push_back(')');
-    if (info && !info->title.empty()) {
+    if (info && !info->title().empty()) {
         e.push_back(' ');
-        e.append(info->title);
+        e.append(info->title());
     }
 }
 
@@ -604,11 +604,11 @@ void CheckPairings(Encoding& out, const Row* const* rows) {
         if (rows[k] == nullptr)
             continue;
         const Gs1AiInfo& info = rows[k]->info();
-        Split(info.req, ' ', [&](std::string_view rule) {
+        Split(info.req(), ' ', [&](std::string_view rule) {
             if (!RuleMet(out, rule))
                 WarnRequired(out, k, info, rule);
         });
-        Split(info.ex, ',', [&](std::string_view pattern) {
+        Split(info.ex(), ',', [&](std::string_view pattern) {
             for (std::size_t j = 0; j < n; ++j)
                 if (Matches(out.elementAi(j), pattern) && out.elementAi(j) != out.elementAi(k))
                     WarnExcluded(out, j, k);
@@ -683,7 +683,7 @@ private:
 // element string and the elements; returns its index.
 std::size_t AppendElement(const RawElement& raw, char32_t extra, Encoding& out) {
     Gs1Element element;
-    element.title = raw.row ? raw.row->info().title : std::string_view();
+    element.title = raw.row ? raw.row->info().title() : std::string_view();
     element.aiBegin = std::uint32_t(out.elementString.size());
     element.aiLength = std::uint32_t(raw.ai.size());
     out.elementString.append(raw.ai);

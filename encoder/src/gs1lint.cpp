@@ -137,12 +137,16 @@ bool KnownCountry(std::u32string_view digits) {
                               std::uint16_t(Number(digits)));
 }
 
+// The code lists hold their codes in arrays of their own (no pointers for
+// the loader to relocate), compared as the texts they hold.
+constexpr auto Lexically = [](std::string_view a, std::string_view b) { return a < b; };
+
 bool KnownCountryLetters(std::u32string_view letters) {
     if (letters.size() != 2 || letters[0] > 127 || letters[1] > 127)
         return false;
     const char text[2] = {char(letters[0]), char(letters[1])};
     return std::binary_search(std::begin(kIso3166Alpha2), std::end(kIso3166Alpha2),
-                              std::string_view(text, 2));
+                              std::string_view(text, 2), Lexically);
 }
 
 bool KnownCurrency(std::u32string_view digits) {
@@ -160,7 +164,7 @@ bool KnownPackageType(std::u32string_view code) {
         text[k] = char(code[k]);
     }
     return std::binary_search(std::begin(kGs1PackageTypes), std::end(kGs1PackageTypes),
-                              std::string_view(text, code.size()));
+                              std::string_view(text, code.size()), Lexically);
 }
 
 // ISO 13616: two capitals of the country, two check digits, up to 30

@@ -59,7 +59,7 @@ void CheckOne(std::u32string_view data, bool complete, bool unchecked) {
         const std::u32string_view value = e.elementValue(k);
         const tavimo::Gs1AiInfo* info = tavimo::FindGs1Ai(tavimo::ToUtf8(ai));
         CHECK(info != nullptr || unchecked);
-        CHECK(info ? info->title == e.elements[k].title : e.elements[k].title.empty());
+        CHECK(info ? info->title() == e.elements[k].title : e.elements[k].title.empty());
         // Pairing rules only warn, and only checked data has them.
         CHECK(!unchecked || e.warnings.empty());
         CHECK(!value.empty());
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         const std::size_t elements = 1 + below(4);
         for (std::size_t k = 0; k < elements; ++k) {
             const tavimo::Gs1AiInfo& info = tavimo::Gs1AiAt(below(tavimo::Gs1AiCount()));
-            std::string ai(info.ai.substr(0, info.ai.find('-')));
+            std::string ai(info.ai().substr(0, info.ai().find('-')));
             if (below(30) == 0)
                 ai = std::to_string(below(10000));
             input += square ? "[" + ai + "]" : "(" + ai + ")";

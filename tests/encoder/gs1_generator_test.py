@@ -64,7 +64,7 @@ class Generator(unittest.TestCase):
         self.assertIn('    "DE",\n', text)
         self.assertIn("    978,\n", text)
         # GS1's lists: boxes (BX) among the package types, media types 01 and 99.
-        self.assertIn('kGs1PackageTypes[] = {\n    "1A",\n', text)
+        self.assertIn('kGs1PackageTypes[][4] = {\n    "1A",\n', text)
         self.assertIn('    "BX",\n', text)
         self.assertIn("kGs1MediaTypes[] = {\n    1,\n", text)
         self.assertIn("    99,\n};", text)

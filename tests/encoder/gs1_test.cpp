@@ -60,8 +60,8 @@ TEST(Gs1Table, ReadsAndAnswers) {
     for (const Case& c : cases) {
         const tavimo::Gs1AiInfo* info = tavimo::FindGs1Ai(c.ai);
         ASSERT_NE(info, nullptr) << c.ai;
-        EXPECT_EQ(info->format, c.format) << c.ai;
-        EXPECT_EQ(info->title, c.title) << c.ai;
+        EXPECT_EQ(info->format(), c.format) << c.ai;
+        EXPECT_EQ(info->title(), c.title) << c.ai;
         EXPECT_EQ(info->separator, c.separator) << c.ai;
     }
     for (const char* unknown : {"04", "23", "3106", "3944", "4", "12345", "1A", "", "718"})
@@ -70,12 +70,12 @@ TEST(Gs1Table, ReadsAndAnswers) {
     // 41) goes without a separator, every other one with.
     for (std::size_t i = 0; i < tavimo::Gs1AiCount(); ++i) {
         const tavimo::Gs1AiInfo& info = tavimo::Gs1AiAt(i);
-        const int prefix = (info.ai[0] - '0') * 10 + (info.ai[1] - '0');
+        const int prefix = (info.ai()[0] - '0') * 10 + (info.ai()[1] - '0');
         const bool predefined = prefix <= 4 || (prefix >= 11 && prefix <= 20) ||
                                 (prefix >= 31 && prefix <= 36) || prefix == 41;
-        EXPECT_EQ(info.separator, !predefined) << info.ai;
+        EXPECT_EQ(info.separator, !predefined) << info.ai();
         if (i > 0) {
-            EXPECT_LT(tavimo::Gs1AiAt(i - 1).ai, info.ai);
+            EXPECT_LT(tavimo::Gs1AiAt(i - 1).ai(), info.ai());
         }
     }
 }
@@ -461,11 +461,11 @@ TEST(Gs1Dictionary, GeneratedTableMatchesEntryByEntry) {
             SCOPED_TRACE("AI " + text);
             const tavimo::Gs1AiInfo* info = tavimo::FindGs1Ai(text);
             ASSERT_NE(info, nullptr);
-            EXPECT_EQ(info->ai, range);
-            EXPECT_EQ(info->title, title);
+            EXPECT_EQ(info->ai(), range);
+            EXPECT_EQ(info->title(), title);
             EXPECT_EQ(info->separator, flags.find('*') == std::string::npos);
-            EXPECT_EQ(info->req, req);
-            EXPECT_EQ(info->ex, ex);
+            EXPECT_EQ(info->req(), req);
+            EXPECT_EQ(info->ex(), ex);
             ASSERT_EQ(info->componentCount, parts.size());
             std::string format;
             for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -486,7 +486,7 @@ TEST(Gs1Dictionary, GeneratedTableMatchesEntryByEntry) {
                         checks += "," + std::string(tavimo::Gs1LinterName(l));
                 EXPECT_EQ(checks, m[7].str()) << parts[k];
             }
-            EXPECT_EQ(info->format, format);
+            EXPECT_EQ(info->format(), format);
         }
     }
     EXPECT_EQ(tavimo::Gs1AiCount(), entries);

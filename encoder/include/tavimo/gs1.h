@@ -64,19 +64,33 @@ struct Gs1Component {
     std::array<Gs1Linter, 4> linters{};
 };
 
-// One Application Identifier as its dictionary entry gives it.
+// One Application Identifier as its dictionary entry gives it. The texts are
+// held in arrays of their own, read with the functions below: the table is
+// then constant data without pointers, which the loader need not relocate
+// (and so copy) in every process that starts. A dictionary with a longer text
+// stops the build at that entry.
 struct Gs1AiInfo {
-    std::string_view ai;     // "01", or a range of AIs sharing the entry: "3100-3105"
-    std::string_view title;  // the data title, "GTIN"
-    std::string_view format; // the components as the dictionary writes them, "N14,csum,gcppos2"
-    bool separator;          // a separator FNC1 follows unless the element is last
-    // Pairings: each req= attribute, blank-separated, lists groups of AIs of
-    // which one must stand on the item ("01+21,02": (01) with (21), or (02));
-    // ex= lists AIs that must not ("310n": any AI 3100 to 3109). "n" is any digit.
-    std::string_view req;
-    std::string_view ex;
+    char aiText[10];
+    char titleText[40];
+    char formatText[80];
+    bool separator; // a separator FNC1 follows unless the element is last
+    char reqText[80];
+    char exText[48];
     unsigned char componentCount;
     std::array<Gs1Component, 5> components;
+
+    // "01", or a range of AIs sharing the entry: "3100-3105".
+    constexpr std::string_view ai() const { return aiText; }
+    // The data title, "GTIN".
+    constexpr std::string_view title() const { return titleText; }
+    // The components as the dictionary writes them, "N14,csum,gcppos2".
+    constexpr std::string_view format() const { return formatText; }
+    // Pairings: each req= attribute, blank-separated, lists groups of AIs of
+    // which one must stand on the item ("01+21,02": (01) with (21), or (02));
+    // ex= lists AIs that must not ("310n": any AI 3100 to 3109). "n" is any
+    // digit.
+    constexpr std::string_view req() const { return reqText; }
+    constexpr std::string_view ex() const { return exText; }
 };
 
 // The entry of an AI given as its digits, or nullptr when the AI is unknown.
