@@ -1,17 +1,19 @@
-// Build tool: measures the program's own faces with HarfBuzz and writes the
-// C++ tables of facetables.h.
+// Build tool: measures the program's own faces with HarfBuzz and FreeType
+// and writes the C++ tables of facetables.h.
 //
 //   make_face_tables OUTPUT.cpp LANGUAGE LINE_FACE.ttf HR_FACE.ttf...
 //
 // For every face: units per em, ascender and descender, the character map,
 // and every glyph's advance, ink box, name and outline (commands on the grid
-// of kOutlineGrid font units). For the line's face
-// (the first), shaped in LANGUAGE as Latin text left to right as the text
-// shaper shapes it: which characters HarfBuzz shapes as their own glyph at
-// its own advance, and the adjustment of every pair of them. The pairs are
-// then checked on strings of up to twelve characters; where HarfBuzz would
-// lay one out otherwise, the line's face gets no shaping table (its text is
-// then shaped by HarfBuzz at run time) and the tool says so.
+// of kOutlineGrid font units; of the "hr" faces only the mapped glyphs are
+// outlined, as nothing shapes their text). For the line's face (the first):
+// its height in pixels as FreeType gives it at ems of 1 to 4096 pixels, and,
+// shaped in LANGUAGE as Latin text left to right as the text shaper shapes
+// it, which characters HarfBuzz shapes as their own glyph at its own advance
+// and the adjustment of every pair of them. The pairs are then checked on
+// strings of up to twelve characters; where HarfBuzz would lay one out
+// otherwise, the line's face gets no shaping table (its text is then shaped
+// by HarfBuzz at run time) and the tool says so.
 #include "facetables.h"
 
 #include <ft2build.h>
@@ -185,8 +187,8 @@ struct Face {
     std::vector<int> lineHeights; // FreeType's, at ems of 1, 2 … pixels
 };
 
-// The largest em in pixels whose line height the table keeps (a Width of
-// 842 points at 1200 dpi); FreeType gives the others.
+// The largest em in pixels whose line height the table keeps: more than the
+// picture's size limit lets any line have (FreeType would give the others).
 constexpr int kLineHeightEms = 4096;
 
 // The line's height in pixels, as the picture renderer takes it from
@@ -230,8 +232,8 @@ Face load(const std::string& file, const std::string& symbol) {
     return face;
 }
 
-// The table's layout of text of simple characters: glyph advances in font
-// units, or empty when a character is not simple.
+// The table's layout of text of simple characters: each glyph's advance in
+// font units, its pair's adjustment added.
 std::vector<int> tableAdvances(const Face& face, const std::u32string& text) {
     std::vector<int> advances;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -282,8 +284,11 @@ void measurePairs(Face& face, hb_language_t language) {
             const unsigned ga = face.characters.at(a), gb = face.characters.at(b);
             if (pair.glyphs.size() != 2 || pair.glyphs[0] != ga || pair.glyphs[1] != gb ||
                 pair.positions[1].x_advance != hb_font_get_glyph_h_advance(face.font, gb)) {
-                std::fprintf(stderr, "make_face_tables: U+%04X U+%04X are not a plain pair\n",
+                std::fprintf(stderr,
+                             "make_face_tables: U+%04X U+%04X are not a plain pair; the line's "
+                             "face is shaped at run time\n",
                              unsigned(a), unsigned(b));
+                face.pairs.clear();
                 hb_buffer_destroy(buffer);
                 return;
             }
@@ -340,10 +345,10 @@ void write(std::ostream& out, const Face& face, const std::string& language) {
     const unsigned glyphCount = hb_face_get_glyph_count(hbFace);
     std::string text;
     const auto span = [&text](const std::string& part) {
-        const std::string entry =
-            "{" + std::to_string(text.size()) + ", " + std::to_string(part.size()) + "}";
+        std::ostringstream entry;
+        entry << '{' << text.size() << ", " << part.size() << '}';
         text += part;
-        return entry;
+        return entry.str();
     };
     // The outlines of every glyph of a face that is shaped (its features may
     // give glyphs no character maps), of the mapped glyphs of the others.
