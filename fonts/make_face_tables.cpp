@@ -434,6 +434,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < faces.size(); ++i)
         out << (i > 1 ? ", " : "") << "&" << faces[i].symbol << "_table";
     out << "};\n    return *tables[index];\n}\n\n} // namespace tavimo::faces\n";
+    for (Face& face : faces)
+        hb_font_destroy(face.font);
 
     // Written only when changed, so that what depends on it is not rebuilt.
     std::ifstream old(argv[1], std::ios::binary);
