@@ -60,17 +60,24 @@ void ink(Picture& picture, const unsigned char* buffer, int pitch, int width, in
         if (!inked)
             continue;
         std::uint8_t* out = picture.ownRow(y);
-        for (int c = 0; c < width; ++c) {
-            const int x = x0 + c;
-            if (x < 0 || x >= picture.width)
-                continue;
+        // The glyph's columns that fall on the picture.
+        const int first = std::max(0, -x0);
+        const int last = std::min(width, picture.width - x0);
+        for (int c = first; c < last;) {
             if (!grey) {
-                if (in[c >> 3] & (0x80 >> (c & 7)))
-                    out[x] = 0;
+                // Eight pixels a byte: an empty byte is passed whole.
+                const unsigned bits = in[c >> 3];
+                if (bits == 0) {
+                    c = (c | 7) + 1;
+                    continue;
+                }
+                if (bits & (0x80u >> (c & 7)))
+                    out[x0 + c] = 0;
             } else if (in[c] != 0) {
                 const int level = (255 - in[c] + 42) / 85 * 85;
-                out[x] = std::min<std::uint8_t>(out[x], std::uint8_t(level));
+                out[x0 + c] = std::min<std::uint8_t>(out[x0 + c], std::uint8_t(level));
             }
+            ++c;
         }
     }
 }
