@@ -14,14 +14,12 @@ const MappedCharacter* findCharacter(const FaceTable& table, char32_t c) {
 
 int pairAdjustment(const FaceTable& table, unsigned first, unsigned second) {
     const GlyphPair* end = table.pairs + table.pairCount;
-    const GlyphPair* found =
-        std::lower_bound(table.pairs, end, std::make_pair(first, second),
-                         [](const GlyphPair& entry, std::pair<unsigned, unsigned> wanted) {
-                             return std::make_pair(unsigned(entry.first), unsigned(entry.second)) <
-                                    wanted;
-                         });
-    return found != end && found->first == first && found->second == second ? found->adjustment
-                                                                             : 0;
+    const GlyphPair* found = std::lower_bound(
+        table.pairs, end, std::make_pair(first, second),
+        [](const GlyphPair& entry, std::pair<unsigned, unsigned> wanted) {
+            return std::make_pair(unsigned(entry.first), unsigned(entry.second)) < wanted;
+        });
+    return found != end && found->first == first && found->second == second ? found->adjustment : 0;
 }
 
 } // namespace tavimo::faces

@@ -56,8 +56,8 @@ struct GlyphPair {
 
 struct FaceTable {
     int unitsPerEm;
-    double ascender;  // font units
-    double descender; // font units, positive
+    double ascender;                   // font units
+    double descender;                  // font units, positive
     const MappedCharacter* characters; // by character
     std::size_t characterCount;
     const GlyphEntry* glyphs; // by glyph index

@@ -183,7 +183,7 @@ struct Face {
     std::map<char32_t, bool> simple;
     std::map<std::pair<unsigned, unsigned>, int> pairs;
     bool pairsMeasured = false;
-    bool shaped = false; // the line's face
+    bool shaped = false;          // the line's face
     std::vector<int> lineHeights; // FreeType's, at ems of 1, 2 … pixels
 };
 
@@ -267,11 +267,11 @@ void measurePairs(Face& face, hb_language_t language) {
     hb_buffer_t* buffer = hb_buffer_create();
     for (const auto& [c, glyph] : face.characters) {
         const Shaped alone = shape(face.font, buffer, std::u32string(1, c), language);
-        face.simple[c] = alone.glyphs.size() == 1 && alone.glyphs[0] == glyph &&
-                         alone.positions[0].x_advance ==
-                             hb_font_get_glyph_h_advance(face.font, glyph) &&
-                         alone.positions[0].x_offset == 0 && alone.positions[0].y_offset == 0 &&
-                         alone.positions[0].y_advance == 0;
+        face.simple[c] =
+            alone.glyphs.size() == 1 && alone.glyphs[0] == glyph &&
+            alone.positions[0].x_advance == hb_font_get_glyph_h_advance(face.font, glyph) &&
+            alone.positions[0].x_offset == 0 && alone.positions[0].y_offset == 0 &&
+            alone.positions[0].y_advance == 0;
     }
     std::vector<char32_t> simple;
     for (const auto& [c, is] : face.simple)

@@ -94,7 +94,8 @@ TEST(FaceTables, LineHeightsAreFreeTypes) {
     for (std::size_t em = 1; em <= table.lineHeightCount; ++em) {
         ASSERT_EQ(FT_Set_Char_Size(face, 0, FT_F26Dot6(em) * 64, 72, 72), 0);
         const FT_Size_Metrics& metrics = face->size->metrics;
-        ASSERT_EQ(table.lineHeights[em - 1], (metrics.ascender - metrics.descender + 63) / 64) << em;
+        ASSERT_EQ(table.lineHeights[em - 1], (metrics.ascender - metrics.descender + 63) / 64)
+            << em;
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
@@ -104,27 +105,29 @@ TEST(FaceTables, LineHeightsAreFreeTypes) {
 
 // HarfBuzz's layout of the text, as the shaper places HarfBuzz's glyphs.
 std::vector<text::PlacedGlyph> harfBuzzLayout(hb_font_t* face, std::u32string_view text,
-                                              const text::FontSpec& spec, double& width) {
+                                              const text::FontSpec& lineFont, double& width) {
     hb_font_t* font = hb_font_create(hb_font_get_face(face));
     const double upem = hb_face_get_upem(hb_font_get_face(face));
-    double scale = spec.size / upem;
-    if (spec.subdivisions > 0) {
-        const long units = std::lround(spec.size * spec.subdivisions);
+    double scale = lineFont.size / upem;
+    if (lineFont.subdivisions > 0) {
+        const long units = std::lround(lineFont.size * lineFont.subdivisions);
         if (units > 0)
             hb_font_set_scale(font, int(units), int(units));
-        scale = 1.0 / spec.subdivisions;
+        scale = 1.0 / lineFont.subdivisions;
     }
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()), 0,
                         int(text.size()));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-    hb_buffer_set_language(buffer, hb_language_from_string(spec.language.c_str(), -1));
+    hb_buffer_set_language(buffer, hb_language_from_string(lineFont.language.c_str(), -1));
     hb_shape(font, buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-    const auto points = [&spec](double v) { return spec.wholePointAdvances ? std::round(v) : v; };
+    const auto points = [&lineFont](double v) {
+        return lineFont.wholePointAdvances ? std::round(v) : v;
+    };
     std::vector<text::PlacedGlyph> glyphs;
     double pen = 0;
     for (unsigned g = 0; g < count; ++g) {
@@ -144,9 +147,12 @@ TEST(FaceTables, LineLayoutIsHarfBuzzs) {
     for (std::size_t i = 0; i < table.characterCount; ++i)
         if (table.characters[i].simple)
             simple.push_back(table.characters[i].character);
-    std::vector<std::u32string> texts = {
-        U"(00) 012345678901234560", U"AVAWAY Tavimo To Yo LT", U"Wolf Vaya fi fl T.,",
-        U"ÄÖÜ äöü ß © « » ¿", U"", U"r,"};
+    std::vector<std::u32string> texts = {U"(00) 012345678901234560",
+                                         U"AVAWAY Tavimo To Yo LT",
+                                         U"Wolf Vaya fi fl T.,",
+                                         U"ÄÖÜ äöü ß © « » ¿",
+                                         U"",
+                                         U"r,"};
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> pick(0, simple.size() - 1);
     std::uniform_int_distribution<int> length(1, 30);
@@ -160,24 +166,25 @@ TEST(FaceTables, LineLayoutIsHarfBuzzs) {
         double size;
         int subdivisions;
         bool wholePoints;
-    } sizes[] = {{8, 0, false},    {2048, 0, false}, {9.5, 0, true},   {35, 64, false},
-                 {1, 64, false},   {150, 64, false}, {0.004, 64, false}, {32, 64, false},
+    } sizes[] = {{8, 0, false},     {2048, 0, false}, {9.5, 0, true},     {35, 64, false},
+                 {1, 64, false},    {150, 64, false}, {0.004, 64, false}, {32, 64, false},
                  {13.3, 16, false}, {417, 64, false}};
     hb_font_t* face = fontOf(faces::lineFaceFile());
     for (const auto& size : sizes) {
         // The human-readable line's font.
-        text::FontSpec spec;
-        spec.face = &text::builtInLineFace();
-        spec.language = "en";
-        spec.size = size.size;
-        spec.subdivisions = size.subdivisions;
-        spec.wholePointAdvances = size.wholePoints;
+        text::FontSpec lineFont;
+        lineFont.face = &text::builtInLineFace();
+        lineFont.language = "en";
+        lineFont.size = size.size;
+        lineFont.subdivisions = size.subdivisions;
+        lineFont.wholePointAdvances = size.wholePoints;
         for (const std::u32string& text : texts) {
             SCOPED_TRACE(ToUtf8(text) + " at " + std::to_string(size.size) + " / " +
                          std::to_string(size.subdivisions));
-            const text::ShapedLine line = text::TextShaper::shared().shape(text, spec);
+            const text::ShapedLine line = text::TextShaper::shared().shape(text, lineFont);
             double width = 0;
-            const std::vector<text::PlacedGlyph> expected = harfBuzzLayout(face, text, spec, width);
+            const std::vector<text::PlacedGlyph> expected =
+                harfBuzzLayout(face, text, lineFont, width);
             EXPECT_EQ(line.width, width);
             ASSERT_EQ(line.runs.size(), text.empty() ? 0u : 1u);
             if (text.empty())
