@@ -36,18 +36,24 @@ std::mutex& faceMutex() {
     return mutex;
 }
 
+// HarfBuzz's font of the face at index in a blob of bytes, or null when the
+// bytes are no face.
+hb_font_t* fontOn(hb_blob_t* blob, int index) {
+    hb_face_t* hbFace = hb_face_create(blob, unsigned(index));
+    hb_font_t* font = hb_face_get_glyph_count(hbFace) == 0 ? nullptr : hb_font_create(hbFace);
+    hb_face_destroy(hbFace);
+    return font;
+}
+
 // A face read by HarfBuzz from a blob of its bytes, or null when the bytes
 // are no face.
 Face* faceOn(hb_blob_t* blob, int index) {
-    hb_face_t* hbFace = hb_face_create(blob, unsigned(index));
-    if (hb_face_get_glyph_count(hbFace) == 0) {
-        hb_face_destroy(hbFace);
+    hb_font_t* font = fontOn(blob, index);
+    if (!font)
         return nullptr;
-    }
     auto* face = new Face;
-    face->unitsPerEm = hb_face_get_upem(hbFace);
-    face->shaper = hb_font_create(hbFace);
-    hb_face_destroy(hbFace);
+    face->shaper = font;
+    face->unitsPerEm = hb_face_get_upem(hb_font_get_face(font));
     hb_font_extents_t extents{};
     if (hb_font_get_h_extents(face->shaper, &extents)) {
         face->ascender = extents.ascender;
@@ -103,14 +109,10 @@ hb_font_t* hbFont(const Face& face) {
         hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face.bytes),
                                          unsigned(face.length), HB_MEMORY_MODE_READONLY, nullptr,
                                          nullptr);
-        hb_face_t* hbFace = hb_face_create(blob, unsigned(face.index));
+        face.shaper = fontOn(blob, face.index);
         hb_blob_destroy(blob);
-        if (hb_face_get_glyph_count(hbFace) == 0) {
-            hb_face_destroy(hbFace);
+        if (!face.shaper)
             throw PictureError("The face " + face.name + " cannot be read.");
-        }
-        face.shaper = hb_font_create(hbFace);
-        hb_face_destroy(hbFace);
     }
     return face.shaper;
 }
