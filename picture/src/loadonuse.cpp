@@ -1,9 +1,11 @@
-// The libraries of the picture module that not every picture needs, loaded
-// when first called instead of at program start: FreeType and HarfBuzz (text),
-// fontconfig (finding the human-readable line's font), libjpeg and giflib (JPEG
-// and GIF files), Cairo (PDF, SVG and EPS files). A program that sets its TAVIMO_LOAD_ON_USE
-// property links these definitions in place of the libraries, so a PNG without text loads none of
-// them; a short run's start-up is mostly the loading and relocation of libraries (tavimo-encode).
+// The libraries of the picture module that not every run needs, loaded when
+// first called instead of at program start: libpng (PNG files; it brings zlib),
+// FreeType and HarfBuzz (text), fontconfig (finding the human-readable line's
+// font), libjpeg and giflib (JPEG and GIF files), Cairo (PDF, SVG and EPS
+// files). A program that sets its TAVIMO_LOAD_ON_USE property links these
+// definitions in place of the libraries, so an SVG file loads none of them and
+// a PNG with its line libpng and FreeType alone; a short run's start-up is
+// mostly the loading and relocation of libraries (tavimo-encode).
 //
 // Each function below has the name and type the library's header declares (a
 // different type would not compile) and calls the library's own function,
@@ -29,6 +31,7 @@
 #include <gif_lib.h>
 #include <hb.h>
 #include <jpeglib.h>
+#include <png.h>
 
 namespace {
 
@@ -38,6 +41,7 @@ struct Library {
 };
 
 // The sonames of the libraries the program was built with.
+Library libpng{TAVIMO_SONAME_PNG};
 Library freetype{TAVIMO_SONAME_FREETYPE};
 Library harfbuzz{TAVIMO_SONAME_HARFBUZZ};
 Library fontconfig{TAVIMO_SONAME_FONTCONFIG};
@@ -70,6 +74,30 @@ void* symbol(Library& library, const char* name) {
         static const auto function = reinterpret_cast<Function>(symbol(library, #name));           \
         return function arguments;                                                                 \
     }
+
+// libpng
+TAVIMO_ON_USE(libpng, png_structp, png_create_write_struct_2,
+              (png_const_charp version, png_voidp errorData, png_error_ptr error,
+               png_error_ptr warning, png_voidp memoryData, png_malloc_ptr allocate,
+               png_free_ptr release),
+              (version, errorData, error, warning, memoryData, allocate, release))
+TAVIMO_ON_USE(libpng, png_infop, png_create_info_struct, (png_const_structrp png), (png))
+TAVIMO_ON_USE(libpng, void, png_destroy_write_struct, (png_structpp png, png_infopp info),
+              (png, info))
+TAVIMO_ON_USE(libpng, png_voidp, png_get_error_ptr, (png_const_structrp png), (png))
+TAVIMO_ON_USE(libpng, void, png_init_io, (png_structrp png, png_FILE_p file), (png, file))
+TAVIMO_ON_USE(libpng, void, png_set_IHDR,
+              (png_const_structrp png, png_inforp info, png_uint_32 width, png_uint_32 height,
+               int depth, int colour, int interlace, int compression, int filter),
+              (png, info, width, height, depth, colour, interlace, compression, filter))
+TAVIMO_ON_USE(libpng, void, png_set_compression_level, (png_structrp png, int level), (png, level))
+TAVIMO_ON_USE(libpng, void, png_set_compression_strategy, (png_structrp png, int strategy),
+              (png, strategy))
+TAVIMO_ON_USE(libpng, void, png_set_filter, (png_structrp png, int method, int filters),
+              (png, method, filters))
+TAVIMO_ON_USE(libpng, void, png_write_info, (png_structrp png, png_const_inforp info), (png, info))
+TAVIMO_ON_USE(libpng, void, png_write_row, (png_structrp png, png_const_bytep row), (png, row))
+TAVIMO_ON_USE(libpng, void, png_write_end, (png_structrp png, png_inforp info), (png, info))
 
 // FreeType
 TAVIMO_ON_USE(freetype, FT_Error, FT_Init_FreeType, (FT_Library * library), (library))

@@ -582,18 +582,20 @@ TEST(NoDisplay, PicturesWhateverDisplayHolds) {
 // rasterises its glyphs with FreeType, a vector file outlines them from the
 // table and loads no font library at all (sized by its module, or by the
 // picture's layout, whose line height the table holds for every em a
-// picture can have). The loader's trace names what is loaded.
+// picture can have). libpng (and zlib with it) is loaded by a PNG alone. The
+// loader's trace names what is loaded.
 TEST(PictureLibraries, LineWithoutFontLibraries) {
     const struct {
         const char* extension;
         std::vector<std::string> sizes;
         bool freeType;
+        bool png;
     } rows[] = {
-        {"png", {}, true},
-        {"svg", {"--module", "0.33mm", "--bar-height", "15mm"}, false},
-        {"eps", {"--module", "0.33mm", "--bar-height", "15mm"}, false},
-        {"svg", {}, false},
-        {"eps", {"--resolution", "300", "--width", "500"}, false}, // a large line
+        {"png", {}, true, true},
+        {"svg", {"--module", "0.33mm", "--bar-height", "15mm"}, false, false},
+        {"eps", {"--module", "0.33mm", "--bar-height", "15mm"}, false, false},
+        {"svg", {}, false, false},
+        {"eps", {"--resolution", "300", "--width", "500"}, false, false}, // a large line
     };
     for (const auto& row : rows) {
         const std::string path = ScratchDir() + "/libraries." + row.extension;
@@ -607,6 +609,8 @@ TEST(PictureLibraries, LineWithoutFontLibraries) {
         EXPECT_EQ(r.err.find("libharfbuzz"), std::string::npos) << row.extension;
         EXPECT_EQ(r.err.find("libfontconfig"), std::string::npos) << row.extension;
         EXPECT_EQ(r.err.find("libfreetype") != std::string::npos, row.freeType) << row.extension;
+        EXPECT_EQ(r.err.find("libpng") != std::string::npos, row.png) << row.extension;
+        EXPECT_EQ(r.err.find("libz.") != std::string::npos, row.png) << row.extension;
     }
 }
 
