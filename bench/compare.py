@@ -21,6 +21,11 @@ see the same load. Prints a table of the figures with their ratios.
 - One SVG and one EPS file as a whole process (the same SSCC with its line,
   module 0.33 mm, bars 15 mm) against zint's of the same SSCC, and the files'
   sizes.
+- The bounds of the sizes: the PNG's rows compressed again by zlib at its
+  best (level 9, memory level 9, every strategy, with the rows' Up filter,
+  with no filter, and with no filter where a row differs from the one above);
+  the EPS file's letters' outlines, which zint's file does not carry (it
+  names a font).
 - The Python module's encode_many over 1,000,000 20-character items against
   plain Python's str.lower over the same items (bench/python_batch.py's
   figures, in items a second; run when BUILD_DIR/python holds the module).
@@ -33,6 +38,7 @@ import shutil
 import statistics
 import sys
 import tempfile
+import zlib
 
 DATA = "01234567890123456"  # SSCC-18 without its check digit
 ZINT_SCALE = "--scale=9"  # 18-pixel modules: 2808 pixels wide
@@ -119,6 +125,65 @@ def mixed_lines(path, lines):
             out.append("")
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
+
+
+def best_deflate_size(path):
+    """The size of a 1 to 8-bit grey PNG whose rows zlib compresses at its best:
+    level 9 and memory level 9, each strategy, the rows filtered with Up, with
+    None, or with None where a row differs from the one above (Up otherwise)."""
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    chunks, at = [], 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        chunks.append((kind, data[at + 8:at + 8 + length]))
+        at += 12 + length
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[0][1][:10])
+    if colour != 0:
+        sys.exit(f"compare.py: {path} is not a grey PNG")
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    stride = (width * depth + 7) // 8
+    rows, above = [], bytes(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        if kind not in (0, 2):
+            sys.exit(f"compare.py: {path} has a row filter other than None and Up")
+        if kind == 2:
+            row = bytearray((a + b) & 255 for a, b in zip(row, above))
+        rows.append(bytes(row))
+        above = rows[-1]
+
+    def filtered(choose_up):
+        out, above = bytearray(), bytes(stride)
+        for row in rows:
+            if choose_up(row, above):
+                out.append(2)
+                out += bytes((a - b) & 255 for a, b in zip(row, above))
+            else:
+                out.append(0)
+                out += row
+            above = row
+        return bytes(out)
+
+    framing = len(data) - sum(len(body) for kind, body in chunks if kind == b"IDAT")
+    best = None
+    for choose_up in (lambda r, a: True, lambda r, a: False, lambda r, a: r == a):
+        rows_data = filtered(choose_up)
+        for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FILTERED, zlib.Z_RLE):
+            z = zlib.compressobj(9, zlib.DEFLATED, 15, 9, strategy)
+            size = len(z.compress(rows_data) + z.flush())
+            best = size if best is None else min(best, size)
+    return framing + best
+
+
+def eps_outline_bytes(path):
+    """The lines of an EPS file that define its letters' outlines (its Type 3
+    font's glyph procedures)."""
+    with open(path, "rb") as f:
+        lines = f.read().splitlines(keepends=True)
+    return b"".join(line for line in lines if b" setcharwidth " in line)
 
 
 def python_batch_rates(build):
@@ -256,6 +321,17 @@ def run(a, encode, work):
     for label, ours, theirs, goal in sizes:
         print(f"{label:44} {size(ours):12d} {size(theirs):12d} {size(ours) / size(theirs):7.2f}"
               f"  {goal}")
+        if ours == "t.png":
+            best = best_deflate_size(path("t.png"))
+            label = "  its rows at zlib's best / zint's"
+            print(f"{label:44} {best:12d} {size(theirs):12d} {best / size(theirs):7.2f}")
+        if ours == "t.eps":
+            outlines = eps_outline_bytes(path("t.eps"))
+            label = "  the rest, without the letters' outlines"
+            rest = size(ours) - len(outlines)
+            print(f"{label:44} {rest:12d} {size(theirs):12d} {rest / size(theirs):7.2f}")
+            label = "  the outlines, as written and deflated"
+            print(f"{label:44} {len(outlines):12d} {len(zlib.compress(outlines, 9)):12d}")
     print("pixels: tavimo %d x %d, zint %d x %d" % (*png_size("t.png"), *png_size("z.png")))
     if python_rates:
         many, lower = python_rates
