@@ -8,9 +8,11 @@
 #include <tavimo/picture/exportrender.h>
 #include <tavimo/picture/imagewriters.h>
 #include <tavimo/picture/vectorwriter.h>
+#include <tavimo/replacefile.h>
 
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 namespace tavimo::cli {
 
@@ -59,7 +61,8 @@ std::optional<NamePattern> ParseNamePattern(std::string_view path, std::string& 
 PictureSink::PictureSink(const PictureOptions& options, Mode mode,
                          std::optional<NamePattern> pattern, FdWriter& err)
     : options_(options), mode_(mode), pattern_(std::move(pattern)), err_(err),
-      renderer_(std::make_unique<ExportRenderer>()), picture_(std::make_unique<Picture>()) {}
+      renderer_(std::make_unique<ExportRenderer>()), picture_(std::make_unique<Picture>()),
+      group_(std::make_unique<ReplacementGroup>()) {}
 
 PictureSink::~PictureSink() = default;
 
@@ -75,30 +78,54 @@ void PictureSink::consume(const Item& item) {
     if (!item.error.empty())
         return; // reported by the batch; a failed item makes no picture
     const std::string path = pattern_ ? pattern_->name(item.number) : options_.path;
+    ReplacementGroup* group = pattern_ ? group_.get() : nullptr;
     try {
         ExportInput input =
             makeExportInput(*item.encoding, mode_, options_.humanReadable, options_.height,
                             options_.widthPoints, options_.resolution);
         input.greyText = options_.greyText;
         const ImageFormat format = formatOfFileName(options_.path).value_or(ImageFormat::Png);
+        const std::size_t before = group_->size();
         if (isVectorFormat(format)) {
             // The same file as the export dialog's for the same bar code.
-            writeVector(vectorLayoutOf(input, format), path, format);
+            writeVector(vectorLayoutOf(input, format), path, format, {}, group);
         } else {
             renderer_->render(input, *picture_);
-            writeImage(*picture_, path, format);
+            writeImage(*picture_, path, format, group);
         }
-        ++written_;
+        if (group_->size() > before)
+            waiting_.push_back({item.number, path});
+        else
+            ++written_; // in place already (a device written directly)
     } catch (const std::exception& e) {
-        ++failures_;
-        std::string& err = err_.buffer();
-        err.append("tavimo-encode: ");
-        if (pattern_) {
-            err.append("line ").append(std::to_string(item.number)).append(": ");
-        }
-        AppendVisible(err, e.what());
-        err.push_back('\n');
+        reportFailure(item.number, e.what());
     }
+    if (group_->size() >= kGroupFiles)
+        finish();
+}
+
+void PictureSink::finish() {
+    const std::vector<int> errors = group_->commit();
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i] == 0) {
+            ++written_;
+            continue;
+        }
+        reportFailure(waiting_[i].number, "Cannot write file \"" + waiting_[i].path + "\". " +
+                                              std::strerror(errors[i]));
+    }
+    waiting_.clear();
+}
+
+void PictureSink::reportFailure(std::size_t number, std::string_view message) {
+    ++failures_;
+    std::string& err = err_.buffer();
+    err.append("tavimo-encode: ");
+    if (pattern_) {
+        err.append("line ").append(std::to_string(number)).append(": ");
+    }
+    AppendVisible(err, message);
+    err.push_back('\n');
 }
 
 } // namespace tavimo::cli

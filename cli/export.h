@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tavimo/encoder.h>
 
@@ -16,6 +17,7 @@
 
 namespace tavimo {
 class ExportRenderer;
+class ReplacementGroup;
 struct Picture;
 struct ExportInput;
 struct BarCodeDrawing;
@@ -61,17 +63,28 @@ std::optional<NamePattern> ParseNamePattern(std::string_view path, std::string& 
 // (for a single item), or to the name the pattern gives for the item's
 // number. A picture that cannot be made or written is reported on err as
 // "tavimo-encode: line N: MESSAGE" (single: "tavimo-encode: MESSAGE").
+//
+// The pictures of a pattern are committed in groups of kGroupFiles: made
+// durable by one sync of their file system, then renamed over their names
+// (ReplacementGroup), so a failure to put one in place is reported when its
+// group is committed, after the items that followed it. finish() commits the
+// last group; pictures not committed when the sink goes away are removed.
 class PictureSink : public ItemSink {
 public:
+    static constexpr std::size_t kGroupFiles = 64;
+
     PictureSink(const PictureOptions& options, Mode mode, std::optional<NamePattern> pattern,
                 FdWriter& err);
     ~PictureSink() override;
     void consume(const Item& item) override;
+    // Commits the pictures waiting in the group.
+    void finish();
     std::size_t failures() const { return failures_; }
     std::size_t written() const { return written_; }
 
 private:
     BarCodeDrawing vectorLayoutOf(const ExportInput& input, ImageFormat format);
+    void reportFailure(std::size_t number, std::string_view message);
 
     PictureOptions options_;
     Mode mode_;
@@ -81,6 +94,14 @@ private:
     std::unique_ptr<Picture> picture_; // the working picture, used again for every item
     std::size_t failures_ = 0;
     std::size_t written_ = 0;
+    // The pictures of a pattern waiting for their group's commit, and the
+    // numbers and names of their items.
+    std::unique_ptr<ReplacementGroup> group_;
+    struct Waiting {
+        std::size_t number;
+        std::string path;
+    };
+    std::vector<Waiting> waiting_;
 };
 
 } // namespace tavimo::cli

@@ -121,7 +121,9 @@ Pictures (--export FILE, --export PATTERN):
   the number zero-padded to W digits (W 1 to 9), so "labels/label-{n:4}.png"
   gives labels/label-0001.png, labels/label-0002.png, ... The placeholder may
   stand in the file name only, never in its folder: every picture stays in
-  the pattern's folder, which must exist.
+  the pattern's folder, which must exist. The pictures take their names 64 at
+  a time, after one sync of the disk for the group, each whole or not at all;
+  a picture that cannot take its name is reported then.
   The extension chooses the format: .bmp, .gif, .jpg or .jpeg, .png, and the
   vector files .pdf, .svg and .eps (bars as exact rectangles, the text as
   real text: an embedded font, or glyph outlines with the text beside them;
@@ -507,6 +509,10 @@ int Run(const CommandLine& cl) {
         if (fd != STDIN_FILENO)
             ::close(fd);
     }
+#ifdef TAVIMO_PICTURES
+    if (picture)
+        picture->finish(); // the last group of pictures
+#endif
     status = Finish(batch, out, err, status);
 #ifdef TAVIMO_PICTURES
     if (status == kExitOk && picture && picture->failures() > 0)

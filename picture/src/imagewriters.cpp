@@ -29,11 +29,11 @@ std::string errnoText(int error) {
 }
 
 // The file being written: a ReplacementFile, so the target is replaced whole
-// when the picture is complete and stays as it was when anything fails or the
-// object goes away before close().
+// when the picture is complete (by the group's commit() when there is one) and
+// stays as it was when anything fails or the object goes away before close().
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path) : path_(path) {
+    OutputFile(const std::string& path, ReplacementGroup* group) : path_(path), group_(group) {
         if (const int error = file_.open(path_)) {
             throw PictureError("Cannot create file \"" + path_ + "\". " + errnoText(error));
         }
@@ -65,11 +65,11 @@ public:
     // Marks the library's descriptor as closed.
     void closedByLibrary() { libraryDescriptor_ = -1; }
 
-    // Completes the file and puts it in place of the target; a failure of the
-    // final flush, sync or rename is a write error.
+    // Completes the file and puts it in place of the target, or hands it to
+    // the group; a failure of the final flush, sync or rename is a write error.
     void close() {
         discardLibraryDescriptor();
-        if (const int error = file_.commit()) {
+        if (const int error = group_ ? group_->add(file_) : file_.commit()) {
             throwWriteError(error, std::string());
         }
     }
@@ -103,6 +103,7 @@ private:
     }
 
     std::string path_;
+    ReplacementGroup* group_;
     ReplacementFile file_;
     int libraryDescriptor_ = -1;
 };
@@ -542,7 +543,8 @@ void writePng(const Picture& picture, OutputFile& file) {
 
 } // namespace
 
-void writeImage(const Picture& picture, const std::string& path, ImageFormat format) {
+void writeImage(const Picture& picture, const std::string& path, ImageFormat format,
+                ReplacementGroup* group) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.rows.size() != std::size_t(picture.height) ||
         picture.pixels.size() % std::size_t(picture.width) != 0) {
@@ -550,7 +552,7 @@ void writeImage(const Picture& picture, const std::string& path, ImageFormat for
     }
     if (isVectorFormat(format)) // drawn by writeVector, never from pixels
         throw PictureError("Cannot write file \"" + path + "\" from a picture's pixels.");
-    OutputFile file(path);
+    OutputFile file(path, group);
     switch (format) {
     case ImageFormat::Bmp:
         writeBmp(picture, file);

@@ -400,7 +400,7 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat fileFormat,
 }
 
 void writeVector(const VectorLayout& layout, const std::string& path, ImageFormat fileFormat,
-                 const VectorFileInfo& info) {
+                 const VectorFileInfo& info, ReplacementGroup* group) {
     const std::string bytes = vectorFileBytes(layout, fileFormat, info);
     // The file is replaced whole: a failure leaves the old one as it was.
     ReplacementFile file;
@@ -408,7 +408,7 @@ void writeVector(const VectorLayout& layout, const std::string& path, ImageForma
         throw PictureError("Cannot create file \"" + path + "\". " + std::strerror(error));
     int error = file.write(bytes);
     if (error == 0)
-        error = file.commit();
+        error = group ? group->add(file) : file.commit();
     if (error != 0)
         throw PictureError("Cannot write file \"" + path + "\". " + std::strerror(error));
 }

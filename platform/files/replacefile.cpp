@@ -1,5 +1,6 @@
 #include <tavimo/replacefile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -179,9 +180,7 @@ int ReplacementFile::write(std::string_view bytes) {
     return 0;
 }
 
-int ReplacementFile::commit() {
-    if (fd_ < 0)
-        return EBADF;
+int ReplacementFile::closeFile(bool sync) {
     int error = 0;
     if (stream_) {
         if (std::fflush(stream_) != 0)
@@ -189,13 +188,20 @@ int ReplacementFile::commit() {
         else if (std::ferror(stream_))
             error = EIO;
     }
-    if (error == 0 && !direct_ && ::fsync(fd_) != 0)
+    if (error == 0 && sync && !direct_ && ::fsync(fd_) != 0)
         error = errno;
     const int closed = stream_ ? std::fclose(stream_) : ::close(fd_);
     if (closed != 0 && error == 0)
         error = errno;
     stream_ = nullptr;
     fd_ = -1;
+    return error;
+}
+
+int ReplacementFile::commit() {
+    if (fd_ < 0)
+        return EBADF;
+    int error = closeFile(true);
     if (direct_) {
         direct_ = false;
         return error;
@@ -227,6 +233,76 @@ void ReplacementFile::abandon() noexcept {
         temporary_.clear();
     }
     errno = saved;
+}
+
+ReplacementGroup::~ReplacementGroup() {
+    for (const Pending& file : pending_) {
+        ::close(file.fd);
+        ::unlink(file.temporary.c_str());
+    }
+}
+
+int ReplacementGroup::add(ReplacementFile& file) {
+    if (file.fd_ < 0)
+        return EBADF;
+    // A second descriptor of the same open file: commit() syncs through it and
+    // learns of any error writing the file back since it was opened.
+    const int kept = file.direct_ ? -1 : ::dup(file.fd_);
+    int error = kept < 0 && !file.direct_ ? errno : 0;
+    const int closed = file.closeFile(false);
+    if (error == 0)
+        error = closed;
+    if (file.direct_) {
+        file.direct_ = false;
+        return error;
+    }
+    if (error != 0) {
+        if (kept >= 0)
+            ::close(kept);
+        ::unlink(file.temporary_.c_str());
+        file.temporary_.clear();
+        return error;
+    }
+    pending_.push_back({kept, std::move(file.temporary_), file.target_});
+    file.temporary_.clear();
+    return 0;
+}
+
+std::vector<int> ReplacementGroup::commit() {
+    // One sync of each file system the files are on writes them all back at
+    // once; the sync of each file after it has nothing left to write and
+    // reports that file's own errors.
+    std::vector<dev_t> synced;
+    for (const Pending& file : pending_) {
+        struct stat st {};
+        if (::fstat(file.fd, &st) == 0 &&
+            std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
+            ::syncfs(file.fd);
+            synced.push_back(st.st_dev);
+        }
+    }
+    std::vector<int> errors(pending_.size(), 0);
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& file = pending_[i];
+        if (::fsync(file.fd) != 0)
+            errors[i] = errno;
+        if (::close(file.fd) != 0 && errors[i] == 0)
+            errors[i] = errno;
+        if (errors[i] == 0 && ::rename(file.temporary.c_str(), file.target.c_str()) != 0)
+            errors[i] = errno;
+        if (errors[i] != 0) {
+            ::unlink(file.temporary.c_str());
+            continue;
+        }
+        std::string folder = folderOf(file.target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    }
+    pending_.clear();
+    for (const std::string& folder : folders)
+        syncFolder(folder);
+    return errors;
 }
 
 int replaceFileContent(const std::string& path, std::string_view bytes) {

@@ -13,6 +13,7 @@
 
 #include <tavimo/encoder.h>
 
+#include "export.h"
 #include "runencoder.h"
 #include <tavimo/picture/exportchoices.h>
 #include <tavimo/picture/exportrender.h>
@@ -521,6 +522,37 @@ TEST(BatchPictures, UnwritablePictureNamesItsLine) {
                          "/p-2.png\". Is a directory\n");
     EXPECT_TRUE(Exists(folder + "/p-1.png"));
     EXPECT_TRUE(Exists(folder + "/p-3.png"));
+}
+
+// A batch's pictures are put in place a group at a time: more than two groups
+// all end under their names, each the picture of its line, and no temporary
+// file is left.
+TEST(BatchPictures, EveryGroupInPlace) {
+    const std::string folder = ScratchDir() + "/batch-groups";
+    std::filesystem::create_directories(folder);
+    const std::size_t count = 2 * tavimo::cli::PictureSink::kGroupFiles + 3;
+    std::string input;
+    for (std::size_t n = 1; n <= count; ++n)
+        input += "item " + std::to_string(n) + "\n";
+    const RunResult r =
+        RunEncoder({"--resolution", "300", "--export", folder + "/g-{n:3}.png"}, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::size_t pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind("g-", 0), 0u) << name; // no temporary file left
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, count);
+    Settings s;
+    s.dpi = 300;
+    for (std::size_t n : {std::size_t(1), tavimo::cli::PictureSink::kGroupFiles,
+                          tavimo::cli::PictureSink::kGroupFiles + 1, count}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/g-%03zu.png", n);
+        ExpectPicture(folder + name, DialogInput("item " + std::to_string(n), s));
+    }
 }
 
 // The placeholder may not stand in the folder, so no name leaves the

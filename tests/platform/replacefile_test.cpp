@@ -1,5 +1,6 @@
 // Every writer of a file the user names replaces it whole through
-// ReplacementFile: the settings file, pictures, vector files and label PDFs.
+// ReplacementFile: the settings file, pictures, vector files and label PDFs,
+// alone or in a ReplacementGroup (a batch of pictures).
 // One table of writers, one of situations: a new file, a replaced file, a
 // link, and failures (a full disk, a write refused by the file size limit, a
 // read-only file); after each, the target holds the old or the whole new
@@ -75,6 +76,19 @@ std::vector<Writer> writers() {
                         if (const int error = tavimo::replaceFileContent(path, bytes))
                             throw std::runtime_error(std::strerror(error));
                     }});
+    list.push_back({"ReplacementGroup", [](const std::string& path) {
+                        tavimo::ReplacementGroup group;
+                        tavimo::ReplacementFile file;
+                        int error = file.open(path);
+                        if (error == 0)
+                            error = file.write(std::string(40000, 'g'));
+                        if (error == 0)
+                            error = group.add(file);
+                        if (error == 0)
+                            error = group.commit().at(0);
+                        if (error != 0)
+                            throw std::runtime_error(std::strerror(error));
+                    }});
     list.push_back({"settings file", [](const std::string& path) {
                         tavimo::IniChanges changes;
                         for (int i = 0; i < 20; ++i)
@@ -97,6 +111,12 @@ std::vector<Writer> writers() {
                             tavimo::writeImage(noise, path, format);
                         }});
     }
+    list.push_back({"PNG picture in a group", [](const std::string& path) {
+                        tavimo::ReplacementGroup group;
+                        tavimo::writeImage(noise, path, tavimo::ImageFormat::Png, &group);
+                        if (const int error = group.commit().at(0))
+                            throw std::runtime_error(std::strerror(error));
+                    }});
     list.push_back({"SVG file", [](const std::string& path) {
                         tavimo::Options options;
                         options.mode = tavimo::Mode::SubsetB;
@@ -281,6 +301,59 @@ TEST_F(ReplaceFile, AbandonedReplacementLeavesTheOldFile) {
     }
     EXPECT_EQ(load(target), kOld);
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"target"});
+}
+
+// A group replaces its targets at commit(), not before; a file that cannot
+// take its target's name then is reported, removed, and the others still go
+// in place (in two folders); what was never committed is removed.
+TEST_F(ReplaceFile, GroupReplacesAtCommit) {
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    store(dir / "a" / "kept", kOld);
+    ASSERT_EQ(::chmod((dir / "a" / "kept").c_str(), 0604), 0);
+    const fs::path targets[] = {dir / "a" / "blocked", dir / "a" / "kept", dir / "b" / "new"};
+    {
+        tavimo::ReplacementGroup group;
+        for (const fs::path& target : targets) {
+            tavimo::ReplacementFile file;
+            ASSERT_EQ(file.open(target.string()), 0);
+            ASSERT_EQ(file.write("new " + target.filename().string()), 0);
+            ASSERT_EQ(group.add(file), 0);
+            EXPECT_TRUE(file.temporaryPath().empty());
+        }
+        EXPECT_EQ(group.size(), 3u);
+        // Nothing is in place before the commit; a folder takes one name.
+        EXPECT_EQ(load(dir / "a" / "kept"), kOld);
+        EXPECT_FALSE(fs::exists(dir / "b" / "new"));
+        fs::create_directories(dir / "a" / "blocked" / "inside");
+        const std::vector<int> errors = group.commit();
+        ASSERT_EQ(errors.size(), 3u);
+        EXPECT_NE(errors[0], 0);
+        EXPECT_EQ(errors[1], 0);
+        EXPECT_EQ(errors[2], 0);
+        EXPECT_EQ(group.size(), 0u);
+    }
+    EXPECT_EQ(load(dir / "a" / "kept"), "new kept");
+    EXPECT_EQ(modeOf(dir / "a" / "kept"), 0604u);
+    EXPECT_EQ(load(dir / "b" / "new"), "new new");
+    EXPECT_EQ(namesIn(dir / "a"), (std::vector<std::string>{"blocked", "kept"}));
+    EXPECT_EQ(namesIn(dir / "b"), std::vector<std::string>{"new"});
+
+    {
+        tavimo::ReplacementGroup group;
+        tavimo::ReplacementFile file;
+        ASSERT_EQ(file.open((dir / "b" / "new").string()), 0);
+        ASSERT_EQ(file.write("never committed"), 0);
+        ASSERT_EQ(group.add(file), 0);
+        // A device is written as it is, at once.
+        tavimo::ReplacementFile device;
+        ASSERT_EQ(device.open("/dev/null"), 0);
+        ASSERT_EQ(device.write("bytes"), 0);
+        EXPECT_EQ(group.add(device), 0);
+        EXPECT_EQ(group.size(), 1u);
+    }
+    EXPECT_EQ(load(dir / "b" / "new"), "new new");
+    EXPECT_EQ(namesIn(dir / "b"), std::vector<std::string>{"new"});
 }
 
 // Names that cannot be replaced are refused with the reason, and nothing is

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavimo {
 
@@ -69,6 +70,11 @@ public:
     void abandon() noexcept;
 
 private:
+    friend class ReplacementGroup;
+    // Flushes the stream, syncs the file when sync is set, and closes it.
+    // Returns 0 or the first errno value.
+    int closeFile(bool sync);
+
     std::string target_;
     std::string temporary_;
     std::FILE* stream_ = nullptr;
@@ -77,6 +83,45 @@ private:
     bool replacing_ = false;    // the target exists: keep its mode
     unsigned mode_ = 0;         // the target's permission bits
     unsigned owner_ = 0, group_ = 0;
+};
+
+// Files replaced together, for a program that writes many of them (a batch of
+// pictures): each is written as a ReplacementFile and handed to the group,
+// which makes them all durable with one sync of their file system instead of
+// one sync a file, then renames each over its target and syncs their folders
+// once. A file is whole under its target's name or not there at all, as with
+// commit(); what changes is that its target is replaced at the group's
+// commit(), not when the file is added, and that each file keeps a descriptor
+// open until then. Files not committed are removed when the group goes away.
+class ReplacementGroup {
+public:
+    ReplacementGroup() = default;
+    // Removes the temporary files of what was not committed.
+    ~ReplacementGroup();
+    ReplacementGroup(const ReplacementGroup&) = delete;
+    ReplacementGroup& operator=(const ReplacementGroup&) = delete;
+
+    // Flushes and closes file (not synced yet) and takes it over: file is then
+    // as after its own commit(). Returns 0 or the errno value of the flush or
+    // close, when the temporary file is removed and nothing is added. A target
+    // written directly (a device, a pipe) is complete at once.
+    int add(ReplacementFile& file);
+    // The files waiting for commit().
+    std::size_t size() const { return pending_.size(); }
+
+    // Syncs the files' file systems, renames each file over its target and
+    // syncs the folders. Returns an errno value for each file in the order
+    // they were added: 0 when it replaced its target; else it was removed and
+    // its target is as it was. The group is empty afterwards.
+    std::vector<int> commit();
+
+private:
+    struct Pending {
+        int fd; // the file, open for its sync
+        std::string temporary;
+        std::string target;
+    };
+    std::vector<Pending> pending_;
 };
 
 // Writes bytes as the whole new content of path through a ReplacementFile.

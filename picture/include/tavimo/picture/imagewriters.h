@@ -9,6 +9,8 @@
 
 namespace tavimo {
 
+class ReplacementGroup;
+
 // Writes picture to path in the given format, replacing an existing file.
 // - Bmp: 24-bit Windows bitmap, bottom-up, no pixels-per-metre values.
 // - Gif: the picture's grey levels as its palette (never more than 256); no
@@ -19,7 +21,9 @@ namespace tavimo {
 //   85), 4 for multiples of 17, else 8; not interlaced, deflate level 7 with
 //   the run-length strategy, no pHYs chunk.
 // Throws PictureError naming the file and the reason when it cannot be
-// created or written; a partly written file is removed.
-void writeImage(const Picture& picture, const std::string& path, ImageFormat format);
+// created or written; a partly written file is removed. With a group, the
+// complete file is handed to it and replaces path at the group's commit().
+void writeImage(const Picture& picture, const std::string& path, ImageFormat format,
+                ReplacementGroup* group = nullptr);
 
 } // namespace tavimo

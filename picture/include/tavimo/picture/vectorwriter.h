@@ -22,6 +22,8 @@ typedef struct _cairo cairo_t;
 
 namespace tavimo {
 
+class ReplacementGroup;
+
 // A drawing in points (1/72 inch).
 using VectorLayout = BarCodeDrawing;
 
@@ -68,9 +70,10 @@ std::string vectorFileBytes(const VectorLayout& layout, ImageFormat format,
 
 // Writes the file at path through a temporary file in the same folder, renamed
 // over path when complete, so path never holds half a file. Throws
-// PictureError naming the file and the reason.
+// PictureError naming the file and the reason. With a group, the complete file
+// is handed to it and replaces path at the group's commit().
 void writeVector(const VectorLayout& layout, const std::string& path, ImageFormat format,
-                 const VectorFileInfo& info = {});
+                 const VectorFileInfo& info = {}, ReplacementGroup* group = nullptr);
 
 // Saves the export of input (the window's choices) in format: a vector file of
 // the picture's drawing, or the pixels of picture, its rendering.
