@@ -93,6 +93,10 @@ TAVIMO_ON_USE(libpng, void, png_set_IHDR,
 TAVIMO_ON_USE(libpng, void, png_set_compression_level, (png_structrp png, int level), (png, level))
 TAVIMO_ON_USE(libpng, void, png_set_compression_strategy, (png_structrp png, int strategy),
               (png, strategy))
+TAVIMO_ON_USE(libpng, void, png_set_compression_window_bits, (png_structrp png, int bits),
+              (png, bits))
+TAVIMO_ON_USE(libpng, void, png_set_compression_mem_level, (png_structrp png, int level),
+              (png, level))
 TAVIMO_ON_USE(libpng, void, png_set_filter, (png_structrp png, int method, int filters),
               (png, method, filters))
 TAVIMO_ON_USE(libpng, void, png_write_info, (png_structrp png, png_const_inforp info), (png, info))

@@ -19,7 +19,7 @@ class ReplacementGroup;
 // - Png: greyscale at the least depth that keeps every level: 1 bit a pixel
 //   for black and white alone, 2 for the renderer's four levels (multiples of
 //   85), 4 for multiples of 17, else 8; not interlaced, deflate level 7 with
-//   the run-length strategy, no pHYs chunk.
+//   the run-length strategy (a 16 KB window, memory level 6), no pHYs chunk.
 // Throws PictureError naming the file and the reason when it cannot be
 // created or written; a partly written file is removed. With a group, the
 // complete file is handed to it and replaces path at the group's commit().
