@@ -1,9 +1,14 @@
 #include <tavimo/units.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+
+#include <locale.h>
 
 namespace tavimo {
 
@@ -21,6 +26,51 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The decimal number at the start of text as std::from_chars reads one (a
+// minus sign, digits with a point among them, an exponent), converted by the C
+// library in the "C" locale, whatever the program's. std::from_chars for a
+// double would take the maths library into every program that parses a length,
+// for one rounding-mode call it makes, and a short run of tavimo-encode spends
+// 0.4 ms loading it. Sets read to the characters read.
+std::optional<double> leadingNumber(std::string_view text, std::size_t& read) {
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    std::size_t digits = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        ++digits;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && isDigit(text[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t exponent = i + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        if (exponent < text.size() && isDigit(text[exponent])) {
+            while (exponent < text.size() && isDigit(text[exponent]))
+                ++exponent;
+            i = exponent;
+        }
+    }
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (c == locale_t(nullptr))
+        return std::nullopt;
+    const std::string number(text.substr(0, i));
+    errno = 0;
+    const double value = ::strtod_l(number.c_str(), nullptr, c);
+    if (errno == ERANGE) // too large, or too small to be told from 0
+        return std::nullopt;
+    read = i;
+    return value;
+}
+
 struct Unit {
     std::string_view name;
     double points;
@@ -35,12 +85,12 @@ constexpr Unit kUnits[] = {
 
 std::optional<double> ParseLength(std::string_view text, BareNumber bare) {
     text = trimmed(text);
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, value);
-    if (r.ec != std::errc() || !std::isfinite(value) || value < 0)
+    std::size_t read = 0;
+    const std::optional<double> number = leadingNumber(text, read);
+    if (!number || !std::isfinite(*number) || *number < 0)
         return std::nullopt;
-    std::string unit(trimmed(std::string_view(r.ptr, std::size_t(end - r.ptr))));
+    const double value = *number;
+    std::string unit(trimmed(text.substr(read)));
     for (char& c : unit)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');

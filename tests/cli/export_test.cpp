@@ -614,14 +614,15 @@ TEST(NoDisplay, PicturesWhateverDisplayHolds) {
 // rasterises its glyphs with FreeType, a vector file outlines them from the
 // table and loads no font library at all (sized by its module, or by the
 // picture's layout, whose line height the table holds for every em a
-// picture can have). libpng (and zlib with it) is loaded by a PNG alone. The
-// loader's trace names what is loaded.
+// picture can have). libpng (and zlib with it) is loaded by a PNG alone, and
+// the maths library only by the libraries that need it. The loader's trace
+// names what is loaded.
 TEST(PictureLibraries, LineWithoutFontLibraries) {
     const struct {
         const char* extension;
         std::vector<std::string> sizes;
         bool freeType;
-        bool png;
+        bool png; // libpng, zlib and the maths library they need
     } rows[] = {
         {"png", {}, true, true},
         {"svg", {"--module", "0.33mm", "--bar-height", "15mm"}, false, false},
@@ -643,6 +644,7 @@ TEST(PictureLibraries, LineWithoutFontLibraries) {
         EXPECT_EQ(r.err.find("libfreetype") != std::string::npos, row.freeType) << row.extension;
         EXPECT_EQ(r.err.find("libpng") != std::string::npos, row.png) << row.extension;
         EXPECT_EQ(r.err.find("libz.") != std::string::npos, row.png) << row.extension;
+        EXPECT_EQ(r.err.find("libm.so") != std::string::npos, row.png) << row.extension;
     }
 }
 

@@ -38,6 +38,17 @@ TEST(Units, Lengths) {
         {"1e400mm", kNone, kNone},
         {"0x10mm", kNone, kNone},
         {"1mm2", kNone, kNone},
+        // The number as std::from_chars reads one, in any locale.
+        {".5in", 36, 36},
+        {"2.in", 144, 144},
+        {"1e1mm", 10 * 72 / 25.4, 10 * 72 / 25.4},
+        {"2.5E+1pt", 25, 25},
+        {"1emm", kNone, kNone},     // an exponent needs digits: "emm" is no unit
+        {"+1mm", kNone, kNone},
+        {"1,5mm", kNone, kNone},
+        {"-0", 0, 0},
+        {"1e-400mm", kNone, kNone}, // too small to be told from 0
+        {"infinity", kNone, kNone},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
