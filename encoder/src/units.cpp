@@ -34,8 +34,8 @@ bool isDigit(char c) {
 // minus sign, digits with a point among them, an exponent), converted by the C
 // library in the "C" locale, whatever the program's. std::from_chars for a
 // double would take the maths library into every program that parses a length,
-// for one rounding-mode call it makes, and a short run of tavimo-encode spends
-// 0.4 ms loading it. Sets read to the characters read.
+// for one rounding-mode call it makes, and tavimo-encode would load and relocate
+// it in every run. Sets read to the characters read.
 std::optional<double> leadingNumber(std::string_view text, std::size_t& read) {
     std::size_t i = 0;
     if (i < text.size() && text[i] == '-')
