@@ -245,20 +245,16 @@ ReplacementGroup::~ReplacementGroup() {
 int ReplacementGroup::add(ReplacementFile& file) {
     if (file.fd_ < 0)
         return EBADF;
+    if (file.direct_)
+        return file.commit();
     // A second descriptor of the same open file: commit() syncs through it and
-    // learns of any error writing the file back since it was opened.
-    const int kept = file.direct_ ? -1 : ::dup(file.fd_);
-    int error = kept < 0 && !file.direct_ ? errno : 0;
-    const int closed = file.closeFile(false);
-    if (error == 0)
-        error = closed;
-    if (file.direct_) {
-        file.direct_ = false;
-        return error;
-    }
-    if (error != 0) {
-        if (kept >= 0)
-            ::close(kept);
+    // learns of any error writing the file back since it was opened. Without
+    // one (the process has all it may open) the file is replaced at once.
+    const int kept = ::dup(file.fd_);
+    if (kept < 0)
+        return file.commit();
+    if (const int error = file.closeFile(false)) {
+        ::close(kept);
         ::unlink(file.temporary_.c_str());
         file.temporary_.clear();
         return error;

@@ -354,6 +354,29 @@ TEST_F(ReplaceFile, GroupReplacesAtCommit) {
     }
     EXPECT_EQ(load(dir / "b" / "new"), "new new");
     EXPECT_EQ(namesIn(dir / "b"), std::vector<std::string>{"new"});
+
+    // A process that may open no more descriptors than the file's own: the
+    // group cannot keep one, and the file is replaced at once.
+    {
+        tavimo::ReplacementGroup group;
+        tavimo::ReplacementFile file;
+        const int lowest = ::dup(0);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit narrow = saved;
+        narrow.rlim_cur = rlim_t(lowest) + 1;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &narrow), 0);
+        const int opened = file.open((dir / "b" / "new").string());
+        const int written = opened == 0 ? file.write("at once") : opened;
+        const int added = written == 0 ? group.add(file) : written;
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_EQ(added, 0);
+        EXPECT_EQ(group.size(), 0u);
+    }
+    EXPECT_EQ(load(dir / "b" / "new"), "at once");
+    EXPECT_EQ(namesIn(dir / "b"), std::vector<std::string>{"new"});
 }
 
 // Names that cannot be replaced are refused with the reason, and nothing is

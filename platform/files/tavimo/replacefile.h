@@ -104,7 +104,8 @@ public:
     // Flushes and closes file (not synced yet) and takes it over: file is then
     // as after its own commit(). Returns 0 or the errno value of the flush or
     // close, when the temporary file is removed and nothing is added. A target
-    // written directly (a device, a pipe) is complete at once.
+    // written directly (a device, a pipe) is complete at once, and so is a file
+    // when the process may open no more descriptors (it is committed alone).
     int add(ReplacementFile& file);
     // The files waiting for commit().
     std::size_t size() const { return pending_.size(); }
