@@ -428,8 +428,9 @@ bool compressPng(FILE* out, const Picture& picture, int bitDepth, const std::uin
     // The run-length search looks one byte back: a 16 KB window is all it
     // uses (a smaller one costs more sliding than it saves). Memory level 6
     // ends a block every 4,096 symbols, so the bars' rows and the text's get
-    // codes of their own: files 6 % smaller than level 8's, in 96 KB of zlib's
-    // memory instead of 256 KB, which a short run faults in page by page.
+    // codes of their own (an SSCC-18 at 1200 dpi is 6 % smaller than at level
+    // 8), in 96 KB of zlib's memory instead of 256 KB, which a short run
+    // faults in page by page.
     png_set_compression_window_bits(png, 14);
     png_set_compression_mem_level(png, 6);
     // Rows of a bar code repeat the row above them: the Up filter turns them
