@@ -166,7 +166,16 @@ def main():
         layer = ["--shared"]
     office = None
     try:
-        added = run([UNOPKG, "add", *layer, "--suppress-license", *env_args, OXT], 180)
+        for _ in range(2):
+            added = run([UNOPKG, "add", *layer, "--suppress-license", *env_args, OXT], 180)
+            # unopkg itself has been seen to die by a signal (a segmentation
+            # fault, once in many runs) before it read the extension: it is
+            # started once more on a fresh profile. Any other failure stands.
+            if added.returncode >= 0:
+                break
+            print("unopkg add died by signal %d; starting it once more" % -added.returncode)
+            for folder in ("profile", "shared"):
+                shutil.rmtree(os.path.join(scratch, folder), ignore_errors=True)
         if added.returncode != 0:
             sys.exit("unopkg add failed: %s%s" % (added.stdout, added.stderr))
         listed = run([UNOPKG, "list", *layer, *env_args], 120).stdout
