@@ -255,8 +255,7 @@ int ReplacementGroup::add(ReplacementFile& file) {
         return file.commit();
     if (const int error = file.closeFile(false)) {
         ::close(kept);
-        ::unlink(file.temporary_.c_str());
-        file.temporary_.clear();
+        file.abandon(); // removes the temporary file
         return error;
     }
     pending_.push_back({kept, std::move(file.temporary_), file.target_});
