@@ -76,6 +76,18 @@ std::string randomSuffix() {
     return suffix;
 }
 
+// The last step of replacing a file, after its content is durable: when error
+// is 0 the temporary file is renamed over the target; when error is not 0, or
+// the rename fails, the temporary file is removed and the target is as it was.
+// Returns error, or the rename's errno value.
+int placeOrDrop(int error, const std::string& temporary, const std::string& target) {
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
+}
+
 void syncFolder(const std::string& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -206,16 +218,11 @@ int ReplacementFile::commit() {
         direct_ = false;
         return error;
     }
-    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-        return error;
-    }
+    error = placeOrDrop(error, temporary_, target_);
     temporary_.clear();
-    syncFolder(folderOf(target_));
-    return 0;
+    if (error == 0)
+        syncFolder(folderOf(target_));
+    return error;
 }
 
 void ReplacementFile::abandon() noexcept {
@@ -284,12 +291,9 @@ std::vector<int> ReplacementGroup::commit() {
             errors[i] = errno;
         if (::close(file.fd) != 0 && errors[i] == 0)
             errors[i] = errno;
-        if (errors[i] == 0 && ::rename(file.temporary.c_str(), file.target.c_str()) != 0)
-            errors[i] = errno;
-        if (errors[i] != 0) {
-            ::unlink(file.temporary.c_str());
+        errors[i] = placeOrDrop(errors[i], file.temporary, file.target);
+        if (errors[i] != 0)
             continue;
-        }
         std::string folder = folderOf(file.target);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(std::move(folder));
